@@ -1,0 +1,1 @@
+// The picture loader and the bitmap font, text and boxes.

@@ -1,0 +1,110 @@
+// The virtual PC seen from outside: its settings and machine profile, the host
+// backends that give it a screen and a keyboard, and the inspection points that
+// tests use. The library (zeq/) never includes this header; it sees only
+// machine.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// ---- The machine profile ----------------------------------------------------------
+// What kind of PC boots: the video card's VBE support and modes, the DPMI host's
+// transfer buffer and its behaviour on mapping. Tests set one before start-up.
+struct VbeMode {
+  uint16_t number;
+  uint16_t attributes;  // bit 7: linear frame buffer available
+  uint16_t width, height;
+  uint8_t planes, bpp, memory_model;  // memory model 4 is packed pixel
+};
+
+struct MachineProfile {
+  bool vbe_present = true;
+  uint16_t vbe_version = 0x0200;
+  std::vector<VbeMode> vbe_modes;      // the default: several modes, one usable 320x200x8 LFB
+  bool physical_mapping_fails = false;
+  bool vbe_mode_set_fails = false;
+  uint32_t transfer_buffer_size = 16384;
+  uint32_t frame_buffer_physical = 0xE0000000u;
+};
+
+MachineProfile default_profile();
+// The named profiles: "vbe2" (the default), "novbe", "vbe12", "nolinear", "mapfail",
+// "setfail", "tb511". Returns false for an unknown name.
+bool profile_by_name(const std::string& name, MachineProfile& profile);
+
+// ---- Settings -------------------------------------------------------------------
+enum class Speed { period, unthrottled };
+
+struct Settings {
+  std::string host = "window";  // "window", "headless" or "none" (no input, no output)
+  std::string script;           // headless: the input script's file
+  int scale = 3;                // window: whole-number scale
+  bool aspect = false;          // window: 4:3 aspect correction
+  Speed speed = Speed::period;  // the headless host defaults to unthrottled
+  MachineProfile profile = default_profile();
+};
+
+// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE;
+// a bad value ends the process with a clear message.
+Settings settings_from_environment();
+
+// ---- The machine's life -------------------------------------------------------------
+// The machine boots by itself on the first call of machine.h, with the settings of
+// the environment. Tests boot it explicitly (and again, for a fresh machine).
+void machine_boot(const Settings& settings);
+bool machine_booted();
+
+// ---- Counters that headless input is keyed to -------------------------------------
+struct Counters {
+  uint64_t pictures = 0;       // full-screen copies that reached the visible screen
+  uint64_t idles = 0;          // idle() calls: the program waited for an interrupt
+  uint64_t port_accesses = 0;  // inportb and outportb calls
+};
+const Counters& counters();
+
+// ---- What a host backend gives the machine and takes from it ------------------------
+void host_queue_key_byte(uint8_t byte);            // the keyboard controller's FIFO
+void host_mouse_motion(int dx_mickeys, int dy_mickeys);
+void host_mouse_buttons(unsigned buttons);          // bit 0 left, bit 1 right, bit 2 middle
+// What the monitor shows now: the visible screen memory through the DAC,
+// 320 x 200 pixels of red, green, blue (the 6-bit DAC values scaled to 8 bits).
+void host_render_screen(uint8_t rgb[320 * 200 * 3]);
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Called at pump points now and then (about every millisecond of host time).
+  virtual void poll() {}
+  // Called when a counter reaches the mark the backend last asked for.
+  virtual void wake() {}
+  // The counters at which the backend wants wake() called; 0 means no mark.
+  Counters wake_at;
+};
+
+std::unique_ptr<Host> make_window_host(const Settings& settings);
+std::unique_ptr<Host> make_headless_host(const Settings& settings);
+
+// ---- Inspection, for tests -----------------------------------------------------------
+uint8_t* conventional_memory();   // 1 MiB
+uint8_t* frame_buffer_memory();   // the linear frame buffer, 64000 bytes and more
+const uint8_t* visible_screen();  // what the current mode displays: A0000h or the LFB
+int video_mode();                 // the BIOS mode number in force (3 at boot)
+bool linear_frame_buffer_on();    // a VBE mode with the linear bit is in force
+void dac_entry(int index, uint8_t rgb6[3]);
+// A tap on every port access, in order (nullptr removes it).
+using PortTap = std::function<void(uint16_t port, uint8_t value, bool is_write)>;
+void set_port_tap(PortTap tap);
+// Freezes the timer: the BIOS tick count reads `ticks` and every latch of channel 0
+// reads `count`; unfreeze_timer() goes back to the host clock.
+void freeze_timer(uint32_t ticks, uint16_t count);
+void unfreeze_timer();
+// Real-mode interrupt calls made since boot, by number and AX, in order.
+struct BiosCall { int number; uint16_t ax; };
+const std::vector<BiosCall>& bios_calls();
+
+}  // namespace pc

@@ -1,0 +1,2 @@
+// Lines: the midpoint line, the clipped line, horizontal and vertical lines.
+#pragma once

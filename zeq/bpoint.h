@@ -1,0 +1,2 @@
+// Points: set and read single pixels, clipped and unclipped.
+#pragma once

@@ -1,0 +1,2 @@
+// Filled rectangles, clipped and unclipped.
+#pragma once

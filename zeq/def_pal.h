@@ -1,0 +1,2 @@
+// The default palette __zeq_pal.
+#pragma once

@@ -1,0 +1,69 @@
+// The library's runtime backbone: the debug call trace, diagnostic lines, the
+// fatal-exit path with its replaceable exit function, the message table, the
+// argument validators and the handlers of the four fatal signals.
+#pragma once
+
+#include <cstdint>
+
+struct buffer_rec;
+struct image;
+struct sprite_system;
+
+// ---- State ---------------------------------------------------------------------------
+extern char __zeq_debug_level;       // 0 silent; non-zero diagnostics; 2 also the trace
+extern const char* __zeq_stack[256];  // the call trace, outermost first
+extern int32_t __zeq_stack_end;       // entries in use: the nesting depth
+extern char ZEQ_MESSAGE_STRING[81];   // where a diagnostic line with numbers is composed
+extern const char* __zeq_app_title;
+
+typedef void (*exit_function)(const char* message);
+
+extern const char* const __zeq_err_malloc;    // "Memory Allocation Failure."
+extern const char* const __zeq_err_nullparm;  // "NULL Parameter."
+extern const char* const __zeq_err_fileio;    // "File I/O Failure."
+extern const char* const __zeq_err_kbinit;    // "Keyboard Initialisation Failure."
+extern const char* const __zeq_err_init;      // "Function Requires Screen Initialisation."
+extern const char* const __zeq_err_unknown;   // "Unrecognised Failure."
+
+// ---- The application title ----------------------------------------------------------------
+void screen_set_app_title(const char* title);  // kept by pointer, not copied
+
+// ---- The call trace -------------------------------------------------------------------
+void __zeq_trace_enter(const char* name);  // push; at level 2 print "| "... "/" name
+void __zeq_trace_leave();                  // pop; at level 2 print "| "... "\end"
+
+// Enter on construction, leave on every return path.
+struct __zeq_trace_scope {
+  explicit __zeq_trace_scope(const char* name) { __zeq_trace_enter(name); }
+  ~__zeq_trace_scope() { __zeq_trace_leave(); }
+  __zeq_trace_scope(const __zeq_trace_scope&) = delete;
+  __zeq_trace_scope& operator=(const __zeq_trace_scope&) = delete;
+};
+#define ZEQ_TRACE(name) __zeq_trace_scope __zeq_trace_this_call_(name)
+
+// ---- Diagnostic lines (printed only at a non-zero debug level) -------------------------
+void __zeq_diag(const char* text);              // "| " x depth, the text, a line break
+void __zeq_diagf(const char* format, ...)       // composed in ZEQ_MESSAGE_STRING first
+    __attribute__((format(printf, 1, 2)));
+
+// ---- Messages and the fatal-exit path -------------------------------------------------------
+const char* zeq_msg(int error);              // codes 1 to 5; any other: "Unrecognised Failure."
+void zeq_set_exit_function(exit_function funct);  // none restores the default
+void zeq_exit(const char* message);          // returns only if a custom exit function returns
+void zeq_exit_details(const char* message);  // restore keyboard, mouse, video; print the report
+[[noreturn]] void zeq_default_exit_function(const char* message);
+
+// ---- Validators: return, or end the program through zeq_exit ----------------------------------
+void zeq_check_buffer(const buffer_rec* buff);
+void zeq_check_image(const image* img);
+void zeq_check_sprite_system(const sprite_system* sys);
+void zeq_check_sprite(const sprite_system* sys, int snum);
+void zeq_check_frame(const sprite_system* sys, int frame);
+void zeq_check_palette(const unsigned char* pal);
+
+// ---- Signals ---------------------------------------------------------------------------------
+void __zeq_setup_signals();  // SIGINT, SIGFPE, SIGSEGV, SIGILL; called by the screen set-up
+void __zeq_sigint(int sig_number);
+void __zeq_sigfpe(int sig_number);
+void __zeq_sigsegv(int sig_number);
+void __zeq_sigill(int sig_number);

@@ -1,0 +1,2 @@
+// Elementary little-endian values read from and written to streams.
+#pragma once

@@ -1,0 +1,2 @@
+// The keyboard: the interrupt handler, the held-key table, the key queue and its readers.
+#pragma once

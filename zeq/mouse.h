@@ -1,0 +1,2 @@
+// The mouse: detection, the pointer (drawn by the library in the linear mode), position and buttons.
+#pragma once

@@ -1,0 +1,2 @@
+// Palettes: DAC writes, timed fades, palette files, tints and grey, closest colour, remap tables.
+#pragma once
