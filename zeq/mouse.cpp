@@ -1,0 +1,4 @@
+// The mouse. Placeholder until the mouse unit lands.
+#include "zeq/mouse.h"
+
+void mouse_closedown() {}
