@@ -167,7 +167,9 @@ TEST_F(PngFiles, DamagedFilesGiveMessagesAndAnEmptyImage) {
     std::string message = pc::read_png(path("bad.png"), image);
     EXPECT_NE(message, "");
     EXPECT_NE(message.find("bad.png"), std::string::npos) << message;
-    if (std::string(c.name) == "huge") EXPECT_NE(message.find("too large"), std::string::npos) << message;
+    if (std::string(c.name) == "huge") {
+      EXPECT_NE(message.find("too large"), std::string::npos) << message;
+    }
     EXPECT_TRUE(image.pixels.empty());
     EXPECT_EQ(image.width, 0);
     EXPECT_NE(pc::read_png_from_memory(c.data.data(), c.data.size(), image), "");
