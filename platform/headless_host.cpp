@@ -75,11 +75,7 @@ class HeadlessHost : public Host {
         end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles after the script's last command (%s line %d)",
                 static_cast<unsigned long long>(grace_), script_name_.c_str(), last_line());
       }
-      // Whichever counter moves first, both marks sit where the rest of the grace ends.
-      uint64_t left = grace_ - used;
-      wake_at = Counters{};
-      wake_at.pictures = now.pictures + left;
-      wake_at.idles = now.idles + left;
+      set_grace_marks(now, grace_ - used);
       return;
     }
     if (counter_value(now, wait_counter_) < wait_target_) {
@@ -158,13 +154,21 @@ class HeadlessHost : public Host {
     in_grace_ = true;
     grace_from_ = counters();
     grace_started_ = Clock::now();
-    wake_at = Counters{};
     if (grace_ == 0) {
       end_run(kStatusOutlived, "the program did not end by the script's last command (%s line %d) and the grace is 0",
               script_name_.c_str(), last_line());
     }
-    wake_at.pictures = grace_from_.pictures + grace_;
-    wake_at.idles = grace_from_.idles + grace_;
+    set_grace_marks(grace_from_, grace_);
+  }
+
+  // The grace is a budget of pictures and idles together, and a mark watches one
+  // counter: each gets half of what is left, so the sum can never pass the budget
+  // unseen, and the marks close in on its end (a wake for every halving).
+  void set_grace_marks(const Counters& now, uint64_t left) {
+    uint64_t half = (left + 1) / 2;
+    wake_at = Counters{};
+    wake_at.pictures = now.pictures + half;
+    wake_at.idles = now.idles + half;
   }
 
   void screenshot(const ScriptCommand& command) {
