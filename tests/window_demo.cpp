@@ -2,10 +2,11 @@
 // square in the middle, and every key press (a make code on IRQ 1) swaps the
 // square's colour. Each scan-code byte is printed on standard output as it
 // arrives ("key E0 48" is a grey Up press, one byte a line: "key E0", "key 48"),
-// and "ready" once the first picture is on the screen.
+// "ready" once the first picture is on the screen, and after the first picture
+// that shows a press, "press picture T" with T the host's monotonic clock in
+// nanoseconds (for measuring the time from a key press to the window).
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -52,17 +53,26 @@ int main() {
   static uint8_t screen[320 * 200];
   int printed = 0;
   bool ready = false;
+  int shown_presses = 0;
   for (;;) {
-    int square = presses % 2 ? 5 : 4;
+    int drawn_presses = presses;
+    int square = drawn_presses % 2 ? 5 : 4;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) {
         bool in_square = x >= 120 && x < 200 && y >= 60 && y < 140;
         screen[y * 320 + x] = static_cast<uint8_t>(in_square ? square : 1 + x * 3 / 320);
       }
+    // The picture is on the screen when the copy begins; its bus time passes after.
+    auto copied = std::chrono::steady_clock::now().time_since_epoch();
     pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, screen, sizeof screen);
     if (!ready) {
       std::printf("ready\n");
       ready = true;
+    }
+    if (drawn_presses != shown_presses) {
+      shown_presses = drawn_presses;
+      std::printf("press picture %lld\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(copied).count()));
     }
     while (printed < byte_count) std::printf("key %02X\n", bytes_seen[printed++ & 255]);
     std::fflush(stdout);
