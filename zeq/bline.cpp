@@ -9,6 +9,13 @@
 
 namespace {
 
+// The validator ends the program on a bad record; should a custom exit function
+// return instead, the operation stops rather than read the missing fields.
+bool checked(const buffer_rec* b) {
+  zeq_check_buffer(b);
+  return b && b->buffer && b->offset;
+}
+
 // a x b / c rounded down, for 0 <= a, 0 <= b <= c, 0 < c. The product of two
 // differences of 32-bit values can need 64 bits, so it is formed unsigned; the
 // quotient is at most a.
@@ -40,7 +47,7 @@ void __zeq_fill_span(uint8_t* start, int32_t length, uint8_t c) {
 
 void buff_draw_lineNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
   ZEQ_TRACE("buff_draw_lineNC");
-  zeq_check_buffer(buff);
+  if (!checked(buff)) return;
   if (x2 < x1) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -85,7 +92,7 @@ void buff_draw_lineNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
 // ends far outside the buffer would overflow 32.
 void buff_draw_line(buffer_rec* buff, int x1_in, int y1_in, int x2_in, int y2_in, int c) {
   ZEQ_TRACE("buff_draw_line");
-  zeq_check_buffer(buff);
+  if (!checked(buff)) return;
   int64_t x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   if (x2 < x1) {
     std::swap(x1, x2);
@@ -140,14 +147,14 @@ void buff_draw_line(buffer_rec* buff, int x1_in, int y1_in, int x2_in, int y2_in
 
 void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
   ZEQ_TRACE("buff_draw_h_lineNC");
-  zeq_check_buffer(buff);
+  if (!checked(buff)) return;
   if (x2 < x1) std::swap(x1, x2);
   __zeq_fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
 }
 
 void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
   ZEQ_TRACE("buff_draw_h_line");
-  zeq_check_buffer(buff);
+  if (!checked(buff)) return;
   if (y1 < buff->cy1 || y1 > buff->cy2) return;
   if (x2 < x1) std::swap(x1, x2);
   if (x2 > buff->cx2) x2 = buff->cx2;
@@ -159,7 +166,7 @@ void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
 
 void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {
   ZEQ_TRACE("buff_draw_v_lineNC");
-  zeq_check_buffer(buff);
+  if (!checked(buff)) return;
   if (y2 < y1) std::swap(y1, y2);
   const uint8_t colour = static_cast<uint8_t>(c);
   const intptr_t width = buff->width;
@@ -170,7 +177,7 @@ void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {
 
 void buff_draw_v_line(buffer_rec* buff, int x1, int y1, int y2, int c) {
   ZEQ_TRACE("buff_draw_v_line");
-  zeq_check_buffer(buff);
+  if (!checked(buff)) return;
   if (x1 < buff->cx1 || x1 > buff->cx2) return;
   if (y2 < y1) std::swap(y1, y2);
   if (y2 > buff->cy2) y2 = buff->cy2;
