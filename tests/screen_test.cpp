@@ -92,7 +92,9 @@ TEST_F(Screen, ProbeChoosesLinearModeOrFallsBackToMode13h) {
     EXPECT_EQ(__zeq_is_linear, c.linear ? 1 : 0) << c.profile;
     EXPECT_EQ(__zeq_is_13h, c.linear ? 0 : 1) << c.profile;
     EXPECT_EQ(pc::linear_frame_buffer_on(), c.linear) << c.profile;
-    if (!c.linear) EXPECT_EQ(pc::video_mode(), 0x13) << c.profile;
+    if (!c.linear) {
+      EXPECT_EQ(pc::video_mode(), 0x13) << c.profile;
+    }
     EXPECT_EQ(__zeq_previous_mode, 3) << c.profile;
   }
 }
