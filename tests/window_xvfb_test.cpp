@@ -78,6 +78,15 @@ std::string file_text(const std::string& file) {
   return text.str();
 }
 
+// The program's "key HH" lines alone, in order.
+std::string key_lines(const std::string& output) {
+  std::istringstream in(output);
+  std::string line, keys;
+  while (std::getline(in, line))
+    if (line.rfind("key ", 0) == 0) keys += line + "\n";
+  return keys;
+}
+
 bool wait_for_text(const std::string& file, const std::string& text, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -230,13 +239,13 @@ TEST_F(WindowOnXvfb, WindowShowsTheScreenScaledByThreeAndKeysArriveAsScanCodes) 
 
   x_command("xdotool key Up");
   ASSERT_TRUE(wait_for_text(output_, "key C8", 10000ms)) << file_text(output_);
-  EXPECT_NE(file_text(output_).find("key E0\nkey 48\nkey E0\nkey C8\n"), std::string::npos) << file_text(output_);
+  EXPECT_EQ(key_lines(file_text(output_)), "key E0\nkey 48\nkey E0\nkey C8\n");
   EXPECT_TRUE(shows(g, 480, 300, kYellow)) << "the key press did not reach the screen";
 
   x_command("xdotool key a ctrl+Right");
   ASSERT_TRUE(wait_for_text(output_, "key CD", 10000ms)) << file_text(output_);
   ASSERT_TRUE(wait_for_text(output_, "key 9D", 10000ms)) << file_text(output_);
-  std::string out = file_text(output_);
+  std::string out = key_lines(file_text(output_));
   size_t pressed = out.find("key 1E\nkey 9E\nkey 1D\nkey E0\nkey 4D\n");
   EXPECT_NE(pressed, std::string::npos) << out;
   EXPECT_NE(out.find("key E0\nkey CD\n", pressed), std::string::npos) << out;  // released in either order
