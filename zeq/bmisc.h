@@ -1,6 +1,8 @@
 // Image buffers: the off-screen picture record with its row-address table and clip
 // rectangle; creating and releasing, filling and clearing, remapping colours, and
-// setting the clip rectangle.
+// setting the clip rectangle. The record, its pixel memory and its row-address table
+// are three blocks taken with malloc, so a record made elsewhere and handed to a
+// release operation must be taken the same way.
 #pragma once
 
 #include <cstdint>

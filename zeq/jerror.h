@@ -3,6 +3,7 @@
 // argument validators and the handlers of the four fatal signals.
 #pragma once
 
+#include <csignal>  // struct sigaction: the saved signal actions
 #include <cstdint>
 
 struct buffer_rec;
@@ -14,9 +15,16 @@ extern char __zeq_debug_level;       // 0 silent; non-zero diagnostics; 2 also t
 extern const char* __zeq_stack[256];  // the call trace, outermost first
 extern int32_t __zeq_stack_end;       // entries in use: the nesting depth
 extern char ZEQ_MESSAGE_STRING[81];   // where a diagnostic line with numbers is composed
-extern const char* __zeq_app_title;
+extern const char* __zeq_app_title;     // printed at the head of every fatal report
+extern const char __zeq_default_title[19];  // "ZeqLib Application"
 
 typedef void (*exit_function)(const char* message);
+extern exit_function __zeq_error_handler;  // none: the default exit function
+
+extern struct sigaction __zeq_old_sigint;  // the actions in force before the library's own
+extern struct sigaction __zeq_old_sigfpe;
+extern struct sigaction __zeq_old_sigsegv;
+extern struct sigaction __zeq_old_sigill;
 
 extern const char* const __zeq_err_malloc;    // "Memory Allocation Failure."
 extern const char* const __zeq_err_nullparm;  // "NULL Parameter."
@@ -26,7 +34,7 @@ extern const char* const __zeq_err_init;      // "Function Requires Screen Initi
 extern const char* const __zeq_err_unknown;   // "Unrecognised Failure."
 
 // ---- The application title ----------------------------------------------------------------
-void screen_set_app_title(const char* title);  // kept by pointer, not copied
+void screen_set_app_title(const char* title);  // kept by pointer, not copied; none: the default
 
 // ---- The call trace -------------------------------------------------------------------
 void __zeq_trace_enter(const char* name);  // push; at level 2 print "| "... "/" name
