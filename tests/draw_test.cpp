@@ -1,0 +1,331 @@
+// Points, lines and filled rectangles: the midpoint line and its tie-break, the
+// clipped line's interpolated ends, the clipped spans and rectangles, the word-wide
+// span path, and the fatal end on a missing buffer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zeq/bline.h"
+#include "zeq/bmisc.h"
+#include "zeq/bpoint.h"
+#include "zeq/brect.h"
+
+namespace {
+
+using pixel = std::pair<int, int>;
+using pixel_set = std::set<pixel>;
+
+constexpr uint8_t kBackground = 0xA5;
+
+// A buffer filled with a background colour that no test draws with.
+struct test_buffer {
+  buffer_rec* b;
+  test_buffer(int w, int h, uint8_t fill = kBackground) : b(noscreen_buff_init(w, h)) {
+    std::fill(b->buffer, b->buffer + w * h, fill);
+  }
+  ~test_buffer() { buff_free(b); }
+  test_buffer(const test_buffer&) = delete;
+  test_buffer& operator=(const test_buffer&) = delete;
+  uint8_t at(int x, int y) const { return b->offset[y][x]; }
+  // Every pixel that differs from the background.
+  pixel_set drawn() const {
+    pixel_set out;
+    for (int y = 0; y < b->height; ++y)
+      for (int x = 0; x < b->width; ++x)
+        if (at(x, y) != kBackground) out.insert({x, y});
+    return out;
+  }
+  void clear() { std::fill(b->buffer, b->buffer + b->width * b->height, kBackground); }
+};
+
+pixel_set line_pixels(int w, int h, int x1, int y1, int x2, int y2) {
+  test_buffer t(w, h);
+  buff_draw_lineNC(t.b, x1, y1, x2, y2, 7);
+  return t.drawn();
+}
+
+pixel_set rect_pixels(int x1, int y1, int x2, int y2) {
+  pixel_set out;
+  for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
+    for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) out.insert({x, y});
+  return out;
+}
+
+// ---- The unclipped line --------------------------------------------------------------------
+
+struct line_case {
+  int x1, y1, x2, y2;
+  pixel_set expected;
+};
+
+TEST(UnclippedLine, DrawsTheMidpointPixelsAndStepsTheMinorAxisOnATie) {
+  const std::vector<line_case> cases = {
+      {0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+      // At (1, 0) the decision value is exactly 0, so the row steps.
+      {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {4, 1, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {3, 3, 3, 3, {{3, 3}}},
+      {2, 5, 2, 1, {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}},
+      {0, 4, 2, 0, {{0, 4}, {1, 3}, {1, 2}, {2, 1}, {2, 0}}},
+  };
+  for (const line_case& c : cases)
+    EXPECT_EQ(line_pixels(8, 8, c.x1, c.y1, c.x2, c.y2), c.expected)
+        << "(" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")";
+}
+
+TEST(UnclippedLine, DrawsOnePixelPerMajorStepIncludingBothEndsInEitherOrder) {
+  std::mt19937 rng(1);
+  std::uniform_int_distribution<int> coord(0, 39);
+  for (int i = 0; i < 500; ++i) {
+    const int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+    const pixel_set forward = line_pixels(40, 40, x1, y1, x2, y2);
+    ASSERT_EQ(forward.size(), size_t(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1));
+    ASSERT_TRUE(forward.count({x1, y1}) && forward.count({x2, y2}));
+    ASSERT_EQ(forward, line_pixels(40, 40, x2, y2, x1, y1));
+  }
+}
+
+TEST(UnclippedLine, UsesOnlyTheLowEightBitsOfTheColour) {
+  test_buffer t(4, 4);
+  buff_draw_lineNC(t.b, 0, 0, 3, 0, 511);
+  buff_draw_lineNC(t.b, 0, 1, 3, 1, 256);
+  EXPECT_EQ(t.at(2, 0), 255);
+  EXPECT_EQ(t.at(2, 1), 0);
+}
+
+// ---- The clipped line ----------------------------------------------------------------------
+
+struct clipped_line_case {
+  int x1, y1, x2, y2;     // as passed to the clipped line
+  int ex1, ey1, ex2, ey2;  // the unclipped line it must equal
+};
+
+TEST(ClippedLine, DrawsTheUnclippedLineBetweenTheInterpolatedEnds) {
+  const std::vector<clipped_line_case> cases = {
+      {0, 250, 319, -50, 54, 199, 266, 0},
+      {-10, 0, 10, 20, 0, 10, 10, 20},
+      {10, 10, 10, 300, 10, 10, 10, 199},
+      {10, 300, 10, 10, 10, 10, 10, 199},
+      {-100, 50, 1000, 50, 0, 50, 319, 50},
+      {5, 6, 100, 120, 5, 6, 100, 120},
+  };
+  for (const clipped_line_case& c : cases) {
+    test_buffer t(320, 200);
+    buff_draw_line(t.b, c.x1, c.y1, c.x2, c.y2, 9);
+    EXPECT_EQ(t.drawn(), line_pixels(320, 200, c.ex1, c.ey1, c.ex2, c.ey2))
+        << "(" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")";
+  }
+}
+
+TEST(ClippedLine, RedrawnFromTheMovedEndItCanLeaveTheUnclippedLinesPixels) {
+  test_buffer t(20, 20);
+  buff_set_clip_region(t.b, 0, 0, 9, 9);
+  buff_draw_line(t.b, -7, 3, 12, 9, 9);
+  EXPECT_EQ(t.drawn(), line_pixels(20, 20, 0, 5, 9, 8));
+  EXPECT_NE(t.at(1, 5), kBackground);
+  EXPECT_EQ(t.at(1, 6), kBackground);
+  // The same line seven columns to the right, unclipped, passes through (1 + 7, 6).
+  EXPECT_TRUE(line_pixels(20, 20, 0, 3, 19, 9).count({8, 6}));
+}
+
+TEST(ClippedLine, ThatOnlyGrazesACornerDrawsNothing) {
+  test_buffer t(20, 20);
+  buff_set_clip_region(t.b, 0, 0, 9, 9);
+  buff_draw_line(t.b, -6, -6, 10, 0, 9);
+  EXPECT_TRUE(t.drawn().empty());
+  // Shifted by six, the unclipped line has its pixel (9, 0) inside the rectangle.
+  EXPECT_TRUE(line_pixels(20, 20, 0, 0, 16, 6).count({15, 6}));
+}
+
+TEST(ClippedLine, NeverDrawsOutsideTheClipRectangleAndIsUnchangedInsideIt) {
+  std::mt19937 rng(2);
+  std::uniform_int_distribution<int> coord(-60, 100);
+  std::uniform_int_distribution<int> clip(0, 39);
+  test_buffer t(40, 40);
+  for (int i = 0; i < 2000; ++i) {
+    t.clear();
+    buff_set_clip_region(t.b, clip(rng), clip(rng), clip(rng), clip(rng));
+    const int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+    buff_draw_line(t.b, x1, y1, x2, y2, 3);
+    for (const pixel& p : t.drawn()) {
+      ASSERT_TRUE(p.first >= t.b->cx1 && p.first <= t.b->cx2 && p.second >= t.b->cy1 &&
+                  p.second <= t.b->cy2)
+          << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ") drew (" << p.first
+          << ", " << p.second << ")";
+    }
+    const auto inside = [&](int x, int y) {
+      return x >= t.b->cx1 && x <= t.b->cx2 && y >= t.b->cy1 && y <= t.b->cy2;
+    };
+    if (inside(x1, y1) && inside(x2, y2)) {
+      ASSERT_EQ(t.drawn(), line_pixels(40, 40, x1, y1, x2, y2));
+    }
+  }
+}
+
+TEST(ClippedLine, FarOutsideEndsAreClippedWithoutOverflow) {
+  test_buffer t(320, 200);
+  buff_draw_line(t.b, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 4);
+  buff_draw_line(t.b, INT32_MIN, 100, INT32_MAX, 100, 4);
+  for (const pixel& p : t.drawn()) ASSERT_TRUE(p.first < 320 && p.second < 200);
+  EXPECT_EQ(t.at(0, 100), 4);
+  EXPECT_EQ(t.at(319, 100), 4);
+}
+
+// ---- Points ----------------------------------------------------------------------------
+
+TEST(Points, AreDrawnAndReadOnlyInsideTheClipRectangle) {
+  test_buffer t(20, 10);
+  buff_set_clip_region(t.b, 2, 3, 12, 7);
+  buff_draw_point(t.b, 12, 7, 40);
+  buff_draw_point(t.b, 13, 7, 41);
+  buff_draw_point(t.b, 12, 8, 41);
+  buff_draw_point(t.b, -1, -1, 41);
+  EXPECT_EQ(t.drawn(), (pixel_set{{12, 7}}));
+  EXPECT_EQ(buff_get_point(t.b, 12, 7), 40);
+  EXPECT_EQ(buff_get_point(t.b, 13, 7), 0);
+  EXPECT_EQ(buff_get_pointNC(t.b, 13, 7), kBackground);
+  buff_draw_pointNC(t.b, 0, 0, 511);
+  EXPECT_EQ(buff_get_pointNC(t.b, 0, 0), 255);
+}
+
+// ---- Horizontal and vertical lines, rectangles: clipped to the intersection ----------------
+
+TEST(ClippedSpans, HorizontalLineIsCutToTheClipRectangle) {
+  test_buffer t(320, 200);
+  buff_draw_h_line(t.b, 300, 5, -20, 6);
+  EXPECT_EQ(t.drawn(), rect_pixels(0, 5, 300, 5));
+  t.clear();
+  buff_draw_h_line(t.b, 300, 200, -20, 6);
+  EXPECT_TRUE(t.drawn().empty());
+}
+
+TEST(ClippedSpans, RectangleExamples) {
+  test_buffer t(320, 200);
+  buff_draw_rect(t.b, 5, 5, 2, 2, 6);
+  EXPECT_EQ(t.drawn(), rect_pixels(2, 2, 5, 5));
+  t.clear();
+  buff_draw_rect(t.b, -10, -10, -1, 50, 6);
+  EXPECT_TRUE(t.drawn().empty());
+  buff_draw_rect(t.b, 310, 190, 400, 400, 6);
+  EXPECT_EQ(t.drawn(), rect_pixels(310, 190, 319, 199));
+}
+
+TEST(ClippedSpans, LinesAndRectanglesDrawTheirIntersectionWithTheClipRectangle) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> coord(-15, 45);
+  std::uniform_int_distribution<int> clip(0, 29);
+  test_buffer t(30, 30);
+  for (int i = 0; i < 1500; ++i) {
+    buff_set_clip_region(t.b, clip(rng), clip(rng), clip(rng), clip(rng));
+    const int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+    const pixel_set clip_rect = rect_pixels(t.b->cx1, t.b->cy1, t.b->cx2, t.b->cy2);
+    const auto clipped = [&](const pixel_set& full) {
+      pixel_set out;
+      std::set_intersection(full.begin(), full.end(), clip_rect.begin(), clip_rect.end(),
+                            std::inserter(out, out.begin()));
+      return out;
+    };
+    t.clear();
+    buff_draw_rect(t.b, x1, y1, x2, y2, 1);
+    ASSERT_EQ(t.drawn(), clipped(rect_pixels(x1, y1, x2, y2)));
+    t.clear();
+    buff_draw_h_line(t.b, x1, y1, x2, 1);
+    ASSERT_EQ(t.drawn(), clipped(rect_pixels(x1, y1, x2, y1)));
+    t.clear();
+    buff_draw_v_line(t.b, x1, y1, y2, 1);
+    ASSERT_EQ(t.drawn(), clipped(rect_pixels(x1, y1, x1, y2)));
+  }
+}
+
+TEST(UnclippedSpans, TakeTheirEndsAndCornersInEitherOrder) {
+  test_buffer t(12, 12);
+  buff_draw_h_lineNC(t.b, 9, 2, 1, 3);
+  buff_draw_v_lineNC(t.b, 4, 11, 5, 3);
+  buff_draw_rectNC(t.b, 11, 1, 10, 0, 3);
+  pixel_set expected = rect_pixels(1, 2, 9, 2);
+  for (const pixel& p : rect_pixels(4, 5, 4, 11)) expected.insert(p);
+  for (const pixel& p : rect_pixels(10, 0, 11, 1)) expected.insert(p);
+  EXPECT_EQ(t.drawn(), expected);
+}
+
+// ---- The word-wide span path -----------------------------------------------------------------
+
+// Spans on both sides of the 16-pixel threshold, at each alignment of their first byte,
+// as horizontal lines, as rectangle rows and as a whole-width rectangle.
+TEST(SpanPath, SetsExactlyItsOwnPixelsAtEveryLengthAndAlignment) {
+  test_buffer t(80, 3);
+  const uintptr_t row_address = reinterpret_cast<uintptr_t>(t.b->offset[1]);
+  for (int length : {1, 3, 4, 15, 16, 17, 18, 19, 20, 21, 31, 33, 64}) {
+    for (uintptr_t alignment = 0; alignment < 4; ++alignment) {
+      const int x1 = 4 + static_cast<int>((alignment - row_address) & 3u);
+      const int x2 = x1 + length - 1;
+      ASSERT_EQ((row_address + x1) & 3u, alignment);
+      t.clear();
+      buff_draw_h_lineNC(t.b, x1, 1, x2, 0x3C);
+      ASSERT_EQ(t.drawn(), rect_pixels(x1, 1, x2, 1)) << length << " at " << alignment;
+      t.clear();
+      buff_draw_rectNC(t.b, x2, 0, x1, 2, 0x3C);
+      ASSERT_EQ(t.drawn(), rect_pixels(x1, 0, x2, 2)) << length << " at " << alignment;
+    }
+  }
+  test_buffer whole(17, 4);
+  buff_draw_rectNC(whole.b, 0, 1, 16, 2, 0x3C);
+  EXPECT_EQ(whole.drawn(), rect_pixels(0, 1, 16, 2));
+  EXPECT_EQ(whole.at(5, 1), 0x3C);
+}
+
+// ---- Misuse ------------------------------------------------------------------------------
+
+// The report goes to standard output; the child sends it to standard error, where
+// the death test reads it.
+std::string report_for(const std::string& operation) {
+  return "^ZeqLib Application: Internal Error\\.\n NULL Parameter\\.\nStack Dump:\n" + operation +
+         "\nzeq_check_buffer\nEnd of Stack Dump\\.\n$";
+}
+
+TEST(DrawingMisuse, AMissingBufferEndsTheProgramWithTheValidatorsReport) {
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"buff_draw_point", [] { buff_draw_point(nullptr, 0, 0, 1); }},
+      {"buff_draw_line", [] { buff_draw_line(nullptr, 0, 0, 5, 5, 1); }},
+      {"buff_draw_lineNC", [] { buff_draw_lineNC(nullptr, 0, 0, 5, 5, 1); }},
+      {"buff_draw_h_line", [] { buff_draw_h_line(nullptr, 0, 0, 5, 1); }},
+      {"buff_draw_h_lineNC", [] { buff_draw_h_lineNC(nullptr, 0, 0, 5, 1); }},
+      {"buff_draw_v_line", [] { buff_draw_v_line(nullptr, 0, 0, 5, 1); }},
+      {"buff_draw_v_lineNC", [] { buff_draw_v_lineNC(nullptr, 0, 0, 5, 1); }},
+      {"buff_draw_rect", [] { buff_draw_rect(nullptr, 0, 0, 5, 5, 1); }},
+      {"buff_draw_rectNC", [] { buff_draw_rectNC(nullptr, 0, 0, 5, 5, 1); }},
+  };
+  for (const auto& [name, call] : calls) {
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          call();
+        },
+        testing::ExitedWithCode(0), report_for(name))
+        << name;
+  }
+}
+
+TEST(DrawingMisuse, ABufferWithoutPixelMemoryIsRefusedToo) {
+  buffer_rec no_pixels{4, 4, 0, 0, 3, 3, nullptr, nullptr};
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        buff_draw_rect(&no_pixels, 0, 0, 1, 1, 1);
+      },
+      testing::ExitedWithCode(0), report_for("buff_draw_rect"));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Buffer blits and stencils: clipped and unclipped copies of rectangles between
+// image buffers, with colour 0 of the source transparent or not, and the copies
+// that take their source from an image.
+#include "zeq/bblit.h"
+
+#include <cstring>  // memcpy for 8-byte loads and stores, memmove for the blit rows
+#include <utility>
+
+#include "zeq/jerror.h"
+
+namespace {
+
+// The validator ends the program on a bad record; should a custom exit function
+// return instead, the operation stops rather than read the missing fields.
+bool checked(const buffer_rec* b) {
+  zeq_check_buffer(b);
+  return b && b->buffer && b->offset;
+}
+
+enum class row_copy { blit, stencil };
+
+// Copies `rows` rows of `length` bytes, top row first. Rows that follow one another
+// with no gap on both sides are one block. memmove rather than memcpy: a caller
+// that overlaps source and destination within one buffer gets a muddled picture,
+// not undefined behaviour.
+void copy_rows(row_copy how, uint8_t* d, intptr_t d_width, const uint8_t* s, intptr_t s_width,
+               int64_t length, int64_t rows) {
+  if (length <= 0 || rows <= 0) return;
+  if (how == row_copy::blit) {
+    if (length == d_width && length == s_width) {
+      std::memmove(d, s, static_cast<size_t>(length * rows));
+      return;
+    }
+    for (; rows > 0; --rows, d += d_width, s += s_width) std::memmove(d, s, static_cast<size_t>(length));
+  } else {
+    for (; rows > 0; --rows, d += d_width, s += s_width) masked_copy(s, d, static_cast<int32_t>(length));
+  }
+}
+
+void copy_unclipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1,
+                    int x2, int y2) {
+  if (!checked(s) || !checked(d)) return;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  copy_rows(how, d->offset[y] + x, d->width, s->offset[y1] + x1, s->width, int64_t{x2} - x1 + 1,
+            int64_t{y2} - y1 + 1);
+}
+
+// Cuts one axis of a copy to the destination's clip range. `at` is the destination
+// coordinate, `from` the source coordinate, `length` the count along the axis.
+// Returns false when nothing is left to copy.
+bool clip_to_destination(int64_t& at, int64_t& from, int64_t& length, int64_t source_last,
+                         int64_t dest_first, int64_t dest_last) {
+  if (at < dest_first) {
+    const int64_t cut = dest_first - at;
+    from += cut;
+    if (from > source_last) return false;
+    length -= cut;
+    at = dest_first;
+  } else if (at > dest_last) {
+    return false;
+  }
+  if (at + length > dest_last) length = dest_last - at + 1;
+  else if (at + length < dest_first) return false;
+  return true;
+}
+
+// The rectangle is clipped once to the source's clip rectangle, moving the
+// destination point along, then to the destination's. Coordinates are widened to
+// 64 bits so that a point far outside either buffer cannot overflow.
+void copy_clipped(row_copy how, buffer_rec* d, int x_in, int y_in, const buffer_rec* s, int x1_in,
+                  int y1_in, int x2_in, int y2_in) {
+  if (!checked(s) || !checked(d)) return;
+  int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+
+  if (x1 < s->cx1) {
+    x += s->cx1 - x1;
+    x1 = s->cx1;
+  } else if (x1 > s->cx2) {
+    return;
+  }
+  if (x2 > s->cx2) x2 = s->cx2;
+  else if (x2 < s->cx1) return;
+  if (y1 < s->cy1) {
+    y += s->cy1 - y1;
+    y1 = s->cy1;
+  } else if (y1 > s->cy2) {
+    return;
+  }
+  if (y2 > s->cy2) y2 = s->cy2;
+  else if (y2 < s->cy1) return;
+
+  int64_t length = x2 - x1 + 1;
+  int64_t rows = y2 - y1 + 1;
+  if (!clip_to_destination(x, x1, length, s->cx2, d->cx1, d->cx2)) return;
+  if (!clip_to_destination(y, y1, rows, s->cy2, d->cy1, d->cy2)) return;
+  copy_rows(how, d->offset[y] + x, d->width, s->offset[y1] + x1, s->width, length, rows);
+}
+
+}  // namespace
+
+// Eight bytes at a time: a word with no 0 byte is stored whole, a word of 0 bytes is
+// skipped, and a mixed word is merged through a mask of its non-zero bytes. Adding
+// 7Fh to the low seven bits of a byte carries into its top bit exactly when those
+// bits are not all 0, and never into the next byte.
+void masked_copy(const uint8_t* s, uint8_t* d, int32_t len) {
+  constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t top = 0x8080808080808080ull;
+  int32_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t src;
+    std::memcpy(&src, s + i, 8);
+    const uint64_t non_zero_tops = (((src & low7) + low7) | src) & top;
+    if (non_zero_tops == top) {
+      std::memcpy(d + i, &src, 8);
+    } else if (non_zero_tops != 0) {
+      const uint64_t mask = (non_zero_tops >> 7) * 0xFF;
+      uint64_t dst;
+      std::memcpy(&dst, d + i, 8);
+      dst = (dst & ~mask) | (src & mask);
+      std::memcpy(d + i, &dst, 8);
+    }
+  }
+  for (; i < len; ++i)
+    if (s[i] != 0) d[i] = s[i];
+}
+
+void buff_blit_buff_to(buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1, int x2, int y2) {
+  ZEQ_TRACE("buff_blit_buff_to");
+  copy_clipped(row_copy::blit, d, x, y, s, x1, y1, x2, y2);
+}
+
+void buff_blit_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1, int x2, int y2) {
+  ZEQ_TRACE("buff_blit_buff_toNC");
+  copy_unclipped(row_copy::blit, d, x, y, s, x1, y1, x2, y2);
+}
+
+void buff_stencil_buff_to(buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1, int x2, int y2) {
+  ZEQ_TRACE("buff_stencil_buff_to");
+  copy_clipped(row_copy::stencil, d, x, y, s, x1, y1, x2, y2);
+}
+
+void buff_stencil_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1, int x2,
+                            int y2) {
+  ZEQ_TRACE("buff_stencil_buff_toNC");
+  copy_unclipped(row_copy::stencil, d, x, y, s, x1, y1, x2, y2);
+}
+
+void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
+  ZEQ_TRACE("buff_blit_img_to");
+  if (!checked(d)) return;
+  zeq_check_image(img);
+  if (!img) return;
+  buff_blit_buff_to(d, x, y, img->buff, x1, y1, x2, y2);
+}
+
+void buff_blit_img_toNC(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
+  ZEQ_TRACE("buff_blit_img_toNC");
+  if (!checked(d)) return;
+  zeq_check_image(img);
+  if (!img) return;
+  buff_blit_buff_toNC(d, x, y, img->buff, x1, y1, x2, y2);
+}
