@@ -191,8 +191,8 @@ TEST_F(Keyboard, ExtendedKeyCarriesArrowAndModifierBits) {
   feed({0x9D, 0xCB, 0x2A, 0x1E});
   EXPECT_EQ(kb_get_next_ext_key(), 32768 + 65);
   feed({0xAA, 0x38, 0xE0, 0x48, 0x30});
-  // The arrow is gathered on the way to the character and reported with it.
-  EXPECT_EQ(kb_get_next_ext_key(), 8192 + 4096 + 'b');
+  EXPECT_EQ(kb_get_next_ext_key(), 8192 + 4096);  // an arrow is reported on its own
+  EXPECT_EQ(kb_get_next_ext_key(), 8192 + 'b');
 }
 
 TEST_F(Keyboard, ClearEmptiesTheQueueAndReadsModifiersFromHeldKeys) {

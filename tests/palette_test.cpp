@@ -192,20 +192,21 @@ TEST_F(Palettes, FadeOutIsTracedUnderItsEntryText) {
 
 // A timer that moves only when it is read: every latch of channel 0 advances it by
 // a fixed number of counts. The fade's step waits then show as latches per step.
+// The tap sees a latch after it was taken, while the tick count is read after it:
+// the timer must not pass a tick boundary, or one reading would mix two ticks.
 class SteppedTimer {
  public:
-  SteppedTimer(uint32_t ticks, uint32_t counts_per_read) : ticks_(ticks), per_read_(counts_per_read) { freeze(); }
+  SteppedTimer(uint32_t ticks, uint32_t counts_elapsed, uint32_t counts_per_read)
+      : ticks_(ticks), elapsed_(counts_elapsed), per_read_(counts_per_read) {
+    freeze();
+  }
 
   void on_access(uint16_t port, uint8_t value, bool is_write) {
     if (!is_write) return;
     if (port == 0x3C8) steps.push_back(0);
     if (port == 0x43 && value == 0x00) {  // a latch: one reading of the clock
       if (!steps.empty()) ++steps.back();
-      elapsed_ += per_read_;
-      while (elapsed_ >= 65536) {
-        elapsed_ -= 65536;
-        ++ticks_;
-      }
+      elapsed_ = (elapsed_ + per_read_) % 65536;
       if (!steps.empty() && steps.back() > 100000) ticks_ += 1000;  // a stuck wait: push it on
       freeze();
     }
@@ -220,40 +221,45 @@ class SteppedTimer {
  private:
   void freeze() { pc::freeze_timer(ticks_, static_cast<uint16_t>(65535 - elapsed_)); }
   uint32_t ticks_;
-  uint32_t elapsed_ = 0;
+  uint32_t elapsed_;
   uint32_t per_read_;
 };
 
-// Each reading moves the clock on by 100 counts, 83.81 microseconds; a step of 1000
-// microseconds therefore takes 12 readings, and one more starts the next step.
-constexpr uint32_t kStepDelay = 64 * 1000;
+// Each reading moves the clock on by 10 counts, 8.381 microseconds; a step of 100
+// microseconds therefore ends at the 12th reading after the one that started it.
+// Between one DAC load and the next come those 12 and the next step's first.
+constexpr uint32_t kStepDelay = 64 * 100;
+constexpr uint32_t kCountsPerReading = 10;
+constexpr int kReadingsPerStep = 1 + 12;
+
+std::vector<int> readings_after_loads(size_t steps) {
+  std::vector<int> readings(steps - 1, kReadingsPerStep);
+  readings.push_back(12);  // the last step waits but starts no other
+  readings.push_back(0);   // the final palette is not waited for
+  return readings;
+}
 
 TEST_F(Palettes, FadeStepsWaitTheirShareOfTheDelay) {
-  SteppedTimer timer(1000, 100);
+  SteppedTimer timer(1000, 0, kCountsPerReading);
   pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) { timer.on_access(port, value, is_write); });
   const Palette pal = filled(200, 100, 50);
   screen_fade_in_pal(pal.data(), kStepDelay);
   pc::set_port_tap(nullptr);
-  ASSERT_EQ(timer.steps.size(), 64u);
-  for (size_t i = 0; i + 1 < timer.steps.size(); ++i) EXPECT_EQ(timer.steps[i], 12 + 1) << "step " << i + 1;
+  EXPECT_EQ(timer.steps, readings_after_loads(63));
 }
 
 TEST_F(Palettes, FadeStepWaitsSpanTheClockWrap) {
-  // Tick 78196 is 52 milliseconds before the microsecond count passes 2^32.
-  SteppedTimer timer(78196, 100);
+  // The microsecond count passes 2^32 at count 62040 of tick 78196, in the fade's 40th step.
+  SteppedTimer timer(78196, 57000, kCountsPerReading);
   pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) { timer.on_access(port, value, is_write); });
   const Palette pal = filled(200, 100, 50);
   screen_fade_out_pal(pal.data(), kStepDelay);
   pc::set_port_tap(nullptr);
-  ASSERT_EQ(timer.steps.size(), 65u);
-  for (size_t i = 0; i + 1 < timer.steps.size(); ++i) {
-    EXPECT_GE(timer.steps[i], 12) << "step " << i + 1;
-    EXPECT_LE(timer.steps[i], 14) << "step " << i + 1;
-  }
+  EXPECT_EQ(timer.steps, readings_after_loads(64));
 }
 
 TEST_F(Palettes, FadeStepEndsWhenTheTickCountIsResetAtMidnight) {
-  SteppedTimer timer(1573000, 100);
+  SteppedTimer timer(1573000, 0, kCountsPerReading);
   pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) {
     timer.on_access(port, value, is_write);
     if (port == 0x3C8 && is_write && timer.steps.size() == 10) timer.set_ticks(0);
@@ -263,7 +269,7 @@ TEST_F(Palettes, FadeStepEndsWhenTheTickCountIsResetAtMidnight) {
   pc::set_port_tap(nullptr);
   ASSERT_EQ(timer.steps.size(), 64u);
   EXPECT_LE(timer.steps[9], 2);  // ended at the first reading after the jump
-  EXPECT_EQ(timer.steps[10], 12 + 1);
+  EXPECT_EQ(timer.steps[10], kReadingsPerStep);
 }
 
 // ---- Palette files -----------------------------------------------------------------------------
