@@ -1,0 +1,245 @@
+// The sprite file and the frames' run-length code streams: loading a file's frames into a
+// system (appended after the frames it holds), saving a system's frames, and the encoder
+// that builds every frame's code stream when the frame is defined.
+#include "zeq/spriteio.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "zeq/jerror.h"
+#include "zeq/jio.h"
+
+// ---- Constants ------------------------------------------------------------------------------------
+
+static const int sprite_max_rows = 64;  // no frame has more rows
+static const int rle_max_run = 15;      // a code's length field holds 1 to 15
+static const uint8_t rle_opaque = 0x10;
+
+// ---- The run-length encoder --------------------------------------------------------------------------
+//
+// The code stream holds, for each row from the top, a row header (the number of codes in the
+// row) and then the codes, one byte each: bit 4 set for an opaque run, clear for a
+// transparent one, bits 0 to 3 the run's length, 1 to 15. The runs cover the row from left to
+// right; an opaque run's pixel values stay in the frame's data at the same place. Runs longer
+// than 15 go out as codes of 15 and a last code with the rest.
+//
+// Example: the row 0 0 0 7 7 7 7 followed by 13 zeros is the header 3 and the codes 03 14 0D;
+// forty non-zero pixels are 3, 1F 1F 1A.
+
+// Walks one row as the encoder does: an opaque run of up to 15, then a transparent run of up
+// to 15, until the row's end; calls emit(code) for each non-empty run. Gives the opaque pixels.
+template <class Emit>
+static int32_t rle_walk_row(const uint8_t* row, int width, Emit emit) {
+  int32_t opaque = 0;
+  int col = 0;
+  while (col < width) {
+    int n = 0;
+    while (col < width && n < rle_max_run && row[col] != 0) ++col, ++n;
+    if (n > 0) emit(static_cast<uint8_t>(rle_opaque + n));
+    opaque += n;
+    n = 0;
+    while (col < width && n < rle_max_run && row[col] == 0) ++col, ++n;
+    if (n > 0) emit(static_cast<uint8_t>(n));
+  }
+  return opaque;
+}
+
+void generate_rle(sprite_system* sys, sprite_data_rec* srec) {
+  ZEQ_TRACE("generate_rle");
+  if (!sys || !srec) {
+    zeq_exit(__zeq_err_nullparm);
+    return;
+  }
+  const int w = srec->width;
+  const int h = srec->height;
+  // First pass: the size of the stream and the frame's opaque pixels.
+  size_t codes = 0;
+  int32_t opaque = 0;
+  for (int r = 0; r < h; ++r) opaque += rle_walk_row(srec->data + r * w, w, [&](uint8_t) { ++codes; });
+  const size_t size = static_cast<size_t>(h) + codes;
+  auto* stream = static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1));
+  if (!stream) {
+    zeq_exit(__zeq_err_malloc);
+    return;
+  }
+  if (opaque > sys->biggest_rle) sys->biggest_rle = opaque;
+  // Second pass: each row's header goes in front of its codes once they are counted.
+  uint8_t* out = stream;
+  for (int r = 0; r < h; ++r) {
+    uint8_t* header = out++;
+    rle_walk_row(srec->data + r * w, w, [&](uint8_t code) { *out++ = code; });
+    *header = static_cast<uint8_t>(out - header - 1);
+  }
+  srec->pattern = stream;
+}
+
+// ---- The sprite file ----------------------------------------------------------------------------------------
+//
+// All values little-endian, no signature or padding:
+//   2 bytes         frame count, 0 to 65535
+//   per frame       1 byte width w, 1 byte height h (1 to 64),
+//                   w x h pixel bytes row after row (0 is transparent),
+//                   1 byte rectangle count n, then n x 4 bytes x1 y1 x2 y2 relative to the frame
+// The file ends after the last frame.
+//
+// Example: one frame of 2 x 1 pixels, 7 and 0, with the rectangle (0, 0)-(2, 1) is the eleven
+// bytes 01 00  02 01  07 00  01  00 00 02 01.
+//
+// A file that ends early, or a frame of no pixels or of more than 64 rows, is refused as a whole:
+// the load gives SPRITE_LOAD_DAMAGED and the system keeps only the frames it had.
+
+static uint8_t sprite_read_byte(FILE* fp) {
+  uint8_t value = 0;
+  jio_read_elementary_type(fp, &value, 1);
+  return value;
+}
+
+// Reads one frame record into a new frame, or gives none when the record is damaged (the
+// reason is printed as an informational line).
+static sprite_data_rec* sprite_read_frame(FILE* fp, int32_t index) {
+  const uint8_t width = sprite_read_byte(fp);
+  const uint8_t height = sprite_read_byte(fp);
+  if (std::feof(fp)) {
+    __zeq_diagf("Frame %d: File Ends Early.", index);
+    return nullptr;
+  }
+  if (width == 0 || height == 0 || height > sprite_max_rows) {
+    __zeq_diagf("Frame %d: Bad Size %d x %d.", index, width, height);
+    return nullptr;
+  }
+  auto* f = static_cast<sprite_data_rec*>(std::calloc(1, sizeof(sprite_data_rec)));
+  const size_t pixels = static_cast<size_t>(width) * height;
+  if (f) f->data = static_cast<uint8_t*>(std::malloc(pixels));
+  if (!f || !f->data) {
+    std::free(f);
+    zeq_exit(__zeq_err_malloc);
+    return nullptr;
+  }
+  f->width = width;
+  f->height = height;
+  const size_t got = std::fread(f->data, 1, pixels, fp);
+  f->no_rects = sprite_read_byte(fp);
+  if (got == pixels && !std::feof(fp) && f->no_rects != 0) {
+    f->rect_coords = static_cast<uint8_t*>(std::malloc(4u * f->no_rects));
+    if (!f->rect_coords) {
+      std::free(f->data);
+      std::free(f);
+      zeq_exit(__zeq_err_malloc);
+      return nullptr;
+    }
+    for (int i = 0; i < 4 * f->no_rects; ++i) f->rect_coords[i] = sprite_read_byte(fp);
+  }
+  if (got != pixels || std::feof(fp)) {
+    __zeq_diagf("Frame %d: File Ends Early.", index);
+    std::free(f->rect_coords);
+    std::free(f->data);
+    std::free(f);
+    return nullptr;
+  }
+  return f;
+}
+
+uint8_t sprite_load(const char* filename, sprite_system* sys) {
+  ZEQ_TRACE("sprite_load");
+  if (!filename) {
+    zeq_exit(__zeq_err_nullparm);
+    return SPRITE_LOAD_CANNOT_OPEN;
+  }
+  zeq_check_sprite_system(sys);
+  FILE* fp = std::fopen(filename, "rb");
+  if (!fp) {
+    __zeq_diagf("%s: File IO Error.", filename);
+    return SPRITE_LOAD_CANNOT_OPEN;
+  }
+  const uint8_t result = sprite_load_fp(fp, sys);
+  std::fclose(fp);
+  return result;
+}
+
+uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys) {
+  ZEQ_TRACE("sprite_load_fp");
+  if (!spritefile) {
+    zeq_exit(__zeq_err_nullparm);
+    return SPRITE_LOAD_DAMAGED;
+  }
+  zeq_check_sprite_system(sys);
+  uint16_t count = 0;
+  jio_read_elementary_type(spritefile, &count, 2);
+  __zeq_diagf("%d Sprites In File.", count);
+  if (std::feof(spritefile)) {
+    __zeq_diag("File Ends Early.");
+    return SPRITE_LOAD_DAMAGED;
+  }
+  const int32_t first = sys->number_loaded;
+  if (first + static_cast<int32_t>(count) > sys->no_frames) {
+    __zeq_diagf("Too Many Frames (%d).", count);
+    return SPRITE_LOAD_TOO_MANY;
+  }
+  __zeq_diagf("%d Frames Available.", sys->no_frames);
+  // Every record is read before any frame joins the system, so that a damaged file leaves the
+  // system as it was. The new frames wait in the free entries after the defined ones.
+  for (int32_t i = 0; i < count; ++i) {
+    sprite_data_rec* f = sprite_read_frame(spritefile, i);
+    if (!f) {
+      for (int32_t k = first; k < first + i; ++k) {
+        std::free(sys->sprite_data[k]->rect_coords);
+        std::free(sys->sprite_data[k]->data);
+        std::free(sys->sprite_data[k]);
+        sys->sprite_data[k] = nullptr;
+      }
+      return SPRITE_LOAD_DAMAGED;
+    }
+    sys->sprite_data[first + i] = f;
+  }
+  for (int32_t i = first; i < first + count; ++i) generate_rle(sys, sys->sprite_data[i]);
+  sys->number_loaded += count;
+  for (int32_t i = 0; i < sys->number_loaded; ++i) zeq_check_frame(sys, i);
+  sprite_optimise_mem(sys);
+  return SPRITE_LOAD_OK;
+}
+
+int32_t sprite_save(const char* filename, sprite_system* sys) {
+  ZEQ_TRACE("sprite_save");
+  if (!filename) {
+    zeq_exit(__zeq_err_nullparm);
+    return 0;
+  }
+  zeq_check_sprite_system(sys);
+  FILE* fp = std::fopen(filename, "wb");
+  if (!fp) {
+    __zeq_diagf("%s: File IO Error.", filename);
+    return 0;
+  }
+  int32_t result = sprite_save_fp(fp, sys);
+  // The last bytes reach the file only when it is closed: a failure there leaves it incomplete.
+  if (std::fclose(fp) != 0) result = 0;
+  return result;
+}
+
+int32_t sprite_save_fp(FILE* sfile, sprite_system* sys) {
+  ZEQ_TRACE("sprite_save_fp");
+  if (!sfile) {
+    zeq_exit(__zeq_err_nullparm);
+    return 0;
+  }
+  zeq_check_sprite_system(sys);
+  // The count field holds 16 bits: a larger system cannot be written faithfully.
+  if (sys->number_loaded > 0xFFFF) {
+    __zeq_diagf("Too Many Frames (%d).", sys->number_loaded);
+    return 0;
+  }
+  const auto count = static_cast<uint16_t>(sys->number_loaded);
+  jio_write_elementary_type(sfile, &count, 2);
+  __zeq_diagf("%d Sprites to write.", count);
+  for (int32_t i = 0; i < sys->number_loaded; ++i) {
+    const sprite_data_rec* f = sys->sprite_data ? sys->sprite_data[i] : nullptr;
+    if (!f) return 0;
+    jio_write_elementary_type(sfile, &f->width, 1);
+    jio_write_elementary_type(sfile, &f->height, 1);
+    std::fwrite(f->data, 1, static_cast<size_t>(f->width) * f->height, sfile);
+    jio_write_elementary_type(sfile, &f->no_rects, 1);
+    for (int k = 0; k < 4 * f->no_rects; ++k) jio_write_elementary_type(sfile, &f->rect_coords[k], 1);
+  }
+  return 1;
+}
