@@ -70,16 +70,20 @@ static inline int gather_opaque(const uint8_t*& code, const uint8_t* end, int n)
   return n;
 }
 
-// The whole frame with its top-left pixel at (x, y); nothing is tested.
+// Every column of the frame's rows top to bottom, its top-left pixel at (x, y); nothing is
+// tested. The unclipped forms and a frame that only loses rows (or none) to the clip rectangle
+// both run this plain loop.
 template <class Run>
-static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
+static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, int top, int bottom,
+                      Run& run) {
   const uint8_t* code = f->pattern;
-  const uint8_t* pix = f->data;
+  for (int r = 0; r < top; ++r) code += 1 + *code;
   // Kept in locals: every byte stored into the buffer could otherwise alias the records.
-  const int w = f->width, h = f->height;
+  const int w = f->width;
   const int32_t stride = buff->width;
-  uint8_t* out = buff->offset[y] + x;
-  for (int r = 0; r < h; ++r, pix += w, out += stride) {
+  const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
+  uint8_t* out = buff->offset[y + top] + x;
+  for (int r = top; r <= bottom; ++r, pix += w, out += stride) {
     const uint8_t* end = code + 1 + *code;
     ++code;
     int c = 0;
@@ -92,6 +96,11 @@ static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, in
       c += n;
     }
   }
+}
+
+template <class Run>
+static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
+  if (f->height > 0) walk_rows(f, buff, x, y, 0, f->height - 1, run);
 }
 
 // Frame columns first..last and rows top..bottom are visible. One instance per pair of cut
@@ -150,7 +159,7 @@ static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
   const bool cut_left = v.first > 0;
   const bool cut_right = v.last < f->width - 1;
   if (!cut_left && !cut_right)
-    walk_clipped<false, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows(f, buff, x, y, v.top, v.bottom, run);
   else if (cut_left && !cut_right)
     walk_clipped<true, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else if (!cut_left)
