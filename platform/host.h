@@ -4,6 +4,7 @@
 // machine.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ MachineProfile default_profile();
 // "setfail", "tb511". Returns false for an unknown name.
 bool profile_by_name(const std::string& name, MachineProfile& profile);
 
+class Host;
+
 // ---- Settings -------------------------------------------------------------------
 enum class Speed { period, unthrottled };
 
@@ -57,6 +60,8 @@ Settings settings_from_environment();
 // The machine boots by itself on the first call of machine.h, with the settings of
 // the environment. Tests boot it explicitly (and again, for a fresh machine).
 void machine_boot(const Settings& settings);
+// The same with a host of the caller's making in place of the one settings.host names.
+void machine_boot(const Settings& settings, std::unique_ptr<Host> host);
 bool machine_booted();
 
 // ---- Counters that headless input is keyed to -------------------------------------
@@ -69,6 +74,8 @@ const Counters& counters();
 
 // ---- What a host backend gives the machine and takes from it ------------------------
 void host_queue_key_byte(uint8_t byte);            // the keyboard controller's FIFO
+// Mouse movement in mickeys: 8 to 8 units of the driver's 640-wide horizontal range
+// (a 320-pixel screen's pixel is 2 units), 16 to 8 lines vertically.
 void host_mouse_motion(int dx_mickeys, int dy_mickeys);
 void host_mouse_buttons(unsigned buttons);          // bit 0 left, bit 1 right, bit 2 middle
 // What the monitor shows now: the visible screen memory through the DAC,
@@ -106,5 +113,8 @@ void unfreeze_timer();
 // Real-mode interrupt calls made since boot, by number and AX, in order.
 struct BiosCall { int number; uint16_t ax; };
 const std::vector<BiosCall>& bios_calls();
+// The regions lock_linear_region was asked to lock since boot, in order.
+struct LockedRegion { uintptr_t address; size_t size; };
+const std::vector<LockedRegion>& locked_regions();
 
 }  // namespace pc

@@ -97,6 +97,50 @@ TEST(UnclippedLine, DrawsOnePixelPerMajorStepIncludingBothEndsInEitherOrder) {
   }
 }
 
+// The midpoint line step by step with its decision value, as a reference for the
+// library's closed-form drawing.
+pixel_set midpoint_reference(int x1, int y1, int x2, int y2) {
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int64_t dx = x2 - x1, ax = 2 * std::abs(dx), sx = dx < 0 ? -1 : 1;
+  const int64_t dy = y2 - y1, ay = 2 * std::abs(dy), sy = dy < 0 ? -1 : 1;
+  int64_t x = x1, y = y1;
+  pixel_set out;
+  if (ay < ax) {
+    for (int64_t d = ay - ax / 2; x != x2; x += sx, d += ay) {
+      out.insert({int(x), int(y)});
+      if (d >= 0) y += sy, d -= ax;
+    }
+  } else {
+    for (int64_t d = ax - ay / 2; y != y2; y += sy, d += ax) {
+      out.insert({int(x), int(y)});
+      if (d >= 0) x += sx, d -= ay;
+    }
+  }
+  out.insert({int(x), int(y)});
+  return out;
+}
+
+TEST(UnclippedLine, MatchesTheDecisionValueLoopForShortAndVeryLongLines) {
+  std::mt19937 rng(4);
+  std::uniform_int_distribution<int> coord(0, 99);
+  for (int i = 0; i < 3000; ++i) {
+    const int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+    ASSERT_EQ(line_pixels(100, 100, x1, y1, x2, y2), midpoint_reference(x1, y1, x2, y2));
+  }
+  // Around the longest line drawn in fixed point, along each axis and both ways.
+  std::uniform_int_distribution<int> minor(0, 5);
+  for (int major : {46339, 46340, 46341, 46400}) {
+    const int m = minor(rng) + 1;
+    ASSERT_EQ(line_pixels(46401, 7, 0, 0, major, m), midpoint_reference(0, 0, major, m));
+    ASSERT_EQ(line_pixels(46401, 7, 0, 6, major, 6 - m), midpoint_reference(0, 6, major, 6 - m));
+    ASSERT_EQ(line_pixels(7, 46401, 0, major, m, 0), midpoint_reference(0, major, m, 0));
+    ASSERT_EQ(line_pixels(7, 46401, 1, 0, 6, major), midpoint_reference(1, 0, 6, major));
+  }
+}
+
 TEST(UnclippedLine, UsesOnlyTheLowEightBitsOfTheColour) {
   test_buffer t(4, 4);
   buff_draw_lineNC(t.b, 0, 0, 3, 0, 511);

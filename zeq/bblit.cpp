@@ -6,16 +6,10 @@
 #include <cstring>  // memcpy for 8-byte loads and stores, memmove for the blit rows
 #include <utility>
 
+#include "zeq/bcheck.h"
 #include "zeq/jerror.h"
 
 namespace {
-
-// The validator ends the program on a bad record; should a custom exit function
-// return instead, the operation stops rather than read the missing fields.
-bool checked(const buffer_rec* b) {
-  zeq_check_buffer(b);
-  return b && b->buffer && b->offset;
-}
 
 enum class row_copy { blit, stencil };
 
@@ -39,7 +33,7 @@ void copy_rows(row_copy how, uint8_t* d, intptr_t d_width, const uint8_t* s, int
 
 void copy_unclipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1,
                     int x2, int y2) {
-  if (!checked(s) || !checked(d)) return;
+  if (!__zeq_buffer_checked(s) || !__zeq_buffer_checked(d)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   copy_rows(how, d->offset[y] + x, d->width, s->offset[y1] + x1, s->width, int64_t{x2} - x1 + 1,
@@ -70,7 +64,7 @@ bool clip_to_destination(int64_t& at, int64_t& from, int64_t& length, int64_t so
 // 64 bits so that a point far outside either buffer cannot overflow.
 void copy_clipped(row_copy how, buffer_rec* d, int x_in, int y_in, const buffer_rec* s, int x1_in,
                   int y1_in, int x2_in, int y2_in) {
-  if (!checked(s) || !checked(d)) return;
+  if (!__zeq_buffer_checked(s) || !__zeq_buffer_checked(d)) return;
   int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
@@ -150,7 +144,7 @@ void buff_stencil_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, in
 
 void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_to");
-  if (!checked(d)) return;
+  if (!__zeq_buffer_checked(d)) return;
   zeq_check_image(img);
   if (!img) return;
   buff_blit_buff_to(d, x, y, img->buff, x1, y1, x2, y2);
@@ -158,7 +152,7 @@ void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int
 
 void buff_blit_img_toNC(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_toNC");
-  if (!checked(d)) return;
+  if (!__zeq_buffer_checked(d)) return;
   zeq_check_image(img);
   if (!img) return;
   buff_blit_buff_toNC(d, x, y, img->buff, x1, y1, x2, y2);

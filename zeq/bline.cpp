@@ -5,16 +5,10 @@
 #include <cstring>  // memcpy: the UB-free way to store a 32-bit word into byte memory
 #include <utility>
 
+#include "zeq/bcheck.h"
 #include "zeq/jerror.h"
 
 namespace {
-
-// The validator ends the program on a bad record; should a custom exit function
-// return instead, the operation stops rather than read the missing fields.
-bool checked(const buffer_rec* b) {
-  zeq_check_buffer(b);
-  return b && b->buffer && b->offset;
-}
 
 // a x b / c rounded down, for 0 <= a, 0 <= b <= c, 0 < c. The product of two
 // differences of 32-bit values can need 64 bits, so it is formed unsigned; the
@@ -40,50 +34,102 @@ void __zeq_fill_span(uint8_t* start, int32_t length, uint8_t c) {
     --length;
   }
   const uint32_t word = 0x01010101u * c;
-  uint8_t* const words_end = p + (length & ~int32_t{3});
+  // Eight words a turn, which the compiler may merge into wider stores.
+  uint8_t* const blocks_end = p + (length & ~int32_t{31});
+  for (; p != blocks_end; p += 32)
+    for (int w = 0; w < 32; w += 4) std::memcpy(p + w, &word, 4);
+  uint8_t* const words_end = p + (length & 31 & ~int32_t{3});
   for (; p != words_end; p += 4) std::memcpy(p, &word, 4);
   for (int32_t i = 0; i < (length & 3); ++i) p[i] = c;
 }
 
+// The midpoint line with doubled deltas. For a line of major length M >= 1 and minor
+// length m (m <= M; an exact diagonal counts as y-major), the decision value starts
+// at 2m - M and the minor axis steps after a pixel when it is 0 or more. Unrolled, the
+// minor offset of pixel i (i = 0 to M) is then exactly
+//     k(i) = floor((2 m i + M) / (2 M))
+// so the tie (a numerator that divides exactly) steps, as the decision value's d = 0
+// does. From (0, 0) to (4, 1): k = floor((2i + 4) / 8) = 0, 0, 1, 1, 1.
+//
+// The lines are drawn from that closed form, which has no chain from one pixel's
+// decision to the next: k(i) is the top half of a 32.32 fixed-point sum that starts
+// at 1/2 and adds m / M rounded up. The rounding makes the sum run ahead of the
+// true value by less than i / 2^32, and the true value's fraction is a multiple of
+// 1 / (2M) below 1, so the floor is exact while M x M < 2^31. Longer lines take the
+// decision-value loop itself.
+namespace {
+
+constexpr int32_t kLongestFixedPointLine = 46340;
+
+uint64_t fixed_point_slope(int32_t minor, int32_t major) {
+  return ((static_cast<uint64_t>(minor) << 32) + static_cast<uint64_t>(major) - 1) /
+         static_cast<uint64_t>(major);
+}
+
+// x-major, left to right; the row is found in the row-address table.
+template <bool kDown>
+void draw_x_major(uint8_t* const* rows, int32_t x1, int32_t major, int32_t minor, uint8_t colour) {
+  const uint64_t slope = fixed_point_slope(minor, major);
+  uint64_t sum = uint64_t{1} << 31;
+  for (int32_t i = 0; i <= major; ++i, sum += slope) {
+    const intptr_t k = static_cast<intptr_t>(sum >> 32);
+    rows[kDown ? k : -k][x1 + i] = colour;
+  }
+}
+
+// y-major, one row step per pixel; the column offset grows from 0 to `minor`.
+void draw_y_major(uint8_t* p, intptr_t row_step, int32_t major, int32_t minor, uint8_t colour) {
+  const uint64_t slope = fixed_point_slope(minor, major);
+  uint64_t sum = uint64_t{1} << 31;
+  for (int32_t i = 0; i <= major; ++i, sum += slope, p += row_step) p[sum >> 32] = colour;
+}
+
+// The decision-value loop, for lines too long for the fixed-point sum.
+void draw_by_decision(uint8_t* p, intptr_t major_step, intptr_t minor_step, int32_t major,
+                      int32_t minor, uint8_t colour) {
+  const int32_t a_major = 2 * major, a_minor = 2 * minor;
+  int32_t d = a_minor - major;
+  for (int32_t n = major; n > 0; --n) {
+    *p = colour;
+    if (d >= 0) {
+      p += minor_step;
+      d -= a_major;
+    }
+    p += major_step;
+    d += a_minor;
+  }
+  *p = colour;
+}
+
+}  // namespace
+
 void buff_draw_lineNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
   ZEQ_TRACE("buff_draw_lineNC");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_checked(buff)) return;
   if (x2 < x1) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
   const uint8_t colour = static_cast<uint8_t>(c);
   const int32_t dx = x2 - x1;  // never negative after the exchange
-  const int32_t dy = y2 - y1;
-  const int32_t ax = 2 * dx;
-  const int32_t ay = 2 * (dy < 0 ? -dy : dy);
-  const intptr_t row_step = dy < 0 ? -intptr_t{buff->width} : intptr_t{buff->width};
-  uint8_t* p = buff->offset[y1] + x1;
-
-  // The decision value steps the minor axis when it is 0 or more (d = 0 steps too).
-  // The minor step is made branch-free: the sign of d selects a step of 0 or 1.
-  if (ay < ax) {
-    int32_t d = ay - ax / 2;
-    for (int32_t n = dx; n > 0; --n) {
-      *p = colour;
-      const int32_t step = d >= 0;
-      p += row_step * step;
-      d -= ax * step;
-      p += 1;
-      d += ay;
+  const bool down = y2 >= y1;
+  const int32_t dy = down ? y2 - y1 : y1 - y2;
+  const intptr_t row_step = down ? intptr_t{buff->width} : -intptr_t{buff->width};
+  if (dy < dx) {
+    if (dx > kLongestFixedPointLine) {
+      draw_by_decision(buff->offset[y1] + x1, 1, row_step, dx, dy, colour);
+    } else if (down) {
+      draw_x_major<true>(buff->offset + y1, x1, dx, dy, colour);
+    } else {
+      draw_x_major<false>(buff->offset + y1, x1, dx, dy, colour);
     }
+  } else if (dy == 0) {
+    buff->offset[y1][x1] = colour;
+  } else if (dy > kLongestFixedPointLine) {
+    draw_by_decision(buff->offset[y1] + x1, row_step, 1, dy, dx, colour);
   } else {
-    int32_t d = ax - ay / 2;
-    for (int32_t n = ay / 2; n > 0; --n) {
-      *p = colour;
-      const int32_t step = d >= 0;
-      p += step;
-      d -= ay * step;
-      p += row_step;
-      d += ax;
-    }
+    draw_y_major(buff->offset[y1] + x1, row_step, dy, dx, colour);
   }
-  *p = colour;
 }
 
 // The ends are moved onto the clip rectangle by integer interpolation, then the
@@ -92,7 +138,7 @@ void buff_draw_lineNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
 // ends far outside the buffer would overflow 32.
 void buff_draw_line(buffer_rec* buff, int x1_in, int y1_in, int x2_in, int y2_in, int c) {
   ZEQ_TRACE("buff_draw_line");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_checked(buff)) return;
   int64_t x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   if (x2 < x1) {
     std::swap(x1, x2);
@@ -147,14 +193,14 @@ void buff_draw_line(buffer_rec* buff, int x1_in, int y1_in, int x2_in, int y2_in
 
 void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
   ZEQ_TRACE("buff_draw_h_lineNC");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_checked(buff)) return;
   if (x2 < x1) std::swap(x1, x2);
   __zeq_fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
 }
 
 void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
   ZEQ_TRACE("buff_draw_h_line");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_checked(buff)) return;
   if (y1 < buff->cy1 || y1 > buff->cy2) return;
   if (x2 < x1) std::swap(x1, x2);
   if (x2 > buff->cx2) x2 = buff->cx2;
@@ -166,7 +212,7 @@ void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
 
 void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {
   ZEQ_TRACE("buff_draw_v_lineNC");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_checked(buff)) return;
   if (y2 < y1) std::swap(y1, y2);
   const uint8_t colour = static_cast<uint8_t>(c);
   const intptr_t width = buff->width;
@@ -177,7 +223,7 @@ void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {
 
 void buff_draw_v_line(buffer_rec* buff, int x1, int y1, int y2, int c) {
   ZEQ_TRACE("buff_draw_v_line");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_checked(buff)) return;
   if (x1 < buff->cx1 || x1 > buff->cx2) return;
   if (y2 < y1) std::swap(y1, y2);
   if (y2 > buff->cy2) y2 = buff->cy2;

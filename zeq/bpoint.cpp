@@ -1,16 +1,10 @@
 // Points: set and read single pixels, clipped and unclipped.
 #include "zeq/bpoint.h"
 
+#include "zeq/bcheck.h"
 #include "zeq/jerror.h"
 
 namespace {
-
-// The validator ends the program on a bad record; should a custom exit function
-// return instead, the operation stops rather than read the missing fields.
-bool checked(const buffer_rec* b) {
-  zeq_check_buffer(b);
-  return b && b->buffer && b->offset;
-}
 
 bool inside_clip(const buffer_rec* buff, int x, int y) {
   return x >= buff->cx1 && x <= buff->cx2 && y >= buff->cy1 && y <= buff->cy2;
@@ -20,7 +14,7 @@ bool inside_clip(const buffer_rec* buff, int x, int y) {
 
 void buff_draw_point(buffer_rec* buff, int x, int y, int c) {
   ZEQ_TRACE("buff_draw_point");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_checked(buff)) return;
   if (inside_clip(buff, x, y)) buff->offset[y][x] = static_cast<uint8_t>(c);
 }
 

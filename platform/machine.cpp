@@ -1,0 +1,376 @@
+// The machine: its boot, the interrupt flag, the pump points at which interrupts are
+// delivered and the host is served, the speed of a period PC, the port and BIOS
+// entry points, and what the host backends and tests see of it.
+//
+// Pump points. Every call of the machine interface ends at one. The hot path is an
+// increment and a compare; the slow path runs when something may be deliverable
+// (input arrived, interrupts enabled, an end-of-interrupt, a new vector) or when the
+// clock is due, every few thousand pump points (about a millisecond of bus time at period speed): it serves the BIOS timer
+// interrupt (the tick count), the host's poll() about once a millisecond of host
+// time, and in period speed the sleep that keeps virtual time from running ahead.
+//
+// Interrupts. With interrupts enabled and no handler running, the slow path gives
+// the keyboard handler on vector 9 one byte per call while IRQ 1 is not in service
+// (the handler's end-of-interrupt frees it), and the mouse driver's event handler
+// its pending events. Handlers run with interrupts disabled and are never
+// re-entered.
+//
+// Wake marks. The host's wake() is called exactly when a counter (pictures, idles,
+// port accesses) reaches the non-zero mark in Host::wake_at: a deterministic point,
+// never tied to host time, so a script replays identically on any machine.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/vpc.h"
+
+namespace pc::vpc {
+
+namespace {
+
+constexpr uint64_t kPumpsPerClockRead = 4096;
+constexpr uint64_t kPumpsPerClockReadAtPeriodSpeed = 1024;  // about 1 ms of bus time
+constexpr uint64_t kPollIntervalNs = 1000000;
+constexpr uint64_t kPortAccessNs = 1000;                // an ISA bus cycle, about
+constexpr uint64_t kFullScreenCopyNs = 1000000000 / 70;  // a 64000-byte copy: one frame
+constexpr uint64_t kVideoCheckNs = 1000000;             // bus time between throttle checks
+constexpr int64_t kMaxAheadNs = 200000;                 // sleep once virtual time leads by this
+constexpr int64_t kMaxBehindNs = 50000000;              // a slow host's debt forgiven beyond this
+constexpr uint64_t kIdleSleepNs = 1000000;
+
+const Counters kNoMarks{};
+
+struct Timing {
+  std::chrono::steady_clock::time_point boot;
+  uint64_t time_check_at = kPumpsPerClockRead;
+  uint64_t last_poll_ns = 0;
+  uint64_t video_bus_ns = 0;
+  uint64_t next_video_check_ns = kVideoCheckNs;
+  int64_t virtual_adjust_ns = 0;  // forgiven lag and idle time
+};
+Timing timing;
+
+bool in_slow_pump = false;
+bool in_wake = false;
+Settings settings;
+std::vector<BiosCall> calls;
+PortTap port_tap;
+std::unique_ptr<Host> host;  // last, so that it goes first at exit while the rest is there
+
+int64_t virtual_ns() {
+  return static_cast<int64_t>(counter_values.port_accesses * kPortAccessNs + timing.video_bus_ns) +
+         timing.virtual_adjust_ns;
+}
+
+// Period speed: sleep while virtual time leads host time; forget a lag that a slow
+// host cannot make up.
+void throttle(uint64_t now) {
+  int64_t ahead = virtual_ns() - static_cast<int64_t>(now);
+  if (ahead > kMaxAheadNs) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ahead));
+  } else if (ahead < -kMaxBehindNs) {
+    timing.virtual_adjust_ns += -ahead - kMaxBehindNs;
+  }
+}
+
+void time_check() {
+  uint64_t now = host_nanoseconds();
+  if (interrupt_flag) pit_refresh_tick_count();
+  if (now - timing.last_poll_ns >= kPollIntervalNs) {
+    timing.last_poll_ns = now;
+    if (host) host->poll();
+  }
+  if (settings.speed == Speed::period) throttle(now);
+}
+
+void deliver_interrupts() {
+  if (!interrupt_flag || in_interrupt) return;
+  in_interrupt = true;
+  for (;;) {
+    InterruptHandler keyboard = protected_mode_handler(9);
+    if (keyboard != nullptr && keyboard_byte_waiting() && pic_can_deliver(1)) {
+      keyboard_latch_next();
+      pic_set_in_service(1);
+      pic_request(1, keyboard_byte_waiting());
+      interrupt_flag = false;
+      keyboard();
+      interrupt_flag = true;  // the handler's interrupt return
+      continue;
+    }
+    if (mouse_event_waiting()) {
+      interrupt_flag = false;
+      mouse_deliver_event();
+      interrupt_flag = true;
+      continue;
+    }
+    break;
+  }
+  in_interrupt = false;
+}
+
+std::unique_ptr<Host> make_host(const Settings& s) {
+  if (s.host == "window") return make_window_host(s);
+  if (s.host == "headless") return make_headless_host(s);
+  if (s.host == "none") return nullptr;
+  std::fprintf(stderr, "vpc: unknown host \"%s\": use window, headless or none\n", s.host.c_str());
+  std::exit(2);
+}
+
+inline void note_port_access(uint16_t port, uint8_t value, bool is_write) {
+  if (port_tap) [[unlikely]] port_tap(port, value, is_write);
+  if (++counter_values.port_accesses == wake_marks->port_accesses) [[unlikely]] fire_wake();
+}
+
+}  // namespace
+
+bool booted = false;
+bool interrupt_flag = true;
+bool in_interrupt = false;
+uint64_t pump_count = 0;
+uint64_t slow_pump_at = kPumpsPerClockRead;
+Counters counter_values;
+const Counters* wake_marks = &kNoMarks;
+
+uint64_t host_nanoseconds() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - timing.boot)
+                                   .count());
+}
+
+void boot_from_environment() { machine_boot(settings_from_environment()); }
+
+void slow_pump() {
+  if (in_slow_pump) return;  // a host's poll() or wake() calling into the machine
+  in_slow_pump = true;
+  if (pump_count >= timing.time_check_at) {
+    timing.time_check_at =
+        pump_count + (settings.speed == Speed::period ? kPumpsPerClockReadAtPeriodSpeed : kPumpsPerClockRead);
+    time_check();
+  }
+  deliver_interrupts();
+  slow_pump_at = timing.time_check_at;
+  in_slow_pump = false;
+}
+
+void fire_wake() {
+  if (!host || in_wake) return;
+  in_wake = true;
+  host->wake();
+  in_wake = false;
+}
+
+void note_video_write(const uint8_t* destination, size_t count) {
+  if (settings.speed == Speed::period) {
+    timing.video_bus_ns += count * kFullScreenCopyNs / kScreenBytes;
+    if (timing.video_bus_ns >= timing.next_video_check_ns) {
+      timing.next_video_check_ns = timing.video_bus_ns + kVideoCheckNs;
+      timing.time_check_at = 0;
+      request_attention();
+    }
+  }
+  const uint8_t* screen = visible_screen_memory();
+  if (destination <= screen && destination + count >= screen + kScreenBytes)
+    if (++counter_values.pictures == wake_marks->pictures) fire_wake();
+}
+
+}  // namespace pc::vpc
+
+namespace pc {
+
+using namespace vpc;
+
+namespace {
+void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from_settings);
+}
+
+// ---- The machine's life -------------------------------------------------------------
+
+void machine_boot(const Settings& s) { machine_boot(s, nullptr, true); }
+
+void machine_boot(const Settings& s, std::unique_ptr<Host> given) { machine_boot(s, std::move(given), false); }
+
+namespace {
+void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from_settings) {
+  host.reset();  // the old host goes while the old machine is still whole
+  wake_marks = &kNoMarks;
+  booted = true;
+  settings = s;
+  interrupt_flag = true;
+  in_interrupt = false;
+  in_slow_pump = false;
+  in_wake = false;
+  pump_count = 0;
+  slow_pump_at = kPumpsPerClockRead;
+  counter_values = Counters{};
+  calls.clear();
+  port_tap = nullptr;
+  timing = Timing{};
+  timing.boot = std::chrono::steady_clock::now();
+
+  bus_reset();
+  memory_boot(s.profile);
+  dpmi_boot();
+  pic_boot();
+  pit_boot();
+  vga_dac_boot();
+  vga_status_boot();
+  delay_port_boot();
+  keyboard_controller_boot();
+  video_bios_boot(s.profile);
+  mouse_driver_boot();
+
+  host = host_from_settings ? make_host(s) : std::move(given);
+  if (host) wake_marks = &host->wake_at;
+}
+}  // namespace
+
+bool machine_booted() { return booted; }
+
+// ---- Ports, the interrupt flag, waiting -----------------------------------------------
+
+void outportb(uint16_t port, uint8_t value) {
+  ensure_booted();
+  bus_write(port, value);
+  note_port_access(port, value, true);
+  pump();
+}
+
+uint8_t inportb(uint16_t port) {
+  ensure_booted();
+  uint8_t value = bus_read(port);
+  note_port_access(port, value, false);
+  pump();
+  return value;
+}
+
+void disable() {
+  ensure_booted();
+  if (interrupt_flag) pit_refresh_tick_count();  // the last timer tick before cli
+  interrupt_flag = false;
+  pump();
+}
+
+void enable() {
+  ensure_booted();
+  interrupt_flag = true;
+  request_attention();
+  pump();
+}
+
+void idle() {
+  ensure_booted();
+  if (++counter_values.idles == wake_marks->idles) fire_wake();
+  if (settings.speed == Speed::period) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(kIdleSleepNs));
+    // The processor was halted: virtual time has passed as host time did.
+    int64_t behind = static_cast<int64_t>(host_nanoseconds()) - virtual_ns();
+    if (behind > 0) timing.virtual_adjust_ns += behind;
+  }
+  timing.time_check_at = 0;
+  request_attention();
+  pump();
+}
+
+// ---- Real-mode interrupt calls ---------------------------------------------------------
+
+void real_mode_int(int number, RealModeRegs& regs) {
+  ensure_booted();
+  calls.push_back({number, regs.ax});
+  switch (number) {
+    case 0x10: video_bios(regs); break;
+    case 0x16: keyboard_bios(regs); break;
+    case 0x33: mouse_driver(regs); break;
+    default: {
+      static bool reported[256];
+      if (!reported[number & 0xFF])
+        std::fprintf(stderr, "vpc: nothing answers real-mode interrupt %02Xh\n", number & 0xFF);
+      reported[number & 0xFF] = true;
+      break;
+    }
+  }
+  pump();
+}
+
+// ---- What the hosts give and take ------------------------------------------------------
+
+const Counters& counters() {
+  ensure_booted();
+  return counter_values;
+}
+
+void host_queue_key_byte(uint8_t byte) {
+  ensure_booted();
+  keyboard_queue_byte(byte);
+}
+
+void host_mouse_motion(int dx_mickeys, int dy_mickeys) {
+  ensure_booted();
+  mouse_motion(dx_mickeys, dy_mickeys);
+}
+
+void host_mouse_buttons(unsigned buttons) {
+  ensure_booted();
+  mouse_buttons(buttons);
+}
+
+void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
+  ensure_booted();
+  uint8_t colours[256][3];
+  for (int i = 0; i < 256; ++i) {
+    uint8_t six[3];
+    dac_get(i, six);
+    for (int c = 0; c < 3; ++c) colours[i][c] = static_cast<uint8_t>(six[c] * 255 / 63);
+  }
+  const uint8_t* screen = visible_screen_memory();
+  for (int p = 0; p < kScreenBytes; ++p) {
+    const uint8_t* c = colours[screen[p]];
+    rgb[p * 3] = c[0];
+    rgb[p * 3 + 1] = c[1];
+    rgb[p * 3 + 2] = c[2];
+  }
+}
+
+// ---- Inspection ------------------------------------------------------------------------
+
+const uint8_t* visible_screen() {
+  ensure_booted();
+  return visible_screen_memory();
+}
+
+int video_mode() {
+  ensure_booted();
+  return current_video_mode();
+}
+
+bool linear_frame_buffer_on() {
+  ensure_booted();
+  return linear_mode_on();
+}
+
+void dac_entry(int index, uint8_t rgb6[3]) {
+  ensure_booted();
+  dac_get(index, rgb6);
+}
+
+void set_port_tap(PortTap tap) {
+  ensure_booted();
+  port_tap = std::move(tap);
+}
+
+void freeze_timer(uint32_t ticks, uint16_t count) {
+  ensure_booted();
+  pit_freeze(ticks, count);
+}
+
+void unfreeze_timer() {
+  ensure_booted();
+  pit_unfreeze();
+}
+
+const std::vector<BiosCall>& bios_calls() {
+  ensure_booted();
+  return calls;
+}
+
+}  // namespace pc

@@ -1,0 +1,63 @@
+// The virtual PC's settings, read from the environment when it boots by itself.
+//
+//   VPC_HOST     window | headless | none                 default window
+//   VPC_SCRIPT   the headless host's input script         default none
+//   VPC_SCALE    1 to 10, the window's whole-number scale  default 3
+//   VPC_ASPECT   0 | 1, stretch the window to 4:3          default 0
+//   VPC_SPEED    period | unthrottled                      default period in a window,
+//                                                          unthrottled otherwise
+//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511
+// A value outside these ends the process with a message on stderr and status 2.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host.h"
+
+namespace pc {
+
+namespace {
+
+[[noreturn]] void bad_value(const char* name, const std::string& value, const char* expected) {
+  std::fprintf(stderr, "vpc: %s=\"%s\" is not valid: expected %s\n", name, value.c_str(), expected);
+  std::exit(2);
+}
+
+bool read_variable(const char* name, std::string& value) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+Settings settings_from_environment() {
+  Settings s;
+  std::string v;
+  if (read_variable("VPC_HOST", v)) {
+    if (v != "window" && v != "headless" && v != "none") bad_value("VPC_HOST", v, "window, headless or none");
+    s.host = v;
+  }
+  if (read_variable("VPC_SCRIPT", v)) s.script = v;
+  if (read_variable("VPC_SCALE", v)) {
+    if (v.size() < 1 || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(v) < 1 || std::stoi(v) > 10)
+      bad_value("VPC_SCALE", v, "a whole number from 1 to 10");
+    s.scale = std::stoi(v);
+  }
+  if (read_variable("VPC_ASPECT", v)) {
+    if (v != "0" && v != "1") bad_value("VPC_ASPECT", v, "0 or 1");
+    s.aspect = v == "1";
+  }
+  s.speed = s.host == "window" ? Speed::period : Speed::unthrottled;
+  if (read_variable("VPC_SPEED", v)) {
+    if (v != "period" && v != "unthrottled") bad_value("VPC_SPEED", v, "period or unthrottled");
+    s.speed = v == "period" ? Speed::period : Speed::unthrottled;
+  }
+  if (read_variable("VPC_PROFILE", v) && !profile_by_name(v, s.profile))
+    bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail or tb511");
+  return s;
+}
+
+}  // namespace pc

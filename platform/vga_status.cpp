@@ -1,0 +1,37 @@
+// The VGA's input status register 1 and the CRT timing behind it.
+//
+//   3DAh  read   bit 3: vertical retrace in progress; bit 0: display disabled (the
+//                beam is in a horizontal or vertical blanking interval)
+//         write  the feature control register (ignored)
+//
+// The display runs at 70 Hz from the host's monotonic clock: each 1/70 s frame is 449
+// scan lines, 400 shown, and the vertical retrace takes the last 45 of them (about
+// 1.4 ms); each line is blanked for its last fifth.
+#include "platform/vpc.h"
+
+namespace pc::vpc {
+
+namespace {
+
+constexpr uint64_t kFrameNs = 1000000000 / 70;
+constexpr uint64_t kLines = 449;
+constexpr uint64_t kShownLines = 400;
+constexpr uint64_t kRetraceLines = 45;
+
+uint8_t read_status(Port) {
+  uint64_t in_frame = host_nanoseconds() % kFrameNs;
+  uint64_t line = in_frame * kLines / kFrameNs;
+  uint64_t in_line = in_frame * kLines % kFrameNs;  // in units of 1/kLines ns
+  uint8_t status = 0;
+  if (line >= kLines - kRetraceLines) status |= 0x08;
+  if (line >= kShownLines || in_line >= kFrameNs * 4 / 5) status |= 0x01;
+  return status;
+}
+
+void write_feature_control(Port, uint8_t) {}
+
+}  // namespace
+
+void vga_status_boot() { bus_register(0x3DA, read_status, write_feature_control); }
+
+}  // namespace pc::vpc

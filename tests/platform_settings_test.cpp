@@ -1,0 +1,63 @@
+// The virtual PC's settings from the environment, and the message and status of a
+// bad value.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/host.h"
+
+namespace {
+
+struct PlatformSettings : ::testing::Test {
+  void SetUp() override {
+    for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE"})
+      unsetenv(v);
+  }
+};
+
+TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtScaleThree) {
+  pc::Settings s = pc::settings_from_environment();
+  EXPECT_EQ(s.host, "window");
+  EXPECT_EQ(s.scale, 3);
+  EXPECT_FALSE(s.aspect);
+  EXPECT_EQ(s.speed, pc::Speed::period);
+  EXPECT_TRUE(s.profile.vbe_present);
+}
+
+TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
+  setenv("VPC_HOST", "headless", 1);
+  setenv("VPC_SCRIPT", "keys.txt", 1);
+  setenv("VPC_SCALE", "10", 1);
+  setenv("VPC_ASPECT", "1", 1);
+  setenv("VPC_PROFILE", "novbe", 1);
+  pc::Settings s = pc::settings_from_environment();
+  EXPECT_EQ(s.host, "headless");
+  EXPECT_EQ(s.script, "keys.txt");
+  EXPECT_EQ(s.scale, 10);
+  EXPECT_TRUE(s.aspect);
+  EXPECT_EQ(s.speed, pc::Speed::unthrottled);
+  EXPECT_FALSE(s.profile.vbe_present);
+  setenv("VPC_SPEED", "period", 1);
+  EXPECT_EQ(pc::settings_from_environment().speed, pc::Speed::period);
+}
+
+TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
+  struct Case {
+    const char *name, *value, *message;
+  };
+  for (Case c : {Case{"VPC_HOST", "tv", "VPC_HOST=\"tv\" is not valid"},
+                 Case{"VPC_SCALE", "0", "VPC_SCALE=\"0\" is not valid: expected a whole number from 1 to 10"},
+                 Case{"VPC_SCALE", "3x", "VPC_SCALE=\"3x\""}, Case{"VPC_SCALE", "11", "VPC_SCALE=\"11\""},
+                 Case{"VPC_ASPECT", "yes", "VPC_ASPECT=\"yes\""}, Case{"VPC_SPEED", "fast", "VPC_SPEED=\"fast\""},
+                 Case{"VPC_PROFILE", "vbe3", "VPC_PROFILE=\"vbe3\""}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          setenv(c.name, c.value, 1);
+          pc::settings_from_environment();
+        },
+        ::testing::ExitedWithCode(2), c.message);
+  }
+}
+
+}  // namespace
