@@ -16,7 +16,9 @@
 
 #include "game/szeqgrph.h"
 #include "tests/child_process.h"
+#include "platform/host.h"
 #include "zeq/bmisc.h"
+#include "zeq/misc.h"
 
 namespace {
 
@@ -251,6 +253,26 @@ TEST(PictureLoader, DecodeFlagZeroReadsOnlyThePalette) {
   // The block read with the palette was thrown away: the next load starts afresh.
   ASSERT_EQ(load(path, b.b, pal), 0);
   EXPECT_EQ(b.pixels(), Bytes(16, 1));
+}
+
+TEST(PictureLoader, SetPaletteFlagShowsThePaletteAndLeavesTheBuffer) {
+  pc::Settings settings;
+  settings.host = "none";
+  settings.speed = pc::Speed::unthrottled;
+  pc::machine_boot(settings);
+  ASSERT_EQ(screen_set_video_mode(), 1);
+  scratch s;
+  const std::string path = s.write("p.qlx", picture_file(4, 4, {run(1, 16)}));
+  test_buffer b(4, 4);
+  Bytes pal(768);
+  ASSERT_EQ(LoadPicSuperPacked(0, 0, 1, 0, path.c_str(), b.b, pal.data()), 0);
+  for (int index : {0, 7, 255}) {
+    uint8_t rgb6[3];
+    pc::dac_entry(index, rgb6);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(rgb6[k], test_palette()[3 * index + k] >> 2) << index;
+  }
+  EXPECT_EQ(b.pixels(), Bytes(16, kUnder));
+  screen_restore_video_mode();
 }
 
 TEST(PictureLoader, Flip320CopiesTheWholePicture) {
