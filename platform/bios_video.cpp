@@ -22,6 +22,7 @@
 //   8 window A segment  16 bytes per scan line  18 width  20 height  22 character cell
 //   24 planes  25 bits per pixel  26 banks  27 memory model  29 image pages
 //   31-38 colour masks (direct colour modes)  40 the frame buffer's physical address
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -191,20 +192,20 @@ void scan_line_length(RealModeRegs& r) {
     return;
   }
   uint32_t bpp = bytes_per_pixel(*m);
+  uint32_t longest = std::min<uint32_t>(0xFFFF, kFrameBufferSize / m->height) / bpp * bpp;
   uint32_t bytes = video->scan_line_bytes;
   switch (r.bl()) {
     case 0: bytes = r.cx * bpp; break;
     case 1: break;
     case 2: bytes = (r.cx + bpp - 1) / bpp * bpp; break;
-    case 3: bytes = 0xFFFF / bpp * bpp; break;
+    case 3: bytes = longest; break;
     default: r.ax = 0x014F; return;
   }
-  if (bytes < m->width * bpp || uint64_t{bytes} * m->height > kFrameBufferSize) {
+  if (bytes < m->width * bpp || bytes > longest) {
     r.ax = 0x024F;  // the card cannot do it
     return;
   }
   if (r.bl() == 0 || r.bl() == 2) video->scan_line_bytes = bytes;
-  if (r.bl() == 3) bytes = kFrameBufferSize / m->height / bpp * bpp;
   r.bx = static_cast<uint16_t>(bytes);
   r.cx = static_cast<uint16_t>(bytes / bpp);
   r.dx = static_cast<uint16_t>(kFrameBufferSize / bytes);

@@ -1,6 +1,249 @@
-// The headless host: scripted input and PNG screenshots. Placeholder until it lands.
+// The headless host: no window. An input script (platform/headless_script.h) is
+// replayed against the machine's own counters, so a run is the same on a fast
+// machine and a slow one: every command runs when a counter mark is reached
+// (wake), never on host time. Host time only guards against a run that never
+// ends (poll).
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless_script.h"
 #include "platform/host.h"
+#include "platform/png_image.h"
 
 namespace pc {
-std::unique_ptr<Host> make_headless_host(const Settings&) { return nullptr; }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kDefaultGrace = 2000;                 // pictures + idles after the last command
+constexpr std::chrono::seconds kGraceTimeLimit{20};      // host time after the last command
+constexpr std::chrono::seconds kDefaultTimeLimit{300};   // host time for the whole run
+constexpr size_t kMaxScriptSize = 16 * 1024 * 1024;
+constexpr int kStatusOutlived = 124;  // the run outlived its script (as timeout(1) reports)
+constexpr int kStatusScriptError = 2;
+
+uint64_t counter_value(const Counters& c, ScriptCounter which) {
+  switch (which) {
+    case ScriptCounter::pictures: return c.pictures;
+    case ScriptCounter::idles: return c.idles;
+    case ScriptCounter::ports: return c.port_accesses;
+  }
+  return 0;
+}
+
+const char* counter_name(ScriptCounter which) {
+  switch (which) {
+    case ScriptCounter::pictures: return "pictures";
+    case ScriptCounter::idles: return "idles";
+    case ScriptCounter::ports: return "ports";
+  }
+  return "?";
+}
+
+class HeadlessHost;
+HeadlessHost* active_host = nullptr;  // for the note at exit when the script is unfinished
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost(std::string script_name, std::vector<ScriptCommand> commands)
+      : script_name_(std::move(script_name)), commands_(std::move(commands)), started_(Clock::now()) {
+    static bool note_registered = false;
+    if (!note_registered) {
+      note_registered = true;
+      std::atexit(note_unfinished_script);
+    }
+    active_host = this;
+    run();
+  }
+  ~HeadlessHost() override {
+    if (active_host == this) active_host = nullptr;
+  }
+
+  void wake() override {
+    if (finished_) return;
+    const Counters& now = counters();
+    if (in_grace_) {
+      uint64_t used = (now.pictures - grace_from_.pictures) + (now.idles - grace_from_.idles);
+      if (used >= grace_) {
+        end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles after the script's last command (%s line %d)",
+                static_cast<unsigned long long>(grace_), script_name_.c_str(), last_line());
+      }
+      set_grace_marks(now, grace_ - used);
+      return;
+    }
+    if (counter_value(now, wait_counter_) < wait_target_) {
+      set_wait_mark();  // woken for another reason: keep waiting
+      return;
+    }
+    ++next_;
+    run();
+  }
+
+  void poll() override {
+    if (finished_) return;
+    Clock::time_point now = Clock::now();
+    if (now - started_ > time_limit_) {
+      end_run(kStatusOutlived, "the run took longer than its time limit of %lld s of host time (%s, at line %d)",
+              static_cast<long long>(time_limit_.count()), script_name_.c_str(), current_line());
+    }
+    if (in_grace_ && now - grace_started_ > kGraceTimeLimit) {
+      end_run(kStatusOutlived, "the program did not end within %lld s of host time after the script's last command (%s line %d)",
+              static_cast<long long>(kGraceTimeLimit.count()), script_name_.c_str(), last_line());
+    }
+  }
+
+ private:
+  // Runs commands from next_ until one waits or the script ends.
+  void run() {
+    while (next_ < commands_.size()) {
+      const ScriptCommand& command = commands_[next_];
+      switch (command.action) {
+        case ScriptAction::send_bytes:
+          for (uint8_t b : command.bytes) host_queue_key_byte(b);
+          break;
+        case ScriptAction::wait:
+          if (command.count > 0) {
+            wait_counter_ = command.counter;
+            wait_target_ = counter_value(counters(), command.counter) + command.count;
+            set_wait_mark();
+            return;
+          }
+          break;
+        case ScriptAction::screenshot:
+          screenshot(command);
+          break;
+        case ScriptAction::mouse_move:
+          host_mouse_motion(command.dx, command.dy);
+          break;
+        case ScriptAction::mouse_buttons:
+          host_mouse_buttons(static_cast<unsigned>(command.count));
+          break;
+        case ScriptAction::grace:
+          grace_ = command.count;
+          break;
+        case ScriptAction::time_limit:
+          time_limit_ = std::chrono::seconds(command.count);
+          break;
+        case ScriptAction::exit:
+          finished_ = true;
+          std::fflush(stdout);
+          std::exit(static_cast<int>(command.count));
+      }
+      ++next_;
+    }
+    start_grace();
+  }
+
+  void set_wait_mark() {
+    wake_at = Counters{};
+    switch (wait_counter_) {
+      case ScriptCounter::pictures: wake_at.pictures = wait_target_; break;
+      case ScriptCounter::idles: wake_at.idles = wait_target_; break;
+      case ScriptCounter::ports: wake_at.port_accesses = wait_target_; break;
+    }
+  }
+
+  void start_grace() {
+    in_grace_ = true;
+    grace_from_ = counters();
+    grace_started_ = Clock::now();
+    if (grace_ == 0) {
+      end_run(kStatusOutlived, "the program did not end by the script's last command (%s line %d) and the grace is 0",
+              script_name_.c_str(), last_line());
+    }
+    set_grace_marks(grace_from_, grace_);
+  }
+
+  // The grace is a budget of pictures and idles together, and a mark watches one
+  // counter: each gets half of what is left, so the sum can never pass the budget
+  // unseen, and the marks close in on its end (a wake for every halving).
+  void set_grace_marks(const Counters& now, uint64_t left) {
+    uint64_t half = (left + 1) / 2;
+    wake_at = Counters{};
+    wake_at.pictures = now.pictures + half;
+    wake_at.idles = now.idles + half;
+  }
+
+  void screenshot(const ScriptCommand& command) {
+    std::vector<uint8_t> rgb(320 * 200 * 3);
+    host_render_screen(rgb.data());
+    std::string error = write_png_rgb(command.file, 320, 200, rgb.data());
+    if (!error.empty())
+      end_run(kStatusScriptError, "%s line %d: screenshot failed: %s", script_name_.c_str(), command.line, error.c_str());
+  }
+
+  int last_line() const { return commands_.empty() ? 0 : commands_.back().line; }
+  int current_line() const { return next_ < commands_.size() ? commands_[next_].line : last_line(); }
+
+  [[noreturn]] __attribute__((format(printf, 3, 4))) void end_run(int status, const char* format, ...) {
+    finished_ = true;
+    wake_at = Counters{};
+    std::fflush(stdout);
+    std::fputs("headless: ", stderr);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::exit(status);
+  }
+
+  static void note_unfinished_script() {
+    HeadlessHost* host = active_host;
+    if (!host || host->finished_ || host->in_grace_) return;
+    const ScriptCommand& command = host->commands_[host->next_];
+    if (command.action == ScriptAction::wait) {
+      uint64_t reached = counter_value(counters(), command.counter) + command.count - host->wait_target_;
+      std::fprintf(stderr, "headless: the program ended before its script did: %s line %d (wait %s %llu) had reached %llu\n",
+                   host->script_name_.c_str(), command.line, counter_name(command.counter),
+                   static_cast<unsigned long long>(command.count), static_cast<unsigned long long>(reached));
+    } else {
+      std::fprintf(stderr, "headless: the program ended before its script did: %s line %d not reached\n",
+                   host->script_name_.c_str(), command.line);
+    }
+  }
+
+  std::string script_name_;
+  std::vector<ScriptCommand> commands_;
+  size_t next_ = 0;
+  bool finished_ = false;
+  ScriptCounter wait_counter_ = ScriptCounter::pictures;
+  uint64_t wait_target_ = 0;
+  uint64_t grace_ = kDefaultGrace;
+  bool in_grace_ = false;
+  Counters grace_from_;
+  Clock::time_point started_, grace_started_;
+  std::chrono::seconds time_limit_ = kDefaultTimeLimit;
+};
+
+[[noreturn]] void script_error(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "headless: %s\n", message.c_str());
+  std::exit(kStatusScriptError);
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_headless_host(const Settings& settings) {
+  if (settings.script.empty()) script_error("no input script: name its file in VPC_SCRIPT");
+  std::ifstream in(settings.script, std::ios::binary);
+  if (!in) script_error("cannot read the input script " + settings.script + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) script_error("cannot read the input script " + settings.script);
+  std::string script = text.str();
+  if (script.size() > kMaxScriptSize) script_error(settings.script + ": the script is larger than 16 MiB");
+  ParsedScript parsed = parse_headless_script(script);
+  if (!parsed.error.empty())
+    script_error(settings.script + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
+  return std::make_unique<HeadlessHost>(settings.script, std::move(parsed.commands));
+}
+
 }  // namespace pc

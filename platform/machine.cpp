@@ -5,7 +5,7 @@
 // Pump points. Every call of the machine interface ends at one. The hot path is an
 // increment and a compare; the slow path runs when something may be deliverable
 // (input arrived, interrupts enabled, an end-of-interrupt, a new vector) or when the
-// clock is due, every kPumpsPerClockRead pump points: it serves the BIOS timer
+// clock is due, every few thousand pump points (about a millisecond of bus time at period speed): it serves the BIOS timer
 // interrupt (the tick count), the host's poll() about once a millisecond of host
 // time, and in period speed the sleep that keeps virtual time from running ahead.
 //
@@ -29,7 +29,8 @@ namespace pc::vpc {
 
 namespace {
 
-constexpr uint64_t kPumpsPerClockRead = 1024;
+constexpr uint64_t kPumpsPerClockRead = 4096;
+constexpr uint64_t kPumpsPerClockReadAtPeriodSpeed = 1024;  // about 1 ms of bus time
 constexpr uint64_t kPollIntervalNs = 1000000;
 constexpr uint64_t kPortAccessNs = 1000;                // an ISA bus cycle, about
 constexpr uint64_t kFullScreenCopyNs = 1000000000 / 70;  // a 64000-byte copy: one frame
@@ -67,7 +68,18 @@ int64_t virtual_ns() {
 void throttle(uint64_t now) {
   int64_t ahead = virtual_ns() - static_cast<int64_t>(now);
   if (ahead > kMaxAheadNs) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(ahead));
+    // In slices of the poll interval, so that a window keeps refreshing and reading
+    // input while a full-screen copy's bus time is paid for.
+    while (ahead > 0) {
+      int64_t slice = ahead < static_cast<int64_t>(kPollIntervalNs) ? ahead : static_cast<int64_t>(kPollIntervalNs);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+      now = host_nanoseconds();
+      if (now - timing.last_poll_ns >= kPollIntervalNs) {
+        timing.last_poll_ns = now;
+        if (host) host->poll();
+      }
+      ahead = virtual_ns() - static_cast<int64_t>(now);
+    }
   } else if (ahead < -kMaxBehindNs) {
     timing.virtual_adjust_ns += -ahead - kMaxBehindNs;
   }
@@ -143,7 +155,8 @@ void slow_pump() {
   if (in_slow_pump) return;  // a host's poll() or wake() calling into the machine
   in_slow_pump = true;
   if (pump_count >= timing.time_check_at) {
-    timing.time_check_at = pump_count + kPumpsPerClockRead;
+    timing.time_check_at =
+        pump_count + (settings.speed == Speed::period ? kPumpsPerClockReadAtPeriodSpeed : kPumpsPerClockRead);
     time_check();
   }
   deliver_interrupts();

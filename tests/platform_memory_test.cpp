@@ -3,6 +3,8 @@
 // protection fault of an access outside a segment or outside mapped memory.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -96,7 +98,29 @@ TEST(PlatformMemory, FixedSelectorsCannotBeRebased) {
   EXPECT_FALSE(pc::get_segment_base(0x1234, base));
 }
 
+TEST(PlatformMemory, LockedRegionsAreRecordedAndSucceed) {
+  boot();
+  static uint8_t table[128];
+  uintptr_t base = 1;
+  ASSERT_TRUE(pc::get_segment_base(pc::data_selector(), base));
+  EXPECT_EQ(pc::lock_linear_region(base + reinterpret_cast<uintptr_t>(table), sizeof table), 0);
+  ASSERT_EQ(pc::locked_regions().size(), 1u);
+  EXPECT_EQ(pc::locked_regions()[0].address, reinterpret_cast<uintptr_t>(table));
+  EXPECT_EQ(pc::locked_regions()[0].size, 128u);
+  boot();
+  EXPECT_TRUE(pc::locked_regions().empty());
+}
+
 using PlatformMemoryDeathTest = ::testing::Test;
+
+// The fault is SIGSEGV; under AddressSanitizer, whose handler takes SIGSEGV, the
+// process ends with its failure status instead.
+bool killed_by_protection_fault(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return true;
+#endif
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
+}
 
 TEST_F(PlatformMemoryDeathTest, AccessBeyondTheLimitIsAProtectionFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -112,7 +136,7 @@ TEST_F(PlatformMemoryDeathTest, AccessBeyondTheLimitIsAProtectionFault) {
         uint8_t row[320] = {};
         pc::copy_to_selector(sel, 0xFFFF - 100, row, sizeof row);
       },
-      ::testing::KilledBySignal(SIGSEGV), "general protection fault");
+      killed_by_protection_fault, "general protection fault");
 }
 
 TEST_F(PlatformMemoryDeathTest, AccessInsideTheLimitButOutsideMappedMemoryIsAProtectionFault) {
@@ -128,20 +152,20 @@ TEST_F(PlatformMemoryDeathTest, AccessInsideTheLimitButOutsideMappedMemoryIsAPro
         pc::set_segment_limit(sel, 0xFFFF);
         pc::far_poke32(sel, 64000, 0);  // the mapping is 64000 bytes long
       },
-      ::testing::KilledBySignal(SIGSEGV), "general protection fault");
+      killed_by_protection_fault, "general protection fault");
   EXPECT_EXIT(
       {
         boot();
         pc::far_peek8(pc::first_megabyte_selector(), 0x100000);
       },
-      ::testing::KilledBySignal(SIGSEGV), "general protection fault");
+      killed_by_protection_fault, "general protection fault");
   EXPECT_EXIT(
       {
         boot();
         char b[4];
         pc::dos_get(0xFFFFE, 4, b);
       },
-      ::testing::KilledBySignal(SIGSEGV), "general protection fault");
+      killed_by_protection_fault, "general protection fault");
 }
 
 TEST_F(PlatformMemoryDeathTest, AnUnallocatedSelectorIsAProtectionFault) {
@@ -151,7 +175,7 @@ TEST_F(PlatformMemoryDeathTest, AnUnallocatedSelectorIsAProtectionFault) {
         boot();
         pc::far_peek8(0x0FFF, 0);
       },
-      ::testing::KilledBySignal(SIGSEGV), "general protection fault");
+      killed_by_protection_fault, "general protection fault");
 }
 
 }  // namespace

@@ -128,7 +128,17 @@ TEST(PlatformVideo, LinearModeSetPerProfile) {
   pc::RealModeRegs r = int10(0x4F06, 0, 320);
   EXPECT_EQ(r.ax, 0x004F);
   EXPECT_EQ(r.bx, 320);
+  r = int10(0x4F06, 0x0003);
+  EXPECT_EQ(r.ax, 0x004F);
+  EXPECT_GE(r.bx, 320);
+  EXPECT_EQ(int10(0x4F06, 0, 100).ax, 0x024F);  // shorter than a row of the mode
+  EXPECT_EQ(int10(0x4F06, 0x0001).cx, 320);
   EXPECT_EQ(int10(0x4F07, 0, 0, 0).ax, 0x004F);
+  // A display start moves what the monitor shows; 0, 0 puts it back.
+  int10(0x4F07, 0, 0, 1);
+  EXPECT_EQ(pc::visible_screen(), pc::frame_buffer_memory() + 320);
+  EXPECT_EQ(int10(0x4F07, 0x0001).dx, 1);
+  int10(0x4F07, 0, 0, 0);
   EXPECT_EQ(int10(0x4F03).bx, 0x4153);
   // Back to text: the linear frame buffer is off, the screen is A0000h again.
   int10(0x0003);

@@ -1,0 +1,26 @@
+// The keys of a US 104-key PC keyboard and the scan-code set 1 bytes it sends for
+// each: the window host translates SDL's key events through this table and the
+// headless host's scripts name keys by it, so both send the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pc {
+
+struct KeyScanCode {
+  const char* name;   // as scripts write it: "Escape", "A", "7", "F1", "Up", "KeypadEnter"
+  int sdl_scancode;   // SDL_Scancode of the key
+  uint8_t make[6];    // the bytes a press sends (and a typematic repeat again)
+  uint8_t make_length;
+  uint8_t break_code[4];  // the bytes a release sends; Pause sends none
+  uint8_t break_length;
+};
+
+// ---- Looking keys up ------------------------------------------------------------------
+const KeyScanCode* key_by_name(std::string_view name);  // case-insensitive; nullptr if unknown
+const KeyScanCode* key_by_sdl_scancode(int sdl_scancode);  // nullptr for keys a PC lacks
+// The whole table, in scan-code order, for listing and tests.
+const KeyScanCode* all_keys(int& count);
+
+}  // namespace pc

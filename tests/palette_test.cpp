@@ -1,0 +1,498 @@
+// Palettes: what reaches the DAC ports, the fades' step palettes and step waits,
+// palette files, tints, closest colours, remap tables and the default palette.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/host.h"
+#include "zeq/def_pal.h"
+#include "zeq/jerror.h"
+#include "zeq/misc.h"
+#include "zeq/palette.h"
+
+namespace {
+
+using Palette = std::array<uint8_t, 768>;
+using DacBlock = std::vector<uint8_t>;  // the data bytes that followed one index write
+
+void throw_message(const char* message) { throw std::runtime_error(message); }
+
+Palette filled(uint8_t r, uint8_t g, uint8_t b) {
+  Palette pal;
+  for (size_t n = 0; n < 256; ++n) {
+    pal[3 * n] = r;
+    pal[3 * n + 1] = g;
+    pal[3 * n + 2] = b;
+  }
+  return pal;
+}
+
+Palette ramp(int start, int direction) {
+  Palette pal;
+  for (size_t j = 0; j < pal.size(); ++j) pal[j] = static_cast<uint8_t>(start + direction * static_cast<int>(j));
+  return pal;
+}
+
+DacBlock shifted(const Palette& pal) {
+  DacBlock block;
+  for (uint8_t component : pal) block.push_back(component >> 2);
+  return block;
+}
+
+class Palettes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen_restore_video_mode();
+    pc::Settings settings;
+    settings.host = "none";
+    settings.speed = pc::Speed::unthrottled;
+    pc::machine_boot(settings);
+    zeq_set_exit_function(throw_message);
+    screen_set_video_mode();
+  }
+  void TearDown() override {
+    pc::set_port_tap(nullptr);
+    pc::unfreeze_timer();
+    screen_restore_video_mode();
+    zeq_set_exit_function(nullptr);
+    __zeq_debug_level = 0;
+  }
+
+  // Records every DAC load as one block: the bytes written to 3C9h after a write to 3C8h.
+  void record_dac_blocks() {
+    pc::set_port_tap([this](uint16_t port, uint8_t value, bool is_write) {
+      if (!is_write) return;
+      if (port == 0x3C8) blocks_.emplace_back();
+      if (port == 0x3C9 && !blocks_.empty()) blocks_.back().push_back(value);
+    });
+  }
+
+  static std::array<uint8_t, 3> dac(int index) {
+    std::array<uint8_t, 3> rgb6;
+    pc::dac_entry(index, rgb6.data());
+    return rgb6;
+  }
+
+  std::vector<DacBlock> blocks_;
+};
+
+// ---- Writing the DAC ------------------------------------------------------------------------
+TEST_F(Palettes, PutPalWritesIndexAndShiftedComponentsWithDelays) {
+  std::vector<std::tuple<uint16_t, uint8_t, bool>> accesses;
+  pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) {
+    accesses.emplace_back(port, is_write ? value : 0, is_write);
+  });
+  screen_put_pal(256 + 5, 255, 256, 512 + 8);  // every argument modulo 256
+  pc::set_port_tap(nullptr);
+  const std::vector<std::tuple<uint16_t, uint8_t, bool>> expected = {
+      {0x3C8, 5, true}, {0x80, 0, false}, {0x3C9, 63, true}, {0x80, 0, false},
+      {0x3C9, 0, true}, {0x80, 0, false}, {0x3C9, 2, true}};
+  EXPECT_EQ(accesses, expected);
+  EXPECT_EQ(dac(5), (std::array<uint8_t, 3>{63, 0, 2}));
+}
+
+TEST_F(Palettes, BlockSetPalLoadsAllEntriesFromIndexZeroAfterOneDelay) {
+  const Palette pal = ramp(0, 1);
+  std::vector<std::pair<uint16_t, bool>> ports;
+  pc::set_port_tap([&](uint16_t port, uint8_t, bool is_write) { ports.emplace_back(port, is_write); });
+  screen_block_set_pal(pal.data());
+  pc::set_port_tap(nullptr);
+  ASSERT_EQ(ports.size(), 2u + 768u);
+  EXPECT_EQ(ports[0], std::make_pair(uint16_t{0x3C8}, true));
+  EXPECT_EQ(ports[1], std::make_pair(uint16_t{0x80}, false));
+  for (int n = 0; n < 256; ++n) {
+    EXPECT_EQ(dac(n), (std::array<uint8_t, 3>{static_cast<uint8_t>(pal[3 * n] >> 2),
+                                              static_cast<uint8_t>(pal[3 * n + 1] >> 2),
+                                              static_cast<uint8_t>(pal[3 * n + 2] >> 2)}));
+  }
+}
+
+TEST_F(Palettes, LowTwoBitsNeverReachTheDisplay) {
+  const Palette threes = filled(3, 3, 3);
+  screen_block_set_pal(threes.data());
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(dac(n), (std::array<uint8_t, 3>{0, 0, 0}));
+}
+
+TEST_F(Palettes, BlankPalTurnsEveryEntryBlack) {
+  const Palette white = filled(255, 255, 255);
+  screen_block_set_pal(white.data());
+  screen_blank_pal();
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(dac(n), (std::array<uint8_t, 3>{0, 0, 0}));
+}
+
+// ---- Fades ---------------------------------------------------------------------------------
+TEST_F(Palettes, FadeInLoads63ScaledStepsThenThePalette) {
+  const Palette pal = ramp(0, 1);
+  record_dac_blocks();
+  screen_fade_in_pal(pal.data(), 2);  // below 64: no wait between steps
+  ASSERT_EQ(blocks_.size(), 64u);
+  for (uint32_t i = 1; i <= 63; ++i) {
+    Palette step;
+    for (size_t j = 0; j < step.size(); ++j) step[j] = static_cast<uint8_t>(pal[j] * i / 64);
+    EXPECT_EQ(blocks_[i - 1], shifted(step)) << "step " << i;
+  }
+  EXPECT_EQ(blocks_.back(), shifted(pal));
+}
+
+TEST_F(Palettes, FadeOutOfWhiteStepsDownFromWhiteToBlack) {
+  const Palette white = filled(255, 255, 255);
+  record_dac_blocks();
+  screen_fade_out_pal(white.data(), 2);
+  ASSERT_EQ(blocks_.size(), 65u);
+  for (uint32_t i = 64; i >= 1; --i) {
+    const uint8_t component = static_cast<uint8_t>(255 * i / 64);  // 255, 251, 247, ..., 3
+    EXPECT_EQ(blocks_[64 - i], shifted(filled(component, component, component))) << "step " << i;
+  }
+  EXPECT_EQ(blocks_.back(), shifted(filled(0, 0, 0)));
+}
+
+TEST_F(Palettes, FadeToMovesEachComponentTowardsTheTarget) {
+  const Palette from = ramp(0, 1);
+  const Palette to = ramp(255, -3);  // some components rise, some fall
+  record_dac_blocks();
+  screen_fade_to_pal(from.data(), to.data(), 2);
+  ASSERT_EQ(blocks_.size(), 65u);
+  EXPECT_EQ(blocks_.front(), shifted(from));
+  for (int i = 1; i <= 63; ++i) {
+    Palette step;
+    for (size_t j = 0; j < step.size(); ++j) {
+      const int a = from[j], b = to[j];
+      step[j] = static_cast<uint8_t>(b < a ? a - (a - b) * i / 64 : a + (b - a) * i / 64);
+    }
+    EXPECT_EQ(blocks_[i], shifted(step)) << "step " << i;
+  }
+  EXPECT_EQ(blocks_.back(), shifted(to));
+}
+
+TEST_F(Palettes, FadeBetweenEqualPalettesLoadsTheSamePalette65Times) {
+  const Palette pal = ramp(7, 5);
+  record_dac_blocks();
+  screen_fade_to_pal(pal.data(), pal.data(), 2);
+  ASSERT_EQ(blocks_.size(), 65u);
+  for (const DacBlock& block : blocks_) EXPECT_EQ(block, shifted(pal));
+}
+
+TEST_F(Palettes, FadeOutIsTracedUnderItsEntryText) {
+  const Palette pal = filled(9, 9, 9);
+  __zeq_debug_level = 2;
+  ::testing::internal::CaptureStdout();
+  screen_fade_out_pal(pal.data(), 0);
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  __zeq_debug_level = 0;
+  EXPECT_EQ(trace.rfind("/Entering screen_fade_out_pal\n", 0), 0u) << trace.substr(0, 200);
+}
+
+// A timer that moves only when it is read: every latch of channel 0 advances it by
+// a fixed number of counts. The fade's step waits then show as latches per step.
+// The tap sees a latch after it was taken, while the tick count is read after it:
+// the timer must not pass a tick boundary, or one reading would mix two ticks.
+class SteppedTimer {
+ public:
+  SteppedTimer(uint32_t ticks, uint32_t counts_elapsed, uint32_t counts_per_read)
+      : ticks_(ticks), elapsed_(counts_elapsed), per_read_(counts_per_read) {
+    freeze();
+  }
+
+  void on_access(uint16_t port, uint8_t value, bool is_write) {
+    if (!is_write) return;
+    if (port == 0x3C8) steps.push_back(0);
+    if (port == 0x43 && value == 0x00) {  // a latch: one reading of the clock
+      if (!steps.empty()) ++steps.back();
+      elapsed_ = (elapsed_ + per_read_) % 65536;
+      if (!steps.empty() && steps.back() > 100000) ticks_ += 1000;  // a stuck wait: push it on
+      freeze();
+    }
+  }
+  void set_ticks(uint32_t ticks) {
+    ticks_ = ticks;
+    freeze();
+  }
+
+  std::vector<int> steps;  // clock readings after each DAC load
+
+ private:
+  void freeze() { pc::freeze_timer(ticks_, static_cast<uint16_t>(65535 - elapsed_)); }
+  uint32_t ticks_;
+  uint32_t elapsed_;
+  uint32_t per_read_;
+};
+
+// Each reading moves the clock on by 10 counts, 8.381 microseconds; a step of 100
+// microseconds therefore ends at the 12th reading after the one that started it.
+// Between one DAC load and the next come those 12 and the next step's first.
+constexpr uint32_t kStepDelay = 64 * 100;
+constexpr uint32_t kCountsPerReading = 10;
+constexpr int kReadingsPerStep = 1 + 12;
+
+std::vector<int> readings_after_loads(size_t steps) {
+  std::vector<int> readings(steps - 1, kReadingsPerStep);
+  readings.push_back(12);  // the last step waits but starts no other
+  readings.push_back(0);   // the final palette is not waited for
+  return readings;
+}
+
+TEST_F(Palettes, FadeStepsWaitTheirShareOfTheDelay) {
+  SteppedTimer timer(1000, 0, kCountsPerReading);
+  pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) { timer.on_access(port, value, is_write); });
+  const Palette pal = filled(200, 100, 50);
+  screen_fade_in_pal(pal.data(), kStepDelay);
+  pc::set_port_tap(nullptr);
+  EXPECT_EQ(timer.steps, readings_after_loads(63));
+}
+
+TEST_F(Palettes, FadeStepWaitsSpanTheClockWrap) {
+  // The microsecond count passes 2^32 at count 62040 of tick 78196, in the fade's 40th step.
+  SteppedTimer timer(78196, 57000, kCountsPerReading);
+  pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) { timer.on_access(port, value, is_write); });
+  const Palette pal = filled(200, 100, 50);
+  screen_fade_out_pal(pal.data(), kStepDelay);
+  pc::set_port_tap(nullptr);
+  EXPECT_EQ(timer.steps, readings_after_loads(64));
+}
+
+TEST_F(Palettes, FadeStepEndsWhenTheTickCountIsResetAtMidnight) {
+  SteppedTimer timer(1573000, 0, kCountsPerReading);
+  pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) {
+    timer.on_access(port, value, is_write);
+    if (port == 0x3C8 && is_write && timer.steps.size() == 10) timer.set_ticks(0);
+  });
+  const Palette pal = filled(200, 100, 50);
+  screen_fade_in_pal(pal.data(), kStepDelay);
+  pc::set_port_tap(nullptr);
+  ASSERT_EQ(timer.steps.size(), 64u);
+  EXPECT_LE(timer.steps[9], 2);  // ended at the first reading after the jump
+  EXPECT_EQ(timer.steps[10], kReadingsPerStep);
+}
+
+// ---- Palette files -----------------------------------------------------------------------------
+class PaletteFiles : public Palettes {
+ protected:
+  std::string write_file(const char* name, size_t bytes) {
+    const std::string path = ::testing::TempDir() + name;
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    for (size_t at = 0; at < bytes; ++at) std::fputc(static_cast<int>((at * 7) & 0xFF), fp);
+    std::fclose(fp);
+    return path;
+  }
+};
+
+TEST_F(PaletteFiles, LongerFileGivesItsFirst768Bytes) {
+  const std::string path = write_file("pal_1000.qlx", 1000);
+  uint8_t* pal = pal_load(path.c_str());
+  ASSERT_NE(pal, nullptr);
+  for (size_t at = 0; at < 768; ++at) ASSERT_EQ(pal[at], (at * 7) & 0xFF) << "byte " << at;
+  std::free(pal);
+  std::remove(path.c_str());
+}
+
+TEST_F(PaletteFiles, ReadFromAnOpenFileLeavesItJustAfterThePalette) {
+  const std::string path = write_file("pal_fp.qlx", 1000);
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  uint8_t* pal = pal_load_fp(fp);
+  ASSERT_NE(pal, nullptr);
+  EXPECT_EQ(std::ftell(fp), 768);
+  std::fclose(fp);
+  std::free(pal);
+  std::remove(path.c_str());
+}
+
+TEST_F(PaletteFiles, ShortFileIsNoPaletteAndSaysHowMuchWasRead) {
+  const std::string path = write_file("pal_767.qlx", 767);
+  __zeq_debug_level = 1;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(pal_load(path.c_str()), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "| | File IO Read 767 bytes.\n");
+  std::remove(path.c_str());
+}
+
+TEST_F(PaletteFiles, MissingFileIsNoPaletteAndSaysWhich) {
+  __zeq_debug_level = 1;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(pal_load("no_such_palette.qlx"), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "| no_such_palette.qlx File Open Error.\n");
+}
+
+TEST_F(PaletteFiles, FailuresAreSilentAtDebugLevelZero) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(pal_load("no_such_palette.qlx"), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// ---- Tints and grey --------------------------------------------------------------------------
+struct TintCase {
+  const char* name;
+  void (*operation)(uint8_t*);
+  std::array<uint8_t, 3> before, after;
+};
+
+TEST_F(Palettes, TintsUseTheWeightedSumOfTheComponents) {
+  const TintCase cases[] = {
+      {"grey of white", pal_to_grey, {255, 255, 255}, {127, 127, 127}},
+      {"grey of pure green", pal_to_grey, {0, 255, 0}, {14, 14, 14}},
+      {"grey of pure red", pal_to_grey, {255, 0, 0}, {76, 76, 76}},
+      {"grey of pure blue", pal_to_grey, {0, 0, 255}, {36, 36, 36}},
+      {"red of white", pal_to_red, {255, 255, 255}, {127, 0, 0}},
+      {"green of white", pal_to_green, {255, 255, 255}, {0, 127, 0}},
+      {"blue of white", pal_to_blue, {255, 255, 255}, {0, 0, 127}},
+  };
+  for (const TintCase& c : cases) {
+    Palette pal = filled(c.before[0], c.before[1], c.before[2]);
+    c.operation(pal.data());
+    EXPECT_EQ(pal, filled(c.after[0], c.after[1], c.after[2])) << c.name;
+  }
+}
+
+// ---- Matching colours -----------------------------------------------------------------------
+TEST_F(Palettes, ClosestColourTiesGoToTheHighestIndex) {
+  Palette pal = filled(0, 0, 0);
+  for (int n : {10, 200}) {
+    pal[3 * n] = 40;
+    pal[3 * n + 1] = 80;
+    pal[3 * n + 2] = 120;
+  }
+  EXPECT_EQ(pal_closest_color_rgb(pal.data(), 40, 80, 120), 200);
+  EXPECT_EQ(pal_closest_color_rgb(pal.data(), 40 + 256, 80 - 256, 120 + 512), 200);  // modulo 256
+}
+
+TEST_F(Palettes, ClosestColourUsesTheLargestComponentDifferenceAndNeverEntryZero) {
+  Palette pal = filled(100, 100, 100);
+  pal[0] = 7;  // entry 0 matches exactly, but is never a candidate
+  pal[1] = 7;
+  pal[2] = 7;
+  pal[3 * 50] = 110;  // entry 50 is 10 off in red alone
+  pal[3 * 60 + 1] = 95;
+  pal[3 * 60 + 2] = 95;  // entry 60 is 5 off in green and blue
+  EXPECT_EQ(pal_closest_color_rgb(pal.data(), 7, 7, 7), 255);
+  EXPECT_EQ(pal_closest_color_rgb(pal.data(), 100, 93, 93), 60);
+  EXPECT_EQ(pal_closest_color_rgb(pal.data(), 112, 100, 100), 50);
+}
+
+TEST_F(Palettes, ClosestColourAgreesWithAPlainSearchOnRandomPalettes) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 50; ++round) {
+    Palette pal;
+    const int levels = 2 + round % 7;  // few levels: many ties
+    for (uint8_t& component : pal) component = static_cast<uint8_t>(random() % levels * (255 / (levels - 1)));
+    for (int request = 0; request < 40; ++request) {
+      const int r = static_cast<int>(random() % 512) - 128, g = static_cast<int>(random() % 512) - 128,
+                b = static_cast<int>(random() % 512) - 128;
+      int best = 0, best_distance = 1000;
+      for (int n = 1; n < 256; ++n) {
+        const int d = std::max({std::abs(pal[3 * n] - (r & 0xFF)), std::abs(pal[3 * n + 1] - (g & 0xFF)),
+                                std::abs(pal[3 * n + 2] - (b & 0xFF))});
+        if (d <= best_distance) best = n, best_distance = d;
+      }
+      ASSERT_EQ(pal_closest_color_rgb(pal.data(), r, g, b), best) << "round " << round << ", request " << request;
+    }
+  }
+}
+
+TEST_F(Palettes, RemapOfAPaletteWithItselfKeepsUniqueColoursAndPicksTheHighestCopy) {
+  Palette pal;
+  for (int n = 0; n < 256; ++n) {
+    pal[3 * n] = static_cast<uint8_t>(n);
+    pal[3 * n + 1] = static_cast<uint8_t>(255 - n);
+    pal[3 * n + 2] = 17;
+  }
+  for (int n : {30, 90, 150}) {  // three copies of one colour
+    pal[3 * n] = 1;
+    pal[3 * n + 1] = 2;
+    pal[3 * n + 2] = 3;
+  }
+  uint8_t* remap = pal_create_remap_index(pal.data(), pal.data());
+  ASSERT_NE(remap, nullptr);
+  EXPECT_EQ(remap[0], 0);
+  for (int n = 1; n < 256; ++n) {
+    const int expected = (n == 30 || n == 90 || n == 150) ? 150 : n;
+    EXPECT_EQ(remap[n], expected) << "colour " << n;
+  }
+  std::free(remap);
+}
+
+// ---- The default palette -----------------------------------------------------------------------
+TEST_F(Palettes, DefaultPaletteIsTheBiosPaletteScaledWithTheTextColoursAtTheTop) {
+  uint8_t* pal = pal_get_default();
+  ASSERT_NE(pal, nullptr);
+  EXPECT_EQ(std::memcmp(pal, __zeq_pal, 768), 0);
+  auto entry = [&](int n) { return std::array<uint8_t, 3>{pal[3 * n], pal[3 * n + 1], pal[3 * n + 2]}; };
+  EXPECT_EQ(entry(6), (std::array<uint8_t, 3>{168, 84, 0}));    // brown
+  EXPECT_EQ(entry(15), (std::array<uint8_t, 3>{252, 252, 252}));
+  EXPECT_EQ(entry(23), (std::array<uint8_t, 3>{96, 96, 96}));   // the grey ramp
+  EXPECT_EQ(entry(32), (std::array<uint8_t, 3>{0, 0, 252}));    // first block starts at blue
+  EXPECT_EQ(entry(44), (std::array<uint8_t, 3>{252, 252, 0}));  // (e, e, a)
+  EXPECT_EQ(entry(55), (std::array<uint8_t, 3>{0, 64, 252}));   // (a, b, e) ends the block
+  EXPECT_EQ(entry(56), (std::array<uint8_t, 3>{124, 124, 252}));
+  EXPECT_EQ(entry(247), (std::array<uint8_t, 3>{44, 48, 64}));  // the last block's (a, b, e)
+  for (int n = 248; n < 256; ++n) EXPECT_EQ(entry(n), entry(n - 240)) << "entry " << n;
+  pal[0] = 99;  // a copy: the default itself stays
+  EXPECT_EQ(__zeq_pal[0], 0);
+  std::free(pal);
+}
+
+// ---- Fatal misuse -----------------------------------------------------------------------------
+std::string failure_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const std::runtime_error& failure) {
+    return failure.what();
+  }
+  return "no fatal exit";
+}
+
+TEST_F(Palettes, MissingArgumentsEndTheProgram) {
+  Palette pal = filled(1, 2, 3);
+  uint8_t* p = pal.data();
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"pal_copy from", [&] { pal_copy(nullptr, p); }},
+      {"pal_copy to", [&] { pal_copy(p, nullptr); }},
+      {"fade in", [] { screen_fade_in_pal(nullptr, 2); }},
+      {"fade to from", [&] { screen_fade_to_pal(nullptr, p, 2); }},
+      {"fade to to", [&] { screen_fade_to_pal(p, nullptr, 2); }},
+      {"fade out", [] { screen_fade_out_pal(nullptr, 2); }},
+      {"pal_load", [] { pal_load(nullptr); }},
+      {"pal_load_fp", [] { pal_load_fp(nullptr); }},
+      {"grey", [] { pal_to_grey(nullptr); }},
+      {"red", [] { pal_to_red(nullptr); }},
+      {"green", [] { pal_to_green(nullptr); }},
+      {"blue", [] { pal_to_blue(nullptr); }},
+      {"closest", [] { pal_closest_color_rgb(nullptr, 1, 2, 3); }},
+      {"remap first", [&] { pal_create_remap_index(nullptr, p); }},
+      {"remap second", [&] { pal_create_remap_index(p, nullptr); }},
+  };
+  record_dac_blocks();
+  for (const auto& [name, operation] : cases) EXPECT_EQ(failure_of(operation), "NULL Parameter.") << name;
+  EXPECT_TRUE(blocks_.empty());  // the fades check before writing anything
+}
+
+TEST_F(Palettes, DacWritesAndFadesRequireTheScreen) {
+  screen_restore_video_mode();
+  Palette pal = filled(1, 2, 3);
+  const uint8_t* p = pal.data();
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"put", [] { screen_put_pal(1, 2, 3, 4); }},
+      {"block", [&] { screen_block_set_pal(p); }},
+      {"blank", [] { screen_blank_pal(); }},
+      {"fade in", [&] { screen_fade_in_pal(p, 2); }},
+      {"fade to", [&] { screen_fade_to_pal(p, p, 2); }},
+      {"fade out", [&] { screen_fade_out_pal(p, 2); }},
+  };
+  for (const auto& [name, operation] : cases) {
+    EXPECT_EQ(failure_of(operation), "Function Requires Screen Initialisation.") << name;
+  }
+}
+
+TEST_F(Palettes, BlockSetPalChecksThePalette) {
+  EXPECT_EQ(failure_of([] { screen_block_set_pal(nullptr); }), "NULL Parameter.");
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The period PC's speed: bus time that the machine sleeps off. Only lower bounds are
+// checked, which a slow host meets as well as a fast one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace {
+
+std::vector<uint8_t> screen(64000);
+
+void present() { pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, screen.data(), 64000); }
+
+// Boots and presents once, so that virtual time and host time start level.
+void boot(pc::Speed speed) {
+  pc::Settings s;
+  s.host = "none";
+  s.speed = speed;
+  pc::machine_boot(s);
+  present();
+  pc::inportb(0x80);
+}
+
+double milliseconds_for(void (*work)()) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(PlatformSpeed, PeriodPictureCostsAFrameAtSeventyHertz) {
+  boot(pc::Speed::period);
+  double ms = milliseconds_for([] {
+    for (int i = 0; i < 14; ++i) present();
+    pc::inportb(0x80);  // the pump point after the last copy has slept its share
+  });
+  EXPECT_GE(ms, 14 * 1000.0 / 70 - 2);
+}
+
+TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
+  boot(pc::Speed::period);
+  double ms = milliseconds_for([] {
+    for (int i = 0; i < 30000; ++i) pc::outportb(0x3C9, 0);
+  });
+  EXPECT_GE(ms, 30000 / 1000.0 - 2);
+}
+
+TEST(PlatformSpeed, PeriodIdleSleepsInsteadOfSpinning) {
+  boot(pc::Speed::period);
+  double ms = milliseconds_for([] {
+    for (int i = 0; i < 20; ++i) pc::idle();
+  });
+  EXPECT_GE(ms, 20.0);
+}
+
+}  // namespace

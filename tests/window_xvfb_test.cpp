@@ -1,0 +1,314 @@
+// The window host under a virtual X display: the window's title and size, the
+// whole-number scaling and 4:3 stretch seen on a screenshot of the display, key
+// events reaching the program as set-1 bytes, and closing the window ending the
+// process with status 0. Skipped where Xvfb, xdotool or ImageMagick is missing.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png_image.h"
+
+#include <X11/Xlib.h>  // the close request a window manager sends
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool have_program(const char* name) {
+  std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Starts a program with extra environment and its standard output in a file.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& output_file) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    if (!output_file.empty()) {
+      if (!std::freopen(output_file.c_str(), "w", stdout)) _exit(126);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for the child to end, up to `limit`; returns its wait status or -1.
+int wait_for(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (wait_for(pid, 5000ms) == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+std::string file_text(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program's "key HH" lines alone, in order.
+std::string key_lines(const std::string& output) {
+  std::istringstream in(output);
+  std::string line, keys;
+  while (std::getline(in, line))
+    if (line.rfind("key ", 0) == 0) keys += line + "\n";
+  return keys;
+}
+
+bool wait_for_text(const std::string& file, const std::string& text, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (file_text(file).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+class WindowOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+      if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    dir_ = fs::temp_directory_path() / ("window_xvfb_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+
+    // Xvfb picks a free display itself and writes its number to the pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    ASSERT_GT(got, 0) << "Xvfb did not start";
+    display_ = ":" + std::string(number, static_cast<size_t>(got));
+    while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
+  }
+
+  void TearDown() override {
+    stop(program_);
+    stop(xvfb_);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Runs a command on the virtual display and returns its standard output.
+  std::string x_command(const std::string& command) {
+    std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    return out;
+  }
+
+  void start_demo(const std::vector<std::string>& settings) {
+    std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window"};
+    // Under the sanitizers: the display's libraries (D-Bus, the GL driver) keep
+    // memory to the end that is theirs to free, not the program's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    output_ = (dir_ / "out.txt").string();
+    program_ = spawn({PDS_WINDOW_DEMO}, environment, output_);
+    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_);
+    window_ = x_command("xdotool search --sync --name PebbleDriftSaga");
+    window_ = window_.substr(0, window_.find('\n'));
+    ASSERT_FALSE(window_.empty());
+    x_command("xdotool windowfocus --sync " + window_);
+  }
+
+  struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+  };
+  Geometry geometry() {
+    std::istringstream shell(x_command("xdotool getwindowgeometry --shell " + window_));
+    Geometry g;
+    std::string line;
+    while (std::getline(shell, line)) {
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = line.substr(0, eq);
+      int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g.x = value;
+      if (key == "Y") g.y = value;
+      if (key == "WIDTH") g.width = value;
+      if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+  }
+
+  // A screenshot of the whole display, as RGB.
+  pc::PngImage screenshot() {
+    std::string file = (dir_ / "root.png").string();
+    fs::remove(file);
+    x_command("import -window root " + file);
+    pc::PngImage image;
+    std::string error = pc::read_png(file, image);
+    EXPECT_EQ(error, "");
+    if (error.empty() && image.indexed) {
+      image.pixels = pc::png_rgb_pixels(image);
+      image.channels = 3;
+      image.indexed = false;
+    }
+    return image;
+  }
+
+  // The colour at window pixel (x, y), as 0xRRGGBB.
+  static uint32_t colour_at(const pc::PngImage& root, const Geometry& g, int x, int y) {
+    size_t i = (static_cast<size_t>(g.y + y) * root.width + g.x + x) * root.channels;
+    return static_cast<uint32_t>(root.pixels[i] << 16 | root.pixels[i + 1] << 8 | root.pixels[i + 2]);
+  }
+  // Waits until the window shows `colour` at (x, y), taking screenshots.
+  bool shows(const Geometry& g, int x, int y, uint32_t colour) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      pc::PngImage root = screenshot();
+      if (!root.pixels.empty() && colour_at(root, g, x, y) == colour) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  fs::path dir_;
+  pid_t xvfb_ = -1, program_ = -1;
+  std::string display_, output_, window_;
+};
+
+// 6-bit DAC values through the machine's widening to 8 bits.
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
+
+TEST_F(WindowOnXvfb, WindowShowsTheScreenScaledByThreeAndKeysArriveAsScanCodes) {
+  start_demo({"VPC_SCALE=3"});
+  Geometry g = geometry();
+  EXPECT_EQ(g.width, 960);
+  EXPECT_EQ(g.height, 600);
+  ASSERT_TRUE(shows(g, 480, 300, kWhite)) << "the square is not on the screen";
+  pc::PngImage root = screenshot();
+  ASSERT_FALSE(root.pixels.empty());
+  // Screen columns 106 and 107 are the border of the red and green bars: window
+  // columns 318 to 320 are red and 321 green, on every row of screen pixel 10.
+  for (int y = 30; y < 33; ++y) {
+    EXPECT_EQ(colour_at(root, g, 318, y), kRed);
+    EXPECT_EQ(colour_at(root, g, 320, y), kRed);
+    EXPECT_EQ(colour_at(root, g, 321, y), kGreen);
+  }
+  EXPECT_EQ(colour_at(root, g, 0, 0), kRed);
+  EXPECT_EQ(colour_at(root, g, 959, 599) & 0xFF, 0xFFu);  // the blue bar reaches the corner
+
+  x_command("xdotool key Up");
+  ASSERT_TRUE(wait_for_text(output_, "key C8", 10000ms)) << file_text(output_);
+  EXPECT_EQ(key_lines(file_text(output_)), "key E0\nkey 48\nkey E0\nkey C8\n");
+  EXPECT_TRUE(shows(g, 480, 300, kYellow)) << "the key press did not reach the screen";
+
+  x_command("xdotool key a ctrl+Right");
+  ASSERT_TRUE(wait_for_text(output_, "key CD", 10000ms)) << file_text(output_);
+  ASSERT_TRUE(wait_for_text(output_, "key 9D", 10000ms)) << file_text(output_);
+  std::string out = key_lines(file_text(output_));
+  size_t pressed = out.find("key 1E\nkey 9E\nkey 1D\nkey E0\nkey 4D\n");
+  EXPECT_NE(pressed, std::string::npos) << out;
+  EXPECT_NE(out.find("key E0\nkey CD\n", pressed), std::string::npos) << out;  // released in either order
+}
+
+TEST_F(WindowOnXvfb, HeldKeyRepeatsItsMakeCodeAndBreaksOnce) {
+  start_demo({});
+  if (Display* x = XOpenDisplay(display_.c_str())) {
+    XAutoRepeatOn(x);  // the server's typematic repeat, as a keyboard's own
+    XCloseDisplay(x);
+  }
+  x_command("xdotool keydown a");
+  std::this_thread::sleep_for(1200ms);  // the repeat starts after about half a second
+  x_command("xdotool keyup a");
+  ASSERT_TRUE(wait_for_text(output_, "key 9E", 10000ms)) << file_text(output_);
+  std::string keys = key_lines(file_text(output_));
+  size_t makes = 0;
+  for (size_t at = keys.find("key 1E"); at != std::string::npos; at = keys.find("key 1E", at + 1)) ++makes;
+  EXPECT_GE(makes, 3u) << keys;
+  EXPECT_EQ(keys.find("key 9E"), keys.size() - 7) << keys;  // one break, after the last make
+  EXPECT_EQ(keys.size(), makes * 7 + 7) << keys;
+}
+
+TEST_F(WindowOnXvfb, AspectCorrectionStretchesTheScreenToFourByThree) {
+  start_demo({"VPC_SCALE=2", "VPC_ASPECT=1"});
+  Geometry g = geometry();
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 480);
+  // The square spans screen rows 60 to 139: window rows 144 to 335 at 2.4 rows each.
+  ASSERT_TRUE(shows(g, 320, 240, kWhite));
+  pc::PngImage root = screenshot();
+  EXPECT_EQ(colour_at(root, g, 320, 146), kWhite);
+  EXPECT_EQ(colour_at(root, g, 320, 140), kGreen);
+  EXPECT_EQ(colour_at(root, g, 320, 333), kWhite);
+  EXPECT_EQ(colour_at(root, g, 320, 340), kGreen);
+}
+
+// Asks the window to close as a window manager's close button does: the
+// WM_DELETE_WINDOW message of the ICCCM. (xdotool's windowclose destroys the
+// window outright, which no user can do.)
+bool ask_window_to_close(const std::string& display, const std::string& window) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::strtoul(window.c_str(), nullptr, 10);
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  Status sent = XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(x);
+  return sent != 0;
+}
+
+TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
+  start_demo({});
+  ASSERT_TRUE(ask_window_to_close(display_, window_));
+  int status = wait_for(program_, 10000ms);
+  ASSERT_NE(status, -1) << "the program did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Screen output: copies of image buffers to the screen, whole or as rectangles with
+// and without clipping, the screen fill, the retrace wait and the page operations.
+// The screen is 320 x 200 bytes with rows 320 bytes apart in both modes: conventional
+// memory from A0000h in mode 13h, the mapped frame buffer from offset 0 of the
+// screen selector in the linear mode.
+#include "zeq/blit.h"
+
+#include <utility>
+
+#include "platform/machine.h"  // the copies into screen memory, port 3DAh, idle
+#include "zeq/jerror.h"
+#include "zeq/misc.h"
+
+// ---- Constants ---------------------------------------------------------------------
+namespace {
+constexpr int screen_width = 320;
+constexpr int screen_height = 200;
+constexpr uint32_t screen_bytes = screen_width * screen_height;
+constexpr uint32_t vga_memory = 0xA0000;
+constexpr uint16_t input_status_1 = 0x3DA;
+constexpr uint8_t vertical_retrace = 0x08;
+
+// ---- Internal helpers ----------------------------------------------------------------
+// Operations before the set-up end the program; should a custom exit function return,
+// they do nothing.
+bool screen_ready() {
+  if (__zeq_screen_initted) return true;
+  zeq_exit(zeq_msg(5));
+  return false;
+}
+
+bool buffer_ready(const buffer_rec* b) {
+  zeq_check_buffer(b);
+  return b && b->buffer && b->offset;
+}
+
+void write_screen(uint32_t offset, const uint8_t* source, uint32_t count) {
+  if (__zeq_is_13h)
+    pc::dos_put(source, count, vga_memory + offset);
+  else
+    pc::copy_to_selector(static_cast<pc::Selector>(_zeq_sel), offset, source, count);
+}
+
+void copy_rows(int x, int y, const buffer_rec* sbuff, int x1, int y1, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  const uint8_t* source = sbuff->offset[y1] + x1;
+  uint32_t destination = static_cast<uint32_t>(y * screen_width + x);
+  for (int row = 0; row < h; ++row) {
+    write_screen(destination, source, static_cast<uint32_t>(w));
+    source += sbuff->width;
+    destination += screen_width;
+  }
+}
+}  // namespace
+
+// ---- Copies to the screen -----------------------------------------------------------------
+void screen_blit_fs_buffer(buffer_rec* buff) {
+  ZEQ_TRACE("screen_blit_fs_buffer");
+  if (!screen_ready() || !buffer_ready(buff)) return;
+  write_screen(0, buff->buffer, screen_bytes);
+}
+
+void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
+  ZEQ_TRACE("screen_blit_buff_toNC");
+  if (!screen_ready() || !buffer_ready(sbuff)) return;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  copy_rows(x, y, sbuff, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+}
+
+void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
+  ZEQ_TRACE("screen_blit_buff_to");
+  if (!screen_ready() || !buffer_ready(sbuff)) return;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+
+  // Against the source's clip rectangle.
+  if (x1 < sbuff->cx1) {
+    x += sbuff->cx1 - x1;
+    x1 = sbuff->cx1;
+  } else if (x1 > sbuff->cx2) {
+    return;
+  }
+  if (x2 > sbuff->cx2)
+    x2 = sbuff->cx2;
+  else if (x2 < sbuff->cx1)
+    return;
+  if (y1 < sbuff->cy1) {
+    y += sbuff->cy1 - y1;
+    y1 = sbuff->cy1;
+  } else if (y1 > sbuff->cy2) {
+    return;
+  }
+  if (y2 > sbuff->cy2)
+    y2 = sbuff->cy2;
+  else if (y2 < sbuff->cy1)
+    return;
+  int w = x2 - x1 + 1;
+  int h = y2 - y1 + 1;
+
+  // Against the screen.
+  if (x < 0) {
+    x1 -= x;
+    if (x1 > sbuff->cx2) return;
+    w += x;
+    x = 0;
+  } else if (x >= screen_width) {
+    return;
+  }
+  if (x + w >= screen_width)
+    w = screen_width - x;
+  else if (x + w < 0)
+    return;
+  if (y < 0) {
+    y1 -= y;
+    if (y1 > sbuff->cy2) return;
+    h += y;
+    y = 0;
+  } else if (y >= screen_height) {
+    return;
+  }
+  if (y + h >= screen_height)
+    h = screen_height - y;
+  else if (y + h < 0)
+    return;
+
+  copy_rows(x, y, sbuff, x1, y1, w, h);
+}
+
+// ---- Fill and retrace ---------------------------------------------------------------------
+void screen_fill(int color) {
+  ZEQ_TRACE("screen_fill");
+  if (!screen_ready()) return;
+  const uint32_t byte = static_cast<uint32_t>(color) & 0xFF;
+  const uint32_t word = byte * 0x01010101u;
+  const pc::Selector selector = static_cast<pc::Selector>(_zeq_sel);
+  const uint32_t start = __zeq_is_13h ? vga_memory : 0;
+  for (uint32_t offset = 0; offset < screen_bytes; offset += 4)
+    pc::far_poke32(selector, start + offset, word);
+}
+
+void screen_clear() {
+  ZEQ_TRACE("screen_clear");
+  if (!screen_ready()) return;
+  screen_fill(0);
+}
+
+void screen_wait_vsync() {
+  ZEQ_TRACE("screen_wait_vsync");
+  if (!screen_ready()) return;
+  while (pc::inportb(input_status_1) & vertical_retrace) pc::idle();
+  while (!(pc::inportb(input_status_1) & vertical_retrace)) pc::idle();
+}
+
+// ---- Pages: there is one ------------------------------------------------------------------
+int screen_get_page() {
+  ZEQ_TRACE("screen_get_page");
+  screen_ready();
+  return 1;
+}
+
+void screen_show_page(int) {
+  ZEQ_TRACE("screen_show_page");
+  screen_ready();
+}
+
+void screen_set_page(int) {
+  ZEQ_TRACE("screen_set_page");
+  screen_ready();
+}
+
+buffer_rec* screen_buff_init() {
+  ZEQ_TRACE("screen_buff_init");
+  screen_ready();
+  return nullptr;
+}
