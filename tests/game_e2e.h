@@ -131,9 +131,10 @@ struct GameResult {
   bool killed_by(int sig) const { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
 };
 
-// Runs the game in `dir` under `script` (a bounded run: the script's host ends it when
-// the game outlives it). `while_running` is called in the parent with the child's
-// process id before its output is collected.
+// Runs the game in `dir` under `script`. The run is bounded: the script's host ends
+// a game that outlives its script, and an alarm one that never reaches the host.
+// `while_running` is called in the parent with the child's process id before its
+// output is collected.
 inline GameResult run_game(const RunDir& dir, const std::string& script, const char* profile = "vbe2",
                            const std::function<void(pid_t)>& while_running = {}) {
   {
@@ -153,6 +154,8 @@ inline GameResult run_game(const RunDir& dir, const std::string& script, const c
     setenv("VPC_SCRIPT", "script.txt", 1);
     setenv("VPC_SPEED", "unthrottled", 1);
     setenv("VPC_PROFILE", profile, 1);
+    alarm(90);  // the last resort against a game that neither ends nor reaches its host
+
     execl(PDS_GAME_BINARY, PDS_GAME_BINARY, static_cast<char*>(nullptr));
     _exit(121);
   }
