@@ -68,7 +68,18 @@ int64_t virtual_ns() {
 void throttle(uint64_t now) {
   int64_t ahead = virtual_ns() - static_cast<int64_t>(now);
   if (ahead > kMaxAheadNs) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(ahead));
+    // In slices of the poll interval, so that a window keeps refreshing and reading
+    // input while a full-screen copy's bus time is paid for.
+    while (ahead > 0) {
+      int64_t slice = ahead < static_cast<int64_t>(kPollIntervalNs) ? ahead : static_cast<int64_t>(kPollIntervalNs);
+      std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+      now = host_nanoseconds();
+      if (now - timing.last_poll_ns >= kPollIntervalNs) {
+        timing.last_poll_ns = now;
+        if (host) host->poll();
+      }
+      ahead = virtual_ns() - static_cast<int64_t>(now);
+    }
   } else if (ahead < -kMaxBehindNs) {
     timing.virtual_adjust_ns += -ahead - kMaxBehindNs;
   }

@@ -2,11 +2,13 @@
 // palette files, tints, closest colours, remap tables and the default palette.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -373,6 +375,26 @@ TEST_F(Palettes, ClosestColourUsesTheLargestComponentDifferenceAndNeverEntryZero
   EXPECT_EQ(pal_closest_color_rgb(pal.data(), 7, 7, 7), 255);
   EXPECT_EQ(pal_closest_color_rgb(pal.data(), 100, 93, 93), 60);
   EXPECT_EQ(pal_closest_color_rgb(pal.data(), 112, 100, 100), 50);
+}
+
+TEST_F(Palettes, ClosestColourAgreesWithAPlainSearchOnRandomPalettes) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 50; ++round) {
+    Palette pal;
+    const int levels = 2 + round % 7;  // few levels: many ties
+    for (uint8_t& component : pal) component = static_cast<uint8_t>(random() % levels * (255 / (levels - 1)));
+    for (int request = 0; request < 40; ++request) {
+      const int r = static_cast<int>(random() % 512) - 128, g = static_cast<int>(random() % 512) - 128,
+                b = static_cast<int>(random() % 512) - 128;
+      int best = 0, best_distance = 1000;
+      for (int n = 1; n < 256; ++n) {
+        const int d = std::max({std::abs(pal[3 * n] - (r & 0xFF)), std::abs(pal[3 * n + 1] - (g & 0xFF)),
+                                std::abs(pal[3 * n + 2] - (b & 0xFF))});
+        if (d <= best_distance) best = n, best_distance = d;
+      }
+      ASSERT_EQ(pal_closest_color_rgb(pal.data(), r, g, b), best) << "round " << round << ", request " << request;
+    }
+  }
 }
 
 TEST_F(Palettes, RemapOfAPaletteWithItselfKeepsUniqueColoursAndPicksTheHighestCopy) {

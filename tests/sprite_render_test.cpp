@@ -334,6 +334,22 @@ TEST_F(Render, OffSpritesAreLeftOutOfTheAllSpritesOperationsOnly) {
   EXPECT_EQ(buff->offset[5][5], 3);
 }
 
+TEST_F(Render, TraceShowsTheValidatorsInTheirOrder) {
+  const int frame = add_frame(sys, 1, 1, {3});
+  sprite_set_an_frame(sys, 0, frame);
+  __zeq_debug_level = 2;
+  testing::internal::CaptureStdout();
+  buff_draw_sprite(sys, 0, buff);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "/buff_draw_sprite\n"
+            "| /zeq_check_buffer\n| \\end\n"
+            "| /zeq_check_sprite_system\n| \\end\n"
+            "| /zeq_check_sprite\n| \\end\n"
+            "| /zeq_check_frame\n| \\end\n"
+            "\\end\n");
+}
+
 TEST_F(Render, MisuseEndsTheProgram) {
   const int frame = add_frame(sys, 2, 2, {3, 3, 3, 3});
   int32_t list[] = {frame, 7};

@@ -251,6 +251,24 @@ TEST_F(WindowOnXvfb, WindowShowsTheScreenScaledByThreeAndKeysArriveAsScanCodes) 
   EXPECT_NE(out.find("key E0\nkey CD\n", pressed), std::string::npos) << out;  // released in either order
 }
 
+TEST_F(WindowOnXvfb, HeldKeyRepeatsItsMakeCodeAndBreaksOnce) {
+  start_demo({});
+  if (Display* x = XOpenDisplay(display_.c_str())) {
+    XAutoRepeatOn(x);  // the server's typematic repeat, as a keyboard's own
+    XCloseDisplay(x);
+  }
+  x_command("xdotool keydown a");
+  std::this_thread::sleep_for(1200ms);  // the repeat starts after about half a second
+  x_command("xdotool keyup a");
+  ASSERT_TRUE(wait_for_text(output_, "key 9E", 10000ms)) << file_text(output_);
+  std::string keys = key_lines(file_text(output_));
+  size_t makes = 0;
+  for (size_t at = keys.find("key 1E"); at != std::string::npos; at = keys.find("key 1E", at + 1)) ++makes;
+  EXPECT_GE(makes, 3u) << keys;
+  EXPECT_EQ(keys.find("key 9E"), keys.size() - 7) << keys;  // one break, after the last make
+  EXPECT_EQ(keys.size(), makes * 7 + 7) << keys;
+}
+
 TEST_F(WindowOnXvfb, AspectCorrectionStretchesTheScreenToFourByThree) {
   start_demo({"VPC_SCALE=2", "VPC_ASPECT=1"});
   Geometry g = geometry();

@@ -70,14 +70,20 @@ static inline int gather_opaque(const uint8_t*& code, const uint8_t* end, int n)
   return n;
 }
 
-// The whole frame with its top-left pixel at (x, y); nothing is tested.
+// Every column of the frame's rows top to bottom, its top-left pixel at (x, y); nothing is
+// tested. The unclipped forms and a frame that only loses rows (or none) to the clip rectangle
+// both run this plain loop.
 template <class Run>
-static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
+static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, int top, int bottom,
+                      Run& run) {
   const uint8_t* code = f->pattern;
-  const uint8_t* pix = f->data;
+  for (int r = 0; r < top; ++r) code += 1 + *code;
+  // Kept in locals: every byte stored into the buffer could otherwise alias the records.
   const int w = f->width;
-  uint8_t* out = buff->offset[y] + x;
-  for (int r = 0; r < f->height; ++r, pix += w, out += buff->width) {
+  const int32_t stride = buff->width;
+  const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
+  uint8_t* out = buff->offset[y + top] + x;
+  for (int r = top; r <= bottom; ++r, pix += w, out += stride) {
     const uint8_t* end = code + 1 + *code;
     ++code;
     int c = 0;
@@ -92,17 +98,23 @@ static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, in
   }
 }
 
+template <class Run>
+static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
+  if (f->height > 0) walk_rows(f, buff, x, y, 0, f->height - 1, run);
+}
+
 // Frame columns first..last and rows top..bottom are visible. One instance per pair of cut
 // side edges, so a frame that only loses rows runs the plain loop.
 template <bool CutLeft, bool CutRight, class Run>
 static void walk_clipped(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, int first, int last,
                          int top, int bottom, Run& run) {
   const int w = f->width;
+  const int32_t stride = buff->width;
   const uint8_t* code = f->pattern;
   for (int r = 0; r < top; ++r) code += 1 + *code;
   const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
   uint8_t* row = buff->offset[y + top];
-  for (int r = top; r <= bottom; ++r, pix += w, row += buff->width) {
+  for (int r = top; r <= bottom; ++r, pix += w, row += stride) {
     const uint8_t* end = code + 1 + *code;
     ++code;
     int c = 0;
@@ -147,7 +159,7 @@ static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
   const bool cut_left = v.first > 0;
   const bool cut_right = v.last < f->width - 1;
   if (!cut_left && !cut_right)
-    walk_clipped<false, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows(f, buff, x, y, v.top, v.bottom, run);
   else if (cut_left && !cut_right)
     walk_clipped<true, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else if (!cut_left)
@@ -157,15 +169,28 @@ static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
 }
 
 // ---- Checks shared by the family -----------------------------------------------------------------------
+//
+// A validator's own trace lines show only at debug level 2 and in the report of a failure. Below
+// level 2 the validators' tests run here first, and the validators themselves run, in their
+// order, only when one of the tests fails, so that the failure is reported exactly as ever while
+// a sound call pays for one trace entry instead of five.
+
+static inline bool frame_is_sound(const sprite_system* s, int32_t frame) {
+  return frame >= 0 && frame < s->number_loaded && s->sprite_data && s->sprite_data[frame];
+}
+
+static inline bool buffer_is_sound(const buffer_rec* buff) { return buff && buff->buffer && buff->offset; }
 
 // A sprite's record after the checks of draw, save and restore.
 static sprite_record* checked_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  zeq_check_buffer(buff);
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
-  sprite_record* r = s->sprites[snum];
-  zeq_check_frame(s, r->frame);
-  return r;
+  if (__zeq_debug_level == 2 || !buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites ||
+      !frame_is_sound(s, s->sprites[snum]->frame)) {
+    zeq_check_buffer(buff);
+    zeq_check_sprite_system(s);
+    zeq_check_sprite(s, snum);
+    zeq_check_frame(s, s->sprites[snum]->frame);
+  }
+  return s->sprites[snum];
 }
 
 // Save and restore need the store that sprite_kill_buffers may have released.
@@ -175,9 +200,11 @@ static uint8_t* checked_store(sprite_record* r) {
 }
 
 static const sprite_data_rec* checked_frame(sprite_system* s, int32_t frame, buffer_rec* buff) {
-  zeq_check_buffer(buff);
-  zeq_check_sprite_system(s);
-  zeq_check_frame(s, frame);
+  if (__zeq_debug_level == 2 || !buffer_is_sound(buff) || !s || !frame_is_sound(s, frame)) {
+    zeq_check_buffer(buff);
+    zeq_check_sprite_system(s);
+    zeq_check_frame(s, frame);
+  }
   return s->sprite_data[frame];
 }
 

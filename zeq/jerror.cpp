@@ -42,10 +42,9 @@ struct sigaction __zeq_old_sigfpe;
 struct sigaction __zeq_old_sigsegv;
 struct sigaction __zeq_old_sigill;
 
+int32_t __zeq_trace_dropped = 0;
+
 namespace {
-// Enter steps that found the stack full and pushed nothing (only possible when the
-// exit function returned); their leave steps must pop nothing either.
-int32_t dropped_entries = 0;
 
 // The fatal path: while the machine is being restored a second fatal error (a full
 // trace stack in a restoring operation, say) must neither print a second report nor
@@ -96,10 +95,10 @@ void screen_set_app_title(const char* title) {
 }
 
 // ---- The call trace --------------------------------------------------------------------
-void __zeq_trace_enter(const char* name) {
+void __zeq_trace_enter_slow(const char* name) {
   if (__zeq_stack_end >= trace_capacity) {
     zeq_exit("Debug Stack Overflow.");
-    ++dropped_entries;  // the exit function returned: this call runs untraced
+    ++__zeq_trace_dropped;  // the exit function returned: this call runs untraced
     return;
   }
   const int32_t depth = __zeq_stack_end;
@@ -114,9 +113,9 @@ void __zeq_trace_enter(const char* name) {
   }
 }
 
-void __zeq_trace_leave() {
-  if (dropped_entries > 0) {
-    --dropped_entries;
+void __zeq_trace_leave_slow() {
+  if (__zeq_trace_dropped > 0) {
+    --__zeq_trace_dropped;
     return;
   }
   if (__zeq_stack_end <= 0) {
@@ -203,7 +202,7 @@ void zeq_exit_details(const char* message) {
 }
 
 // ---- Validators ----------------------------------------------------------------------------
-void zeq_check_buffer(const buffer_rec* buff) {
+void __zeq_check_buffer_traced(const buffer_rec* buff) {
   ZEQ_TRACE("zeq_check_buffer");
   if (!buff) return fail("NULL buffer_rec ptr", zeq_msg(2));
   if (!B_BUFF_PTR(buff)) return fail("NULL B_BUFF_PTR()", zeq_msg(2));

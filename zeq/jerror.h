@@ -6,7 +6,8 @@
 #include <csignal>  // struct sigaction: the saved signal actions
 #include <cstdint>
 
-struct buffer_rec;
+#include "zeq/bmisc.h"
+
 struct image;
 struct sprite_system;
 
@@ -37,8 +38,30 @@ extern const char* const __zeq_err_unknown;   // "Unrecognised Failure."
 void screen_set_app_title(const char* title);  // kept by pointer, not copied; none: the default
 
 // ---- The call trace -------------------------------------------------------------------
-void __zeq_trace_enter(const char* name);  // push; at level 2 print "| "... "/" name
-void __zeq_trace_leave();                  // pop; at level 2 print "| "... "\end"
+// Enter steps refused on a full stack (the exit function returned): their leave
+// steps pop nothing.
+extern int32_t __zeq_trace_dropped;
+void __zeq_trace_enter_slow(const char* name);  // the full step: overflow, level 2 lines
+void __zeq_trace_leave_slow();
+
+// Push; at level 2 print "| "... "/" name. A silent push is a store and an
+// increment, kept inline because every small drawing call pays it.
+inline void __zeq_trace_enter(const char* name) {
+  if (__zeq_stack_end < 255 && __zeq_debug_level != 2) {
+    __zeq_stack[__zeq_stack_end++] = name;
+    return;
+  }
+  __zeq_trace_enter_slow(name);
+}
+
+// Pop; at level 2 print "| "... "\end".
+inline void __zeq_trace_leave() {
+  if (__zeq_stack_end > 0 && __zeq_trace_dropped == 0 && __zeq_debug_level != 2) {
+    --__zeq_stack_end;
+    return;
+  }
+  __zeq_trace_leave_slow();
+}
 
 // Enter on construction, leave on every return path.
 struct __zeq_trace_scope {
@@ -62,7 +85,15 @@ void zeq_exit_details(const char* message);  // restore keyboard, mouse, video; 
 [[noreturn]] void zeq_default_exit_function(const char* message);
 
 // ---- Validators: return, or end the program through zeq_exit ----------------------------------
-void zeq_check_buffer(const buffer_rec* buff);
+void __zeq_check_buffer_traced(const buffer_rec* buff);
+// A valid buffer at a silent level would only push and pop the validator's name,
+// leaving the trace as it was, so that call is made only when it can be seen: a bad
+// record, the printed trace, or a push that would overflow.
+inline void zeq_check_buffer(const buffer_rec* buff) {
+  if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 && __zeq_stack_end < 255)
+    return;
+  __zeq_check_buffer_traced(buff);
+}
 void zeq_check_image(const image* img);
 void zeq_check_sprite_system(const sprite_system* sys);
 void zeq_check_sprite(const sprite_system* sys, int snum);

@@ -226,7 +226,8 @@ void pal_to_blue(uint8_t* pal) {
 // ---- Matching colours ---------------------------------------------------------------------
 // The distance is the largest component difference. Entries are met from 255 down
 // and only a strictly closer one replaces the kept one, so ties go to the highest
-// index; entry 0 is never a candidate.
+// index; entry 0 is never a candidate. An entry is dropped at its first component
+// that is already as far as the best, and an exact match ends the search.
 uint8_t pal_closest_color_rgb(const uint8_t* pal, int r, int g, int b) {
   ZEQ_TRACE("pal_closest_color_rgb");
   if (!present(pal)) return 0;
@@ -238,12 +239,15 @@ uint8_t pal_closest_color_rgb(const uint8_t* pal, int r, int g, int b) {
   for (int n = 255; n >= 1; --n) {
     const uint8_t* entry = pal + 3 * n;
     int d = distance(entry[0], r);
-    if (distance(entry[1], g) > d) d = distance(entry[1], g);
-    if (distance(entry[2], b) > d) d = distance(entry[2], b);
-    if (d < best_distance) {
-      best_distance = d;
-      best = static_cast<uint8_t>(n);
-    }
+    if (d >= best_distance) continue;
+    const int dg = distance(entry[1], g);
+    if (dg >= best_distance) continue;
+    const int db = distance(entry[2], b);
+    if (db >= best_distance) continue;
+    d = d > dg ? d : dg;
+    best_distance = d > db ? d : db;
+    best = static_cast<uint8_t>(n);
+    if (best_distance == 0) break;
   }
   return best;
 }

@@ -1,0 +1,52 @@
+// The game's data formats as the tools read and write them: packed pictures, sprite
+// files, font files, PSF console fonts and the project's glyph text. Every reader
+// checks what it is given and reports a damaged file by a message (empty on success);
+// none trusts a length it has not checked against the bytes it holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qlx {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- Files --------------------------------------------------------------------------------
+std::string read_file(const std::string& path, Bytes& bytes, size_t limit = 64u << 20);
+std::string write_file(const std::string& path, const Bytes& bytes);
+// gzip data is inflated, anything else handed back as it is.
+std::string gunzip_if_compressed(const Bytes& in, Bytes& out, size_t limit = 64u << 20);
+
+// ---- Packed pictures (GRAVENIX 6.0) -------------------------------------------------------
+struct Picture {
+  int width = 0, height = 0;     // 1 to 4096 each
+  Bytes pixels;                  // width x height palette indexes, rows top to bottom
+  Bytes palette = Bytes(768);    // 256 entries of red, green, blue
+};
+Bytes encode_picture(const Picture& picture);  // width and height must be 1 to 4096
+// Pixels the data does not reach stay 0; pixels past the picture are dropped.
+std::string decode_picture(const Bytes& file, Picture& picture);
+
+// ---- Sprite files ---------------------------------------------------------------------------
+struct Rect {
+  uint8_t x1, y1, x2, y2;
+};
+struct Frame {
+  int width = 0, height = 0;  // 1 to 255 wide, 1 to 64 high
+  Bytes pixels;               // width x height palette indexes, 0 transparent
+  std::vector<Rect> rects;    // collision rectangles, relative to the top-left pixel
+};
+std::string encode_sprite_file(const std::vector<Frame>& frames, Bytes& file);
+std::string decode_sprite_file(const Bytes& file, std::vector<Frame>& frames);
+
+// ---- Fonts: 256 characters of 16 row bytes, bit 7 leftmost ----------------------------------
+constexpr size_t kFontSize = 4096;
+// A PSF1 or PSF2 font (already inflated), mapped to character codes through its
+// Unicode table when it has one (code c is the character U+00c, as in ISO 8859-1),
+// else glyph c is code c. Only fonts 8 or fewer pixels wide fit; rows past 16 are cut.
+std::string font_from_psf(const Bytes& psf, Bytes& font, std::string& note);
+std::string font_from_glyph_text(const std::string& text, Bytes& font);
+std::string glyph_text_from_font(const Bytes& font, int first_code, int last_code);
+
+}  // namespace qlx

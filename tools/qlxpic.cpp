@@ -1,0 +1,101 @@
+// The picture converter: PNG pictures to packed GRAVENIX 6.0 pictures and back, and
+// the 768-byte palette file of either.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/png_image.h"
+#include "tools/qlx_formats.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: qlxpic encode <picture.png> <picture.qlx>\n"
+    "       qlxpic decode <picture.qlx> <picture.png>\n"
+    "       qlxpic palette <picture.png|picture.qlx> <palette.pal>\n"
+    "encode packs a picture of at most 256 colours and 4096 x 4096 pixels; a\n"
+    "palette-based PNG keeps its colour numbers. decode writes a palette-based PNG\n"
+    "with the picture's palette. palette writes the 768-byte palette file.\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "qlxpic: %s\n", message.c_str());
+  return 1;
+}
+
+// A PNG as palette indexes: a palette-based file as it is, any other by giving each
+// distinct colour the next free index in order of appearance.
+std::string picture_from_png(const std::string& path, qlx::Picture& picture) {
+  pc::PngImage png;
+  if (std::string e = pc::read_png(path, png); !e.empty()) return e;
+  if (png.width > 4096 || png.height > 4096)
+    return path + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) +
+           " is larger than a packed picture's 4096 x 4096";
+  picture.width = png.width;
+  picture.height = png.height;
+  if (png.indexed) {
+    picture.pixels = png.pixels;
+    picture.palette = png.palette;
+    return {};
+  }
+  const std::vector<uint8_t> rgb = pc::png_rgb_pixels(png);
+  std::map<uint32_t, uint8_t> index_of;
+  picture.pixels.resize(static_cast<size_t>(png.width) * png.height);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const uint32_t key = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    auto found = index_of.find(key);
+    if (found == index_of.end()) {
+      if (index_of.size() == 256) return path + ": more than 256 colours; a packed picture holds 256";
+      const uint8_t index = static_cast<uint8_t>(index_of.size());
+      found = index_of.emplace(key, index).first;
+      std::memcpy(&picture.palette[3 * index], &rgb[3 * i], 3);
+    }
+    picture.pixels[i] = found->second;
+  }
+  return {};
+}
+
+std::string picture_from_qlx(const std::string& path, qlx::Picture& picture) {
+  qlx::Bytes file;
+  if (std::string e = qlx::read_file(path, file); !e.empty()) return e;
+  if (std::string e = qlx::decode_picture(file, picture); !e.empty()) return path + ": " + e;
+  return {};
+}
+
+bool looks_like_png(const std::string& path) {
+  qlx::Bytes head;
+  if (!qlx::read_file(path, head, 64u << 20).empty() || head.size() < 8) return false;
+  return std::memcmp(head.data(), "\x89PNG", 4) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string command = argv[1], in = argv[2], out = argv[3];
+  qlx::Picture picture;
+  if (command == "encode") {
+    if (std::string e = picture_from_png(in, picture); !e.empty()) return fail(e);
+    if (std::string e = qlx::write_file(out, qlx::encode_picture(picture)); !e.empty()) return fail(e);
+    return 0;
+  }
+  if (command == "decode") {
+    if (std::string e = picture_from_qlx(in, picture); !e.empty()) return fail(e);
+    if (std::string e = pc::write_png_indexed(out, picture.width, picture.height, picture.pixels.data(),
+                                              picture.palette.data());
+        !e.empty())
+      return fail(e);
+    return 0;
+  }
+  if (command == "palette") {
+    std::string e = looks_like_png(in) ? picture_from_png(in, picture) : picture_from_qlx(in, picture);
+    if (!e.empty()) return fail(e);
+    if (std::string w = qlx::write_file(out, picture.palette); !w.empty()) return fail(w);
+    return 0;
+  }
+  std::fputs(kUsage, stderr);
+  return 2;
+}
