@@ -321,6 +321,8 @@ TEST(ToolCommands, UsageAndBadInputsGiveAMessageAndAFailingStatus) {
       {"qlxsprite encode", 2, "usage: qlxsprite"},
       {"qlxsprite decode " + empty + " " + empty + " " + out, 1, "ends inside the frame count"},
       {"qlxsprite encode " + out + " " + junk, 1, "junk.png"},
+      {"qlxsprite decode " + std::string(PDS_RUN_DIR) + "/kelpo.qlx " + cut + " " + out, 1, "a palette file holds 768 bytes; this one 13"},
+      {"qlxsprite encode --palette " + empty + " " + out + " " + junk, 1, "a palette file holds 768 bytes; this one 0"},
       {"qlxfont", 2, "usage: qlxfont"},
       {"qlxfont psf " + empty + " " + out, 1, "not a PSF console font"},
       {"qlxfont text " + s.path("none.txt") + " " + out, 1, "none.txt: cannot open"},

@@ -33,14 +33,17 @@ bool have_program(const char* name) {
   return std::system(command.c_str()) == 0;
 }
 
-// Starts a program with extra environment and its standard output in a file.
+// Starts a program with extra environment and its standard output (and error) in files.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& output_file) {
+            const std::string& output_file, const std::string& error_file = "") {
   pid_t pid = fork();
   if (pid == 0) {
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     if (!output_file.empty()) {
       if (!std::freopen(output_file.c_str(), "w", stdout)) _exit(126);
+    }
+    if (!error_file.empty()) {
+      if (!std::freopen(error_file.c_str(), "w", stderr)) _exit(126);
     }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -309,6 +312,21 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
   program_ = -1;
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(WindowWithoutDisplay, NoWindowEndsTheProcessWithStatus1AndAMessage) {
+  std::string dir = (fs::temp_directory_path() / ("window_nodisplay_" + std::to_string(getpid()))).string();
+  fs::create_directories(dir);
+  pid_t pid = spawn({PDS_WINDOW_DEMO}, {"DISPLAY=:none", "WAYLAND_DISPLAY=", "VPC_HOST=window", "ASAN_OPTIONS=detect_leaks=0"},
+                    dir + "/out.txt", dir + "/err.txt");
+  int status = wait_for(pid, 20000ms);
+  if (status == -1) stop(pid);
+  std::string error = file_text(dir + "/err.txt");
+  fs::remove_all(dir);
+  ASSERT_NE(status, -1);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(error.find("window: cannot open a window: no display"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -299,7 +299,13 @@ uint16_t kb_get_next_ext_key() {
 
 uint16_t kb_get_next_code() {
   if (!__zeq_kb_initted) return 0;
-  if (queue_empty()) return kEmptyQueueCode;
+  if (queue_empty()) {
+    // A caller that polls this in a loop without other calls into the machine (the
+    // game's quit dialog) still lets the keyboard interrupt in: an empty queue is a
+    // wait for the next interrupt.
+    pc::idle();
+    if (queue_empty()) return kEmptyQueueCode;
+  }
   return take_code();
 }
 

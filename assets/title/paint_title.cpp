@@ -75,6 +75,9 @@ int shade(double t, int count, int x, int y) {
   return std::min(count - 1, base + (v - base > dither(x, y) ? 1 : 0));
 }
 
+// Plain bands for the large areas: they pack into long runs.
+int band(double t, int count) { return static_cast<int>(std::lround(std::clamp(t, 0.0, 1.0) * (count - 1))); }
+
 void make_palette(Canvas& c) {
   // Entries the picture does not use hold a grey ramp.
   for (int i = 0; i < 256; ++i) c.set_colour(i, {i * 1.0, i * 1.0, i * 1.0});
@@ -106,7 +109,7 @@ void paint_sky_and_sun(Canvas& c) {
   for (int y = 0; y < kHorizon; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const double glow = std::max(0.0, 1.0 - std::hypot(x - sun_x, (y - sun_y) * 1.6) / 150.0);
-      c.put(x, y, kSky + shade(double(y) / (kHorizon - 1) * 0.85 + glow * 0.25, kSkyShades, x, y));
+      c.put(x, y, kSky + band(double(y) / (kHorizon - 1) * 0.85 + glow * 0.25, kSkyShades));
       const double d = std::hypot(x - sun_x, y - sun_y);
       if (d <= sun_r) c.put(x, y, kSun + shade(d / sun_r, kSunShades, x, y));
     }
@@ -114,7 +117,7 @@ void paint_sky_and_sun(Canvas& c) {
 
 void paint_sea(Canvas& c, Lcg& rng) {
   for (int y = kHorizon; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) c.put(x, y, kSea + shade(double(y - kHorizon) / 90.0, kSeaShades, x, y));
+    for (int x = 0; x < kWidth; ++x) c.put(x, y, kSea + band(double(y - kHorizon) / 90.0, kSeaShades));
   // Wave crests: short light strokes, longer and brighter nearer the shore.
   for (int i = 0; i < 420; ++i) {
     const int y = kHorizon + 2 + static_cast<int>(rng.next() * 84);
@@ -132,12 +135,12 @@ void paint_sea(Canvas& c, Lcg& rng) {
   }
 }
 
-void paint_shore(Canvas& c, Lcg& rng) {
+void paint_shore(Canvas& c) {
   for (int x = 0; x < kWidth; ++x) {
     const double edge = shore_line(x);
     for (int y = static_cast<int>(std::ceil(edge)); y < kHeight; ++y) {
       const double t = 0.55 + 0.45 * (y - edge) / (kHeight - edge);
-      c.put(x, y, kSand + shade(t - 0.08 * rng.next(), kSandShades, x, y));
+      c.put(x, y, kSand + band(t, kSandShades));
     }
     // The wet rim and the foam of the last wave.
     c.put(x, static_cast<int>(std::ceil(edge)), kSand + 6);
@@ -230,7 +233,7 @@ int main(int argc, char** argv) {
   make_palette(c);
   paint_sky_and_sun(c);
   paint_sea(c, rng);
-  paint_shore(c, rng);
+  paint_shore(c);
   paint_pebbles(c, rng);
   const std::string name = "PebbleDriftSaga";
   paint_title(c, font, name, (kWidth - 16 * static_cast<int>(name.size())) / 2, 14);
