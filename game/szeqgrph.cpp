@@ -2,6 +2,8 @@
 // routines on top of the library's points, lines and blits.
 #include "game/szeqgrph.h"
 
+#include <sys/stat.h>  // fstat: a directory in place of a data file
+
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +32,18 @@ void reset_reader() {
   bytesread = kBlockSize;
 }
 }  // namespace
+
+// A data file opened for binary reading. The C library opens a directory as well, and
+// then fails every read; a directory is no data file, so it counts as not opened.
+static FILE* open_data_file(const char* path) {
+  FILE* fp = std::fopen(path, "rb");
+  struct stat info;
+  if (fp && fstat(fileno(fp), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(fp);
+    return nullptr;
+  }
+  return fp;
+}
 
 int get_next_3_bytes(int* a, int* b, int* c, FILE* fp, int reset) {
   if (reset) {
@@ -121,7 +135,7 @@ void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
 
 int LoadPicSuperPacked(int x, int y, int setpal, int decode, const char* path,
                        buffer_rec* buff, unsigned char* pal) {
-  FILE* fp = std::fopen(path, "rb");
+  FILE* fp = open_data_file(path);
   if (!fp) {
     std::printf("Problem... File \"%s\" not found.\n", path);
     std::fflush(stdout);
@@ -171,7 +185,7 @@ void flip320(buffer_rec* source, buffer_rec* dest) {
 // character code c, its rows top to bottom, bit 7 of a row the leftmost pixel. Only
 // rows 0 to 7 are drawn. Example: a record starting 18 3C 66 66 7E 66 66 00 is an "A".
 int LoadFont(const char* path) {
-  FILE* fp = std::fopen(path, "rb");
+  FILE* fp = open_data_file(path);
   if (!fp) {
     std::printf("Font %s not found\n", path);
     std::fflush(stdout);

@@ -25,14 +25,10 @@ void count_one() {
 }  // namespace
 
 // Every allocation of the program, operator new included, goes through malloc: under
-// AddressSanitizer its allocator reports them to a hook, otherwise malloc itself is
+// AddressSanitizer its allocator reports them to its malloc hook, otherwise malloc itself is
 // replaced by one that counts and hands on to the C library's.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-namespace {
-void malloc_hook(const volatile void*, size_t) { count_one(); }
-const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(malloc_hook, nullptr);
-}  // namespace
+extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t) { count_one(); }
 #else
 extern "C" {
 void* __libc_malloc(size_t size);

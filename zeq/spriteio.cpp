@@ -3,6 +3,8 @@
 // that builds every frame's code stream when the frame is defined.
 #include "zeq/spriteio.h"
 
+#include <sys/stat.h>  // fstat: a directory in place of the file
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +150,14 @@ uint8_t sprite_load(const char* filename, sprite_system* sys) {
   }
   zeq_check_sprite_system(sys);
   FILE* fp = std::fopen(filename, "rb");
+  // The C library opens a directory too, and its first read then sets the stream's error
+  // indicator, which would end the program with "File I/O Failure.": a directory is no
+  // sprite file, so it cannot be opened.
+  struct stat info;
+  if (fp && fstat(fileno(fp), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(fp);
+    fp = nullptr;
+  }
   if (!fp) {
     __zeq_diagf("%s: File IO Error.", filename);
     return SPRITE_LOAD_CANNOT_OPEN;

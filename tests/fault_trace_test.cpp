@@ -1,0 +1,69 @@
+// The fatal path under stress: a call trace driven past its 255 entries while the
+// screen and keyboard are taken over, so that the fatal path's own restoring steps
+// fail again while it runs, and a fatal signal arriving in the same state. Either
+// way the report is printed once, whole, and the machine is given back.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host.h"
+#include "tests/child_process.h"
+#include "zeq/bmisc.h"
+#include "zeq/bpoint.h"
+#include "zeq/jerror.h"
+#include "zeq/kb.h"
+#include "zeq/misc.h"
+
+namespace {
+
+const char* const kDeep = "deep";
+
+// The game's situation: screen and keyboard taken over, its title set; then the trace
+// is filled to the brim.
+void take_over_machine_and_fill_trace() {
+  pc::Settings settings;
+  settings.host = "none";
+  settings.speed = pc::Speed::unthrottled;
+  pc::machine_boot(settings);
+  screen_set_app_title("PebbleDriftSaga");
+  if (screen_set_video_mode() != 1) std::abort();
+  kb_init();
+  for (int i = 0; i < 255; ++i) __zeq_trace_enter(kDeep);
+}
+
+std::string report_with_full_stack(const char* message) {
+  std::string report = std::string("PebbleDriftSaga: Internal Error.\n ") + message + "\nStack Dump:\n";
+  for (int i = 0; i < 255; ++i) report += std::string(kDeep) + "\n";
+  return report + "End of Stack Dump.\n";
+}
+
+TEST(FatalPathFaults, TracePastTwoHundredFiftyFiveEndsWithOverflowReportedOnce) {
+  const ChildResult r = run_in_child([] {
+    buffer_rec* buff = noscreen_buff_init(4, 4);  // made before the trace is full
+    take_over_machine_and_fill_trace();
+    // What the machine looks like once the process ends: the fatal path restored it.
+    std::atexit([] {
+      std::printf("mode %d, keyboard %s\n", pc::video_mode(), __zeq_kb_initted ? "taken" : "given back");
+      std::fflush(stdout);
+    });
+    buff_draw_point(buff, 1, 1, 7);  // the 256th entry
+  });
+  ASSERT_TRUE(r.exited()) << r.status;
+  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_EQ(r.output, report_with_full_stack("Debug Stack Overflow.") + "mode 3, keyboard given back\n");
+}
+
+TEST(FatalPathFaults, SignalWithFullTraceReportsOnceAndEndsBySignal) {
+  const ChildResult r = run_in_child([] {
+    std::signal(SIGSEGV, SIG_DFL);  // the sanitizer's handler is not the course to take
+    take_over_machine_and_fill_trace();
+    std::raise(SIGSEGV);
+  });
+  EXPECT_TRUE(r.killed_by(SIGSEGV)) << r.status;
+  EXPECT_EQ(r.output, report_with_full_stack("SIGSEGV Recieved."));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Fuzz target: the headless host's script parser on any text. It must give either
+// commands or one error with a line inside the text, never crash or hang, and the
+// commands' lines must rise with the text.
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/headless_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const pc::ParsedScript parsed = pc::parse_headless_script(text);
+  size_t lines = 1;
+  for (char c : text) lines += c == '\n';
+  if (!parsed.error.empty()) {
+    if (parsed.error_line < 1 || static_cast<size_t>(parsed.error_line) > lines) std::abort();
+    return 0;
+  }
+  int previous = 0;
+  for (const pc::ScriptCommand& command : parsed.commands) {
+    if (command.line < previous || command.line < 1 || static_cast<size_t>(command.line) > lines)
+      std::abort();
+    previous = command.line;
+  }
+  return 0;
+}

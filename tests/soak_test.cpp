@@ -1,0 +1,92 @@
+// A soak of the whole game, headless and unthrottled: rounds of the title menu and
+// 50000 pictures of play each, with arrow keys held and let go at random (a script
+// made from a fixed seed), then the quit dialog. The run must end cleanly, with
+// nothing on standard output and no sanitizer or leak report, and its peak memory
+// must not grow with the number of rounds.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/png_image.h"
+#include "tests/game_process.h"
+
+namespace {
+
+constexpr int kPlayPictures = 50000;
+
+// Each round: from the menu into play with N and Enter; arrows held and let go at
+// random for a little less than the play loop's 50000 pictures, a screenshot halfway
+// to show that play is on; everything let go; the play loop ends by itself and the
+// title comes back. After the last round, Escape and Enter (YES) quit.
+std::string soak_script(int rounds) {
+  std::mt19937 random(424242);
+  const char* const arrows[] = {"Up", "Down", "Left", "Right"};
+  std::string script = "wait pictures 1\nkey Space\nwait pictures 300\n";
+  for (int round = 0; round < rounds; ++round) {
+    script += "key N\nkey Enter\n";
+    bool held[4] = {};
+    int shown = 0;
+    bool screenshot_taken = false;
+    while (shown < kPlayPictures - 1500) {
+      const int arrow = static_cast<int>(random() % 4);
+      script += std::string(held[arrow] ? "release " : "press ") + arrows[arrow] + "\n";
+      held[arrow] = !held[arrow];
+      const int wait = 20 + static_cast<int>(random() % 1500);
+      script += "wait pictures " + std::to_string(wait) + "\n";
+      shown += wait;
+      if (!screenshot_taken && shown > kPlayPictures / 2) {
+        script += "screenshot play" + std::to_string(round) + ".png\n";
+        screenshot_taken = true;
+      }
+    }
+    for (int arrow = 0; arrow < 4; ++arrow)
+      if (held[arrow]) script += std::string("release ") + arrows[arrow] + "\n";
+    // Past the end of play (at most 1500 pictures away) and into the menu again.
+    script += "wait pictures 2000\n";
+  }
+  return script + "key Escape\nkey Enter\n";
+}
+
+// Most of the play screen is black: the character is small.
+bool shows_play(const std::string& path) {
+  pc::PngImage image;
+  if (!pc::read_png(path, image).empty() || image.width != 320 || image.height != 200) return false;
+  size_t black = 0;
+  for (size_t i = 0; i + 2 < image.pixels.size(); i += image.channels)
+    black += image.pixels[i] == 0 && image.pixels[i + 1] == 0 && image.pixels[i + 2] == 0;
+  return black > 320 * 200 * 9 / 10;
+}
+
+GameResult soak(int rounds, const std::string& asan_extra = "") {
+  GameProcess game("soak-" + std::to_string(rounds));
+  game.start(soak_script(rounds), asan_extra);
+  GameResult r = game.finish();
+  const std::string errors = game.error_output();
+  EXPECT_TRUE(r.exited() && r.exit_code() == 0) << rounds << " rounds: status " << r.status << "\n" << errors;
+  EXPECT_EQ(r.output, "") << rounds << " rounds";
+  EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+  for (int round = 0; round < rounds; ++round)
+    EXPECT_TRUE(shows_play((game.dir() / ("play" + std::to_string(round) + ".png")).string()))
+        << "round " << round << " was not in play halfway";
+  return r;
+}
+
+// Under AddressSanitizer (with its leak check at the end) this is also the run that
+// finds a use after free or a leak anywhere in the menu and play.
+TEST(Soak, FiveRoundsOfMenuAndPlayEndCleanly) { soak(5); }
+
+// Each round makes and releases its own sprite system, palette and screenshot; four
+// more rounds may cost a page or two of allocator bookkeeping, never a round's worth.
+// AddressSanitizer holds freed memory back in its quarantine, which would grow with
+// every round: these two runs go without it.
+constexpr const char* kNoQuarantine = "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+TEST(Soak, PeakMemoryOfFiveRoundsIsThatOfOne) {
+  const GameResult one = soak(1, kNoQuarantine);
+  const GameResult five = soak(5, kNoQuarantine);
+  std::printf("peak resident memory: 1 round %ld KiB, 5 rounds %ld KiB\n", one.peak_rss_kb, five.peak_rss_kb);
+  EXPECT_LE(five.peak_rss_kb, one.peak_rss_kb + 512);
+}
+
+}  // namespace
