@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kDefaultGrace = 2000;                 // pictures + idles after the last command
 constexpr std::chrono::seconds kGraceTimeLimit{20};      // host time after the last command
-constexpr std::chrono::seconds kDefaultTimeLimit{300};   // host time for the whole run
+constexpr std::chrono::seconds kDefaultTimeLimit{120};   // host time for the whole run
 constexpr size_t kMaxScriptSize = 16 * 1024 * 1024;
 constexpr int kStatusOutlived = 124;  // the run outlived its script (as timeout(1) reports)
 constexpr int kStatusScriptError = 2;

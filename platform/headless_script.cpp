@@ -14,7 +14,7 @@
 //   mouse DX DY        mouse movement in mickeys
 //   buttons MASK       mouse buttons held: 1 left, 2 right, 4 middle
 //   grace N            pictures + idles the program may run after the last command
-//   time-limit S       seconds of host time the whole run may take
+//   time-limit S       seconds of host time the whole run may take (120)
 //   exit [STATUS]      end the run now with STATUS (0 by default)
 //
 // KEY is a name of platform/scancodes (case does not matter). Numbers are decimal.

@@ -54,6 +54,17 @@ class WindowHost : public Host {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                  kScreenHeight);
     if (!texture_) fail("cannot make the screen texture");
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    // The 4:3 stretch is not a whole number (2.4 window rows a screen row at scale
+    // 2): scaled in one step, rows would come out two and three high by turns. So
+    // the screen is first scaled by the whole number, sharp, and that picture then
+    // stretched smoothly, which leaves every row the same height and its edges soft
+    // by less than a window row.
+    if (settings.aspect && SDL_RenderTargetSupported(renderer_)) {
+      scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  kScreenWidth * scale_, kScreenHeight * scale_);
+      if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    }
 
     SDL_DisplayMode mode;
     int refresh_hz = kFallbackRefreshHz;
@@ -87,9 +98,11 @@ class WindowHost : public Host {
   }
 
   void close() {
+    if (scaled_) SDL_DestroyTexture(scaled_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    scaled_ = nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -99,8 +112,13 @@ class WindowHost : public Host {
   void present() {
     host_render_screen(rgb_.data());
     SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
+    if (scaled_) {
+      SDL_SetRenderTarget(renderer_, scaled_);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+    }
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // the window is the scaled screen
+    SDL_RenderCopy(renderer_, scaled_ ? scaled_ : texture_, nullptr, nullptr);  // the window is the scaled screen
     SDL_RenderPresent(renderer_);
   }
 
@@ -163,6 +181,7 @@ class WindowHost : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* scaled_ = nullptr;  // 4:3: the screen at the whole-number scale
   Uint64 refresh_ticks_ = 0;
   Uint64 next_present_ = 0;
   unsigned buttons_ = 0;

@@ -124,6 +124,46 @@ TEST_P(GamePlayLeaves, TitleComesBackDecodedWithNewGameSelected) {
 
 INSTANTIATE_TEST_SUITE_P(Table, GamePlayLeaves, testing::Values("Q", "Escape"));
 
+TEST(GamePlay, PlayEndsByItselfAfterFiftyThousandPictures) {
+  RunDir dir;
+  use_known_data(dir);
+  const GameResult run = run_game(dir, kToPlay + "wait pictures 49980\nscreenshot late.png\n"
+                                                 "wait pictures 40\nscreenshot title.png\n" + kQuitFromMenu);
+  const Screenshot late = screenshot(dir, "late.png");
+  const Screenshot title = screenshot(dir, "title.png");
+  ASSERT_TRUE(late.ok());
+  ASSERT_TRUE(title.ok());
+  EXPECT_EQ(find_character(late).upper, (Place{10, 10}));
+  EXPECT_EQ(title.index(200, 50), title_colour(50));
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+// The lower sprite steps through frames 1, 2, 3, 2, 1, two pictures each; the
+// upper one keeps frame 0.
+TEST(GamePlay, LowerSpriteAnimatesThroughItsFrameList) {
+  RunDir dir;
+  use_known_data(dir);
+  std::string shots;
+  for (int i = 0; i < 20; ++i) shots += "wait pictures 1\nscreenshot frame" + std::to_string(i) + ".png\n";
+  const GameResult run = run_game(dir, kToPlay + shots + kLeavePlay);
+  std::vector<int> lower, upper;
+  for (int i = 0; i < 20; ++i) {
+    const Screenshot shot = screenshot(dir, ("frame" + std::to_string(i) + ".png").c_str());
+    ASSERT_TRUE(shot.ok());
+    upper.push_back(shot.index(10, 10));
+    lower.push_back(shot.index(10, 20));
+  }
+  const int cycle[10] = {11, 11, 12, 12, 13, 13, 12, 12, 11, 11};
+  bool matches_a_phase = false;
+  for (int phase = 0; phase < 10 && !matches_a_phase; ++phase) {
+    matches_a_phase = true;
+    for (int i = 0; i < 20; ++i) matches_a_phase = matches_a_phase && lower[i] == cycle[(phase + i) % 10];
+  }
+  EXPECT_TRUE(matches_a_phase) << testing::PrintToString(lower);
+  EXPECT_EQ(upper, std::vector<int>(20, 10));
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
 TEST(GamePlay, RealDataFilesPlayFromLogoToQuit) {
   RunDir dir;  // the data files the build made
   const GameResult run = run_game(dir, kToPlay + "wait pictures 20\nscreenshot play.png\n" + kLeavePlay);

@@ -35,9 +35,10 @@ bool have_program(const char* name) {
 
 // Starts a program with extra environment and its standard output (and error) in files.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& output_file, const std::string& error_file = "") {
+            const std::string& output_file, const std::string& error_file = "", const std::string& directory = "") {
   pid_t pid = fork();
   if (pid == 0) {
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(125);
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     if (!output_file.empty()) {
       if (!std::freopen(output_file.c_str(), "w", stdout)) _exit(126);
@@ -148,6 +149,13 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   void start_demo(const std::vector<std::string>& settings) {
+    start_program(PDS_WINDOW_DEMO, settings, "");
+    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_);
+    find_window();
+  }
+
+  void start_program(const std::string& binary, const std::vector<std::string>& settings,
+                     const std::string& directory) {
     std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window"};
     // Under the sanitizers: the display's libraries (D-Bus, the GL driver) keep
     // memory to the end that is theirs to free, not the program's.
@@ -155,13 +163,16 @@ class WindowOnXvfb : public ::testing::Test {
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     environment.insert(environment.end(), settings.begin(), settings.end());
     output_ = (dir_ / "out.txt").string();
-    program_ = spawn({PDS_WINDOW_DEMO}, environment, output_);
-    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_);
-    window_ = x_command("xdotool search --sync --name PebbleDriftSaga");
+    program_ = spawn({binary}, environment, output_, (dir_ / "err.txt").string(), directory);
+  }
+
+  void find_window() {
+    window_ = x_command("timeout 20 xdotool search --sync --name PebbleDriftSaga");
     window_ = window_.substr(0, window_.find('\n'));
-    ASSERT_FALSE(window_.empty());
+    ASSERT_FALSE(window_.empty()) << "no window; the program said: " << file_text((dir_ / "err.txt").string());
     x_command("xdotool windowfocus --sync " + window_);
   }
+
 
   struct Geometry {
     int x = -1, y = -1, width = 0, height = 0;
@@ -309,6 +320,60 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
   ASSERT_TRUE(ask_window_to_close(display_, window_));
   int status = wait_for(program_, 10000ms);
   ASSERT_NE(status, -1) << "the program did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The window's pixels alone, from a screenshot of the display (empty if none).
+std::vector<uint8_t> window_pixels(const pc::PngImage& root, int x, int y, int width, int height) {
+  std::vector<uint8_t> out;
+  if (root.pixels.empty() || x < 0 || y < 0 || x + width > root.width || y + height > root.height) return out;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = &root.pixels[(static_cast<size_t>(y + row) * root.width + x) * root.channels];
+    for (int column = 0; column < width; ++column) out.insert(out.end(), from + column * root.channels, from + column * root.channels + 3);
+  }
+  return out;
+}
+
+bool all_black(const std::vector<uint8_t>& pixels) {
+  for (uint8_t v : pixels)
+    if (v > 8) return false;
+  return true;
+}
+
+// The game in a window: its logo fades in, a key leads to the title, Escape opens
+// the quit dialog and Enter (YES is preselected) ends the game with status 0.
+TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
+  start_program(PDS_GAME_BINARY, {"VPC_SCALE=2"}, PDS_RUN_DIR);
+  find_window();
+  Geometry g = geometry();
+  ASSERT_EQ(g.width, 640);
+  ASSERT_EQ(g.height, 400);
+  auto window_now = [&] { return window_pixels(screenshot(), g.x, g.y, g.width, g.height); };
+  // Waits until the window shows something new that stays for a moment (a fade has ended).
+  auto settled_change_from = [&](const std::vector<uint8_t>& before) {
+    std::vector<uint8_t> last;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::vector<uint8_t> now = window_now();
+      if (!now.empty() && !all_black(now) && now != before && now == last) return now;
+      last = now;
+      std::this_thread::sleep_for(150ms);
+    }
+    return std::vector<uint8_t>{};
+  };
+
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  x_command("xdotool key space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  x_command("xdotool key Escape");
+  std::vector<uint8_t> dialog = settled_change_from(title);
+  ASSERT_FALSE(dialog.empty()) << "the quit dialog did not appear";
+  x_command("xdotool key Return");
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
   program_ = -1;
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
