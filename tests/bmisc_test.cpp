@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fatal_exit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
 
@@ -13,11 +14,6 @@
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
-
-struct Exited {
-  std::string message;
-};
-[[noreturn]] void throwing_exit(const char* message) { throw Exited{message}; }
 
 class Buffers : public ::testing::Test {
  protected:

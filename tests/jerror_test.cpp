@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "tests/fatal_exit.h"
 #include "tests/child_process.h"
 #include "zeq/bblit.h"
 #include "zeq/bmisc.h"
@@ -12,12 +13,6 @@
 #include "zeq/sprite.h"
 
 namespace {
-
-// A custom exit function that hands the message back to the test as an exception.
-struct Exited {
-  std::string message;
-};
-[[noreturn]] void throwing_exit(const char* message) { throw Exited{message}; }
 
 class Runtime : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fatal_exit.h"
 #include "platform/host.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
@@ -13,11 +14,6 @@
 #include "zeq/mouse.h"
 
 namespace {
-
-struct Exited {
-  std::string message;
-};
-[[noreturn]] void throwing_exit(const char* message) { throw Exited{message}; }
 
 class Mouse : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fatal_exit.h"
 #include "platform/host.h"
 #include "tests/child_process.h"
 #include "zeq/blit.h"
@@ -18,11 +19,6 @@
 #include "zeq/misc.h"
 
 namespace {
-
-struct Exited {
-  std::string message;
-};
-[[noreturn]] void throwing_exit(const char* message) { throw Exited{message}; }
 
 // A fresh machine of the given kind and a library that has not set the screen up.
 void boot(const char* profile_name) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fatal_exit.h"
 #include "zeq/jerror.h"
 #include "zeq/jio.h"
 #include "zeq/sprite.h"
@@ -19,24 +20,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Exited {
-  std::string message;
-};
-[[noreturn]] void throwing_exit(const char* message) { throw Exited{message}; }
-
-template <typename Call>
-std::string exit_message_of(Call call) {
-  zeq_set_exit_function(throwing_exit);
-  std::string message;
-  try {
-    call();
-  } catch (const Exited& e) {
-    message = e.message;
-  }
-  zeq_set_exit_function(nullptr);
-  return message;
-}
 
 // A stream holding the bytes, positioned at its start.
 FILE* stream_of(const Bytes& bytes) {

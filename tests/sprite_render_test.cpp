@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fatal_exit.h"
 #include "zeq/bmisc.h"
 #include "zeq/bsprite.h"
 #include "zeq/jerror.h"
@@ -20,24 +21,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Exited {
-  std::string message;
-};
-[[noreturn]] void throwing_exit(const char* message) { throw Exited{message}; }
-
-template <typename Call>
-std::string exit_message_of(Call call) {
-  zeq_set_exit_function(throwing_exit);
-  std::string message;
-  try {
-    call();
-  } catch (const Exited& e) {
-    message = e.message;
-  }
-  zeq_set_exit_function(nullptr);
-  return message;
-}
 
 // Defines the next frame of `s` from plain pixels, wider than 64 if need be, as a file would.
 int add_frame(sprite_system* s, int w, int h, const Bytes& pixels) {

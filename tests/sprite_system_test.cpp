@@ -9,29 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/fatal_exit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
 #include "zeq/sprite.h"
 
 namespace {
-
-struct Exited {
-  std::string message;
-};
-[[noreturn]] void throwing_exit(const char* message) { throw Exited{message}; }
-
-template <typename Call>
-std::string exit_message_of(Call call) {
-  zeq_set_exit_function(throwing_exit);
-  std::string message;
-  try {
-    call();
-  } catch (const Exited& e) {
-    message = e.message;
-  }
-  zeq_set_exit_function(nullptr);
-  return message;
-}
 
 class Sprites : public ::testing::Test {
  protected:

@@ -17,11 +17,13 @@ struct FuzzExit {
 inline void fuzz_exit_function(const char* message) { throw FuzzExit{message ? message : ""}; }
 
 // Called at the start of every run. The exit function is set again each time in case
-// an input changed it; the trace depth goes back to 0 because a run that left through
-// the exit function may have left entries behind.
+// an input changed it; the trace goes back to empty because a run that left through
+// the exit function may have left entries behind (setting the exit function is itself
+// a traced call, so the depth is cleared after it).
 inline void fuzz_reset_library() {
   __zeq_debug_level = 0;
   __zeq_stack_end = 0;
+  __zeq_trace_dropped = 0;
   zeq_set_exit_function(fuzz_exit_function);
   __zeq_stack_end = 0;
 }
