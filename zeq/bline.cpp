@@ -4,9 +4,6 @@
 
 #include <cstring>  // memcpy: the UB-free way to store words into byte memory
 #include <utility>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>  // 32-byte stores where the processor has them
-#endif
 
 #include "zeq/bcheck.h"
 #include "zeq/jerror.h"
@@ -24,23 +21,6 @@ int64_t scale_down(int64_t a, int64_t b, int64_t c) {
 }  // namespace
 
 namespace {
-
-// Words from `p` up to `words_end`, 4-aligned and at least 64 bytes apart, in 32-byte
-// stores: the first and the last may overlap their neighbours, the others are aligned
-// on 32 bytes. Only called where the processor has the instructions.
-#if defined(__x86_64__) || defined(__i386__)
-[[gnu::target("avx2")]] void fill_words_avx2(uint8_t* p, uint8_t* words_end, uint8_t c) {
-  const __m256i v = _mm256_set1_epi8(static_cast<char>(c));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-  uint8_t* q = p + 32 - (reinterpret_cast<uintptr_t>(p) & 31u);
-  for (; words_end - q > 32; q += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(words_end - 32), v);
-}
-bool have_avx2() { return __builtin_cpu_supports("avx2"); }
-#else
-void fill_words_avx2(uint8_t*, uint8_t*, uint8_t) {}
-bool have_avx2() { return false; }
-#endif
 
 // Spans of more than 16 pixels are written as aligned 32-bit words holding the colour
 // four times, with single bytes for an unaligned start and for the last one to three
@@ -67,9 +47,7 @@ inline void fill_span(uint8_t* p, int32_t length, uint8_t c) {
     store8(q);
     store8(q + 8);
   };
-  if (words_end - p >= 64 && have_avx2()) {
-    fill_words_avx2(p, words_end, c);
-  } else if (words_end - p >= 16) {
+  if (words_end - p >= 16) {
     // The first store lines the rest up on 16 bytes, so that none of them straddles
     // a cache line.
     store16(p);
@@ -240,14 +218,6 @@ void buff_draw_line(buffer_rec* buff, int x1_in, int y1_in, int x2_in, int y2_in
 
 namespace {
 
-const char kHLine[] = "buff_draw_h_line";
-const char kHLineNC[] = "buff_draw_h_lineNC";
-
-void draw_h_span(const buffer_rec* buff, int x1, int y1, int x2, int c) {
-  if (x2 < x1) std::swap(x1, x2);
-  fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
-}
-
 // Cuts the span to the clip rectangle; false when nothing of it is left.
 bool clip_h_span(const buffer_rec* buff, int& x1, int y1, int& x2) {
   if (y1 < buff->cy1 || y1 > buff->cy2) return false;
@@ -259,43 +229,27 @@ bool clip_h_span(const buffer_rec* buff, int& x1, int y1, int& x2) {
   return true;
 }
 
-// The traced forms, kept out of line so that the silent paths below need no saved
-// registers.
-[[gnu::noinline]] void h_line_nc_traced(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  ZEQ_TRACE(kHLineNC);
-  if (!__zeq_buffer_checked(buff)) return;
-  draw_h_span(buff, x1, y1, x2, c);
-}
 
-[[gnu::noinline]] void h_line_traced(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  ZEQ_TRACE(kHLine);
+// The unclipped span with its own trace entry and check, inline so that the clipped
+// form, which draws through it, pays no second call.
+inline void draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
+  ZEQ_TRACE("buff_draw_h_lineNC");
   if (!__zeq_buffer_checked(buff)) return;
-  if (!clip_h_span(buff, x1, y1, x2)) return;
-  buff_draw_h_lineNC(buff, x1, y1, x2, c);
+  if (x2 < x1) std::swap(x1, x2);
+  fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
 }
 
 }  // namespace
 
-// A single span is as cheap as its trace and its checks, so when those would be
-// silent the entries are pushed from a local depth and the checks' outcome is known.
 void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  if (__zeq_trace_silent_for(1) && __zeq_buffer_whole(buff)) {
-    const __zeq_silent_trace trace(kHLineNC);
-    draw_h_span(buff, x1, y1, x2, c);
-    return;
-  }
-  h_line_nc_traced(buff, x1, y1, x2, c);
+  draw_h_lineNC(buff, x1, y1, x2, c);
 }
 
 void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  if (__zeq_trace_silent_for(2) && __zeq_buffer_whole(buff)) {
-    __zeq_silent_trace trace(kHLine);
-    if (!clip_h_span(buff, x1, y1, x2)) return;
-    trace.nest(kHLineNC);
-    draw_h_span(buff, x1, y1, x2, c);
-    return;
-  }
-  h_line_traced(buff, x1, y1, x2, c);
+  ZEQ_TRACE("buff_draw_h_line");
+  if (!__zeq_buffer_checked(buff)) return;
+  if (!clip_h_span(buff, x1, y1, x2)) return;
+  draw_h_lineNC(buff, x1, y1, x2, c);
 }
 
 void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {
