@@ -192,6 +192,50 @@ TEST_F(Palettes, FadeOutIsTracedUnderItsEntryText) {
   EXPECT_EQ(trace.rfind("/Entering screen_fade_out_pal\n", 0), 0u) << trace.substr(0, 200);
 }
 
+// Each operation's own trace entry comes first, except for the two that are not
+// traced: pal_get_default shows only pal_init's, the remap only the closest colour's.
+TEST_F(Palettes, OperationsAreTracedUnderTheirOwnNames) {
+  Palette pal = filled(9, 9, 9);
+  uint8_t* p = pal.data();
+  const std::string missing = ::testing::TempDir() + "no_such_palette.qlx";
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"screen_put_pal", [] { screen_put_pal(1, 2, 3, 4); }},
+      {"screen_block_set_pal", [&] { screen_block_set_pal(p); }},
+      {"pal_init", [] { std::free(pal_init()); }},
+      {"pal_copy", [&] { pal_copy(p, p); }},
+      {"screen_blank_pal", [] { screen_blank_pal(); }},
+      {"screen_fade_in_pal", [&] { screen_fade_in_pal(p, 0); }},
+      {"screen_fade_to_pal", [&] { screen_fade_to_pal(p, p, 0); }},
+      {"pal_load", [&] { pal_load(missing.c_str()); }},
+      {"pal_load_fp", [] {
+         FILE* empty = std::tmpfile();
+         pal_load_fp(empty);
+         std::fclose(empty);
+       }},
+      {"pal_to_grey", [&] { pal_to_grey(p); }},
+      {"pal_to_red", [&] { pal_to_red(p); }},
+      {"pal_to_green", [&] { pal_to_green(p); }},
+      {"pal_to_blue", [&] { pal_to_blue(p); }},
+      {"pal_closest_color_rgb", [&] { pal_closest_color_rgb(p, 1, 2, 3); }},
+      {"pal_init", [] { std::free(pal_get_default()); }},
+      {"pal_closest_color_rgb", [&] { std::free(pal_create_remap_index(p, p)); }},
+  };
+  for (const auto& [name, operation] : cases) {
+    __zeq_debug_level = 2;
+    ::testing::internal::CaptureStdout();
+    operation();
+    const std::string trace = ::testing::internal::GetCapturedStdout();
+    __zeq_debug_level = 0;
+    EXPECT_EQ(trace.substr(0, trace.find('\n')), std::string("/") + name) << trace.substr(0, 200);
+    EXPECT_EQ(__zeq_stack_end, 0) << name;
+  }
+  __zeq_debug_level = 2;
+  ::testing::internal::CaptureStdout();
+  std::free(pal_get_default());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "/pal_init\n\\end\n");
+  __zeq_debug_level = 0;
+}
+
 // A timer that moves only when it is read: every latch of channel 0 advances it by
 // a fixed number of counts. The fade's step waits then show as latches per step.
 // The tap sees a latch after it was taken, while the tick count is read after it:
