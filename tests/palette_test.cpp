@@ -483,6 +483,38 @@ TEST_F(Palettes, DefaultPaletteIsTheBiosPaletteScaledWithTheTextColoursAtTheTop)
   std::free(pal);
 }
 
+// Every entry, built from how the palette is made: the text colours, the grey ramp,
+// then nine blocks that each go round the colour wheel on five levels a < b < c < d < e.
+TEST_F(Palettes, DefaultPaletteHoldsEveryEntryOfTheBiosLayout) {
+  using Rgb = std::array<uint8_t, 3>;
+  const Rgb text[16] = {{0, 0, 0},     {0, 0, 168},    {0, 168, 0},    {0, 168, 168},
+                        {168, 0, 0},   {168, 0, 168},  {168, 84, 0},   {168, 168, 168},
+                        {84, 84, 84},  {84, 84, 252},  {84, 252, 84},  {84, 252, 252},
+                        {252, 84, 84}, {252, 84, 252}, {252, 252, 84}, {252, 252, 252}};
+  const uint8_t greys[16] = {0, 20, 32, 44, 56, 68, 80, 96, 112, 128, 144, 160, 180, 200, 224, 252};
+  const uint8_t levels[9][5] = {{0, 64, 124, 188, 252},   {124, 156, 188, 220, 252}, {180, 196, 216, 232, 252},
+                                {0, 28, 56, 84, 112},     {56, 68, 84, 96, 112},     {80, 88, 96, 104, 112},
+                                {0, 16, 32, 48, 64},      {32, 40, 48, 56, 64},      {44, 48, 52, 60, 64}};
+  // Level letters of the 24 steps from blue through magenta, red, yellow, green, cyan.
+  const char* const wheel[24] = {"aae", "bae", "cae", "dae", "eae", "ead", "eac", "eab",
+                                 "eaa", "eba", "eca", "eda", "eea", "dea", "cea", "bea",
+                                 "aea", "aeb", "aec", "aed", "aee", "ade", "ace", "abe"};
+  std::vector<Rgb> expected(text, text + 16);
+  for (uint8_t grey : greys) expected.push_back({grey, grey, grey});
+  for (const auto& level : levels)
+    for (const char* step : wheel)
+      expected.push_back({level[step[0] - 'a'], level[step[1] - 'a'], level[step[2] - 'a']});
+  expected.insert(expected.end(), text + 8, text + 16);
+  ASSERT_EQ(expected.size(), 256u);
+
+  uint8_t* pal = pal_get_default();
+  ASSERT_NE(pal, nullptr);
+  for (int n = 0; n < 256; ++n) {
+    EXPECT_EQ((Rgb{pal[3 * n], pal[3 * n + 1], pal[3 * n + 2]}), expected[n]) << "entry " << n;
+  }
+  std::free(pal);
+}
+
 // ---- Fatal misuse -----------------------------------------------------------------------------
 std::string failure_of(const std::function<void()>& operation) {
   try {
