@@ -567,6 +567,33 @@ TEST_F(Palettes, DacWritesAndFadesRequireTheScreen) {
   }
 }
 
+// An exit function that returns: the fade reports the missing screen once and
+// returns. A clock that cannot be read must not hold a step's wait for ever, so the
+// exit function gives up (by throwing) once it has been called far too often.
+std::vector<std::string> returned_exits;
+void record_and_return(const char* message) {
+  returned_exits.emplace_back(message);
+  if (returned_exits.size() > 100) throw std::runtime_error("a fade step waits for ever");
+}
+
+TEST_F(Palettes, FadeWithoutAScreenReturnsWhenTheExitFunctionDoes) {
+  screen_restore_video_mode();
+  zeq_set_exit_function(record_and_return);
+  const Palette pal = filled(100, 100, 100);
+  const std::vector<std::pair<const char*, std::function<void()>>> fades = {
+      {"in", [&] { screen_fade_in_pal(pal.data(), 6400); }},
+      {"to", [&] { screen_fade_to_pal(pal.data(), pal.data(), 6400); }},
+      {"out", [&] { screen_fade_out_pal(pal.data(), 6400); }},
+  };
+  record_dac_blocks();
+  for (const auto& [name, fade] : fades) {
+    returned_exits.clear();
+    EXPECT_NO_THROW(fade()) << name;
+    EXPECT_EQ(returned_exits, std::vector<std::string>{"Function Requires Screen Initialisation."}) << name;
+  }
+  EXPECT_TRUE(blocks_.empty());
+}
+
 TEST_F(Palettes, BlockSetPalChecksThePalette) {
   EXPECT_EQ(failure_of([] { screen_block_set_pal(nullptr); }), "NULL Parameter.");
 }
