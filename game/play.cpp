@@ -33,16 +33,26 @@ constexpr int kSpriteGap = 10;
 
 }  // namespace
 
+namespace {
+// Play gives back its system and palette on every return, also when a custom exit
+// function comes back from a set-up failure.
+int end_play(sprite_system* sys, uint8_t* play_pal) {
+  if (sys) sprite_free(sys);
+  std::free(play_pal);
+  return 1;
+}
+}  // namespace
+
 int play_the_game(int /*unused*/) {
   sprite_system* sys = sprite_init(4, 64);
   uint8_t* play_pal = pal_load("pal.qlx");
   if (sys == nullptr || play_pal == nullptr) {
     zeq_exit("Initialization Failed.");
-    return 1;  // only a custom exit function comes back here
+    return end_play(sys, play_pal);  // only a custom exit function comes back here
   }
   if (sprite_load("kelpo.qlx", sys) != 0) {
     zeq_exit("Sprite Load Failed.");
-    return 1;
+    return end_play(sys, play_pal);
   }
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   screen_block_set_pal(play_pal);
@@ -90,7 +100,5 @@ int play_the_game(int /*unused*/) {
   }
 
   // Nothing uses the system or the palette after play; each NEW GAME makes its own.
-  sprite_free(sys);
-  std::free(play_pal);
-  return 1;
+  return end_play(sys, play_pal);
 }

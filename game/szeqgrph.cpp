@@ -106,8 +106,15 @@ bool read_group_matching(FILE* fp, const char* expected) {
          b2 == static_cast<unsigned char>(expected[2]);
 }
 
-// Lays the pixel data down from (ox, oy) until the data ends.
+// Lays the pixel data down from (ox, oy) until the data ends, or until nothing more
+// can show: the position only moves right and down, so once the picture's columns
+// all lie right of the clip rectangle, or its current row below it, the rest of the
+// data is clipped away. Stopping there also keeps x and y from overflowing, which a
+// long file of long runs in a narrow picture, or an origin near the largest int,
+// would otherwise do.
 void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
+  auto past_clip = [buff](int x, int y) { return buff && (x > buff->cx2 || y > buff->cy2); };
+  if (past_clip(ox, oy)) return;
   const int row_end = ox + width;
   int x = ox, y = oy;
   int a, b;
@@ -115,8 +122,10 @@ void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
     if (a & 0x800) {
       buff_draw_point(buff, x, y, a & 255);
       if (++x == row_end) x = ox, ++y;
+      if (past_clip(ox, y)) return;
       buff_draw_point(buff, x, y, b & 255);
       if (++x == row_end) x = ox, ++y;
+      if (past_clip(ox, y)) return;
       continue;
     }
     const int colour = a & 255;
@@ -126,6 +135,7 @@ void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
       n -= row_end - x;
       x = ox;
       ++y;
+      if (past_clip(ox, y)) return;
     }
     for (int i = 0; i < n; ++i) buff_draw_point(buff, x + i, y, colour);
     x += n;

@@ -77,6 +77,23 @@ TEST(ClippedCopies, CopyExactlyThePixelsInBothClipRectanglesForRandomCases) {
   }
 }
 
+// Rows of every length around the changes of how a row is copied, at every
+// alignment, against the statement.
+TEST(ClippedCopies, CopyRowsOfAnyLengthAtAnyAlignment) {
+  std::mt19937 rng(13);
+  test_buffer s(320, 3), d(320, 3);
+  s.randomise(rng);
+  for (int length : {1, 15, 16, 17, 31, 32, 33, 47, 64, 100, 255, 256, 257, 300}) {
+    for (int shift = 0; shift < 16; ++shift) {
+      d.randomise(rng);
+      const int x = 3 + shift, x1 = 7 + 2 * shift % 16;
+      const std::vector<uint8_t> expected = expected_copy(d.b, x, 0, s.b, x1, 0, x1 + length - 1, 2, false);
+      buff_blit_buff_to(d.b, x, 0, s.b, x1, 0, x1 + length - 1, 2);
+      ASSERT_EQ(d.pixels(), expected) << length << " bytes to " << x << " from " << x1;
+    }
+  }
+}
+
 struct copy_case {
   const char* what;
   int x, y, x1, y1, x2, y2;

@@ -20,6 +20,7 @@
 #include "zeq/bmisc.h"
 #include "zeq/bpoint.h"
 #include "zeq/brect.h"
+#include "zeq/jerror.h"
 
 namespace {
 
@@ -309,9 +310,12 @@ TEST(UnclippedSpans, TakeTheirEndsAndCornersInEitherOrder) {
 // Spans on both sides of the 16-pixel threshold, at each alignment of their first byte,
 // as horizontal lines, as rectangle rows and as a whole-width rectangle.
 TEST(SpanPath, SetsExactlyItsOwnPixelsAtEveryLengthAndAlignment) {
-  test_buffer t(80, 3);
+  test_buffer t(320, 3);
   const uintptr_t row_address = reinterpret_cast<uintptr_t>(t.b->offset[1]);
-  for (int length : {1, 3, 4, 15, 16, 17, 18, 19, 20, 21, 31, 33, 64}) {
+  // Around each change of store width: 16 pixels, 16 and 64 bytes of whole words,
+  // and a loop of 32-byte stores that ends on, just before and just after a boundary.
+  for (int length : {1, 3, 4, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 31, 33, 64, 66, 67, 68, 69, 70,
+                     71, 95, 96, 97, 100, 131, 160, 300}) {
     for (uintptr_t alignment = 0; alignment < 4; ++alignment) {
       const int x1 = 4 + static_cast<int>((alignment - row_address) & 3u);
       const int x2 = x1 + length - 1;
@@ -328,6 +332,50 @@ TEST(SpanPath, SetsExactlyItsOwnPixelsAtEveryLengthAndAlignment) {
   buff_draw_rectNC(whole.b, 0, 1, 16, 2, 0x3C);
   EXPECT_EQ(whole.drawn(), rect_pixels(0, 1, 16, 2));
   EXPECT_EQ(whole.at(5, 1), 0x3C);
+}
+
+// ---- The trace of the clipped span ------------------------------------------------------------
+
+// The clipped span draws through its unclipped form, whose entry nests inside its own,
+// at every debug level and depth.
+TEST(SpanTrace, TheUnclippedFormsEntryNestsInsideTheClippedOnes) {
+  test_buffer t(40, 4);
+  __zeq_debug_level = 2;
+  testing::internal::CaptureStdout();
+  buff_draw_h_line(t.b, -5, 1, 30, 9);
+  buff_draw_h_line(t.b, 50, 1, 60, 9);  // wholly outside: the unclipped form is not reached
+  const std::string out = testing::internal::GetCapturedStdout();
+  __zeq_debug_level = 0;
+  EXPECT_EQ(out,
+            "/buff_draw_h_line\n| /zeq_check_buffer\n| \\end\n"
+            "| /buff_draw_h_lineNC\n| | /zeq_check_buffer\n| | \\end\n| \\end\n\\end\n"
+            "/buff_draw_h_line\n| /zeq_check_buffer\n| \\end\n\\end\n");
+  EXPECT_EQ(t.drawn(), rect_pixels(0, 1, 30, 1));
+}
+
+// While the span is filled, both names are on the stack; after it, the depth is back.
+// Deep enough that the unclipped form's buffer check has no room left, the trace
+// overflows there, as it would for any operation pushed that deep.
+TEST(SpanTrace, IsPushedAndPoppedAtEveryDepthUpToTheOverflow) {
+  static const char* const kOuter = "outer";
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        test_buffer t(40, 4);
+        for (int depth = 0; depth <= 252; ++depth) {
+          buff_draw_h_line(t.b, 0, 1, 39, depth);
+          buff_draw_h_lineNC(t.b, 0, 2, 39, depth);
+          if (__zeq_stack_end != depth || t.at(39, 1) != uint8_t(depth) || t.at(0, 2) != uint8_t(depth))
+            std::abort();
+          __zeq_trace_enter(kOuter);
+        }
+        // Depth 253: buff_draw_h_line and buff_draw_h_lineNC fill the last two entries.
+        buff_draw_h_line(t.b, 0, 1, 39, 1);
+        std::abort();
+      },
+      testing::ExitedWithCode(0),
+      "^ZeqLib Application: Internal Error\\.\n Debug Stack Overflow\\.\nStack Dump:\n(outer\n){253}"
+      "buff_draw_h_line\nbuff_draw_h_lineNC\nEnd of Stack Dump\\.\n$");
 }
 
 // ---- Misuse ------------------------------------------------------------------------------

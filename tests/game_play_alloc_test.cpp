@@ -1,7 +1,8 @@
 // Play allocates nothing picture by picture: play_the_game runs in-process on a
 // headless machine, with every heap allocation counted, once for a short game and
 // once for a long one; both must take the same number of allocations (those of
-// the set-up).
+// the set-up). And play gives back all it took, also when a custom exit function
+// returns from a failure of its set-up.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,8 +20,12 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
 void count_one() {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void count_release(const volatile void* block) {
+  if (block && counting.load(std::memory_order_relaxed)) releases.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -29,6 +34,7 @@ void count_one() {
 // replaced by one that counts and hands on to the C library's.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t) { count_one(); }
+extern "C" void __sanitizer_free_hook(const volatile void* block) { count_release(block); }
 #else
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -46,9 +52,13 @@ void* calloc(size_t count, size_t size) {
 }
 void* realloc(void* block, size_t size) {
   count_one();
+  count_release(block);
   return __libc_realloc(block, size);
 }
-void free(void* block) { __libc_free(block); }
+void free(void* block) {
+  count_release(block);
+  __libc_free(block);
+}
 }
 #endif
 
@@ -100,5 +110,62 @@ TEST(GamePlayAllocations, PictureLoopAllocatesNothing) {
   EXPECT_GT(short_game, 0);  // the set-up's system and palette were counted
   EXPECT_EQ(long_game, short_game);
 }
+
+// A custom exit function that comes back: play then returns 1 with everything it
+// made released again.
+// (The message is kept without allocating, so that only play's allocations count.)
+char exit_message[64];
+void returning_exit(const char* message) { std::snprintf(exit_message, sizeof exit_message, "%s", message); }
+
+struct FailureCase {
+  const char* name;
+  const char* file;
+  Bytes contents;  // empty: the file is removed
+  const char* message;
+};
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class GamePlayFailureReturns : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(GamePlayFailureReturns, PlayReturnsOneAndReleasesWhatItMade) {
+  RunDir dir;
+  use_known_data(dir);
+  if (GetParam().contents.empty()) {
+    dir.remove(GetParam().file);
+  } else {
+    dir.write(GetParam().file, GetParam().contents);
+  }
+  const ChildResult child = run_in_child([&dir] {
+    if (chdir(dir.path().c_str()) != 0) return;
+    pc::Settings settings;
+    settings.host = "none";
+    settings.speed = pc::Speed::unthrottled;
+    pc::machine_boot(settings);
+    if (screen_set_video_mode() == 0) return;
+    zeq_set_exit_function(returning_exit);
+    counting = true;
+    const int result = play_the_game(0);
+    counting = false;
+    std::printf("%d %ld %ld %s\n", result, allocations.load(), releases.load(), exit_message);
+    std::fflush(stdout);
+    _exit(0);
+  });
+  int result = 0;
+  long made = -1, released = -2;
+  char message[64] = {};
+  ASSERT_EQ(std::sscanf(child.output.c_str(), "%d %ld %ld %63[^\n]", &result, &made, &released, message), 4)
+      << child.output;
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(message, GetParam().message);
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(released, made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GamePlayFailureReturns,
+    testing::Values(FailureCase{"PaletteMissing", "pal.qlx", {}, "Initialization Failed."},
+                    FailureCase{"SpritesMissing", "kelpo.qlx", {}, "Sprite Load Failed."},
+                    FailureCase{"SixtyFiveFrames", "kelpo.qlx", square_sprites(65), "Sprite Load Failed."}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

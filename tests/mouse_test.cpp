@@ -2,6 +2,8 @@
 // (drawn, clipped, erased, following movement), position in pixels, shut-down.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,22 @@
 #include "zeq/jerror.h"
 #include "zeq/misc.h"
 #include "zeq/mouse.h"
+
+// Allocations of one size can be made to fail, to reach the paths on which a custom
+// exit function returns from a failed buffer creation. AddressSanitizer keeps malloc
+// to itself, so those cases are skipped under it.
+namespace {
+std::atomic<size_t> failing_size{0};
+}
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" {
+void* __libc_malloc(size_t size);
+void* malloc(size_t size) {
+  if (size != 0 && size == failing_size.load(std::memory_order_relaxed)) return nullptr;
+  return __libc_malloc(size);
+}
+}
+#endif
 
 namespace {
 
@@ -165,6 +183,26 @@ TEST_F(Mouse, ClosedownErasesThePointerAndReleasesItsBuffers) {
   pc::host_mouse_motion(30, 30);  // no callback any more
   pc::idle();
   EXPECT_EQ(shown(), plain());
+}
+
+TEST_F(Mouse, FailedPointerBufferWithAReturningExitFunctionLeavesTheMouseOff) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations cannot be made to fail under AddressSanitizer";
+#endif
+  boot("vbe2");
+  static const char* message = nullptr;
+  zeq_set_exit_function([](const char* m) { message = m; });
+  failing_size = 10 * 16;  // the pointer buffers' pixel memory
+  const int present = mouse_present();
+  failing_size = 0;
+  zeq_set_exit_function(nullptr);
+  EXPECT_EQ(present, 0);
+  EXPECT_STREQ(message, "Memory Allocation Failure.");
+  EXPECT_EQ(__zeq_mouse_initted, 0);
+  EXPECT_EQ(__mouse_pic, nullptr);
+  EXPECT_EQ(shown(), plain());
+  EXPECT_EQ(mouse_present(), 1);  // the next attempt finds the memory
+  EXPECT_EQ(shown(), expected_with_pointer_at(160, 100));
 }
 
 }  // namespace

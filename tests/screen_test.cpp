@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -201,6 +202,17 @@ TEST_F(Screen, ClippedCopyKeepsToSourceClipAndScreenEdges) {
   EXPECT_EQ(changed(copy_and_read(0, 0, 0, 0, 40, 9)), 0);  // left of the clip
   EXPECT_EQ(changed(copy_and_read(0, 0, 70, 0, 99, 9)), 0);  // right of it
   EXPECT_EQ(changed(copy_and_read(0, 0, 0, 6, 99, 9)), 0);   // below it
+
+  // Points and corners at the ends of the int range: the source's column c lands at
+  // x + c - x1 however far apart x and x1 are, without the sums wrapping.
+  buff_reset_clip_region(source);
+  const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+  EXPECT_EQ(changed(copy_and_read(high, 0, low, 0, 9, 9)), 0);
+  EXPECT_EQ(changed(copy_and_read(0, high, 0, low, 9, 9)), 0);
+  EXPECT_EQ(changed(copy_and_read(low, 0, 0, 0, 99, 9)), 0);
+  EXPECT_EQ(changed(copy_and_read(0, low, 0, 0, 99, 9)), 0);
+  EXPECT_EQ(changed(copy_and_read(high - 5, 0, -10, 0, 9, 9)), 0);
+  EXPECT_EQ(copy_and_read(low, low, low, low, 99, 9), copy_and_read(0, 0, 0, 0, 99, 9));
 
   // Many random cases against the reference.
   std::mt19937 random(7);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,38 @@ TEST(PictureLoader, MatchesWherePixelsGoOnRandomStreams) {
     reference_decode(want.b, ox, oy, width, data);
     EXPECT_EQ(got.pixels(), want.pixels());
     EXPECT_EQ(pal, test_palette());
+  }
+}
+
+// The position only moves right and down: past the clip rectangle nothing more can
+// show, however much data follows and however close the origin is to the largest int.
+TEST(PictureLoader, OriginsAtTheEdgesOfIntAndOfTheClipRectangle) {
+  struct origin_case {
+    const char* name;
+    int ox, oy, width;
+    int expect_x, expect_y;  // where the first pixel lands, or -1: nothing drawn
+  };
+  const origin_case cases[] = {
+      {"x near the largest int", INT_MAX - 4094, 0, 4096, -1, -1},
+      {"y near the largest int", 0, INT_MAX - 2, 1, -1, -1},
+      {"right of the clip rectangle", 7, 0, 4, -1, -1},
+      {"below the clip rectangle", 0, 5, 4, -1, -1},
+      {"on the clip rectangle's last pixel", 6, 4, 4, 6, 4},
+      {"far left and above", INT_MIN, INT_MIN, 4096, -1, -1},
+  };
+  std::vector<element> data(50, run(9, 100));
+  data.push_back(pair(9, 9));
+  scratch s;
+  for (const origin_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = picture_file(c.width, 1, data);
+    test_buffer b(8, 6);
+    buff_set_clip_region(b.b, 0, 0, 6, 4);
+    Bytes pal(768);
+    ASSERT_EQ(load(s.write("o.qlx", file), b.b, pal, c.ox, c.oy), 0);
+    Bytes want(8 * 6, kUnder);
+    if (c.expect_x >= 0) want[c.expect_y * 8 + c.expect_x] = 9;
+    EXPECT_EQ(b.pixels(), want);
   }
 }
 

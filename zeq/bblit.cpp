@@ -13,6 +13,23 @@ namespace {
 
 enum class row_copy { blit, stencil };
 
+// One row of `length` bytes, 16 <= length <= 256, in 16-byte pieces, the last of
+// which may overlap the one before: short rows are where a call of memmove per row
+// costs more than the copy. Each piece is loaded whole before it is stored, so
+// overlapping rows within one buffer give a muddled picture, not undefined behaviour.
+inline void copy_short_row(uint8_t* d, const uint8_t* s, int64_t length) {
+  struct piece {
+    uint8_t bytes[16];
+  };
+  const auto copy16 = [d, s](int64_t at) {
+    piece p;
+    std::memcpy(&p, s + at, 16);
+    std::memcpy(d + at, &p, 16);
+  };
+  for (int64_t at = 0; at < length - 16; at += 16) copy16(at);
+  copy16(length - 16);
+}
+
 // Copies `rows` rows of `length` bytes, top row first. Rows that follow one another
 // with no gap on both sides are one block. memmove rather than memcpy: a caller
 // that overlaps source and destination within one buffer gets a muddled picture,
@@ -23,6 +40,10 @@ void copy_rows(row_copy how, uint8_t* d, intptr_t d_width, const uint8_t* s, int
   if (how == row_copy::blit) {
     if (length == d_width && length == s_width) {
       std::memmove(d, s, static_cast<size_t>(length * rows));
+      return;
+    }
+    if (length >= 16 && length <= 256) {
+      for (; rows > 0; --rows, d += d_width, s += s_width) copy_short_row(d, s, length);
       return;
     }
     for (; rows > 0; --rows, d += d_width, s += s_width) std::memmove(d, s, static_cast<size_t>(length));

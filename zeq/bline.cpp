@@ -2,8 +2,11 @@
 // horizontal span that the rectangle fill shares.
 #include "zeq/bline.h"
 
-#include <cstring>  // memcpy: the UB-free way to store a 32-bit word into byte memory
+#include <cstring>  // memcpy: the UB-free way to store words into byte memory
 #include <utility>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>  // 32-byte stores where the processor has them
+#endif
 
 #include "zeq/bcheck.h"
 #include "zeq/jerror.h"
@@ -20,28 +23,72 @@ int64_t scale_down(int64_t a, int64_t b, int64_t c) {
 
 }  // namespace
 
+namespace {
+
+// Words from `p` up to `words_end`, 4-aligned and at least 64 bytes apart, in 32-byte
+// stores: the first and the last may overlap their neighbours, the others are aligned
+// on 32 bytes. Only called where the processor has the instructions.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void fill_words_avx2(uint8_t* p, uint8_t* words_end, uint8_t c) {
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(c));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  uint8_t* q = p + 32 - (reinterpret_cast<uintptr_t>(p) & 31u);
+  for (; words_end - q > 32; q += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(words_end - 32), v);
+}
+bool have_avx2() { return __builtin_cpu_supports("avx2"); }
+#else
+void fill_words_avx2(uint8_t*, uint8_t*, uint8_t) {}
+bool have_avx2() { return false; }
+#endif
+
 // Spans of more than 16 pixels are written as aligned 32-bit words holding the colour
-// four times; a short span, an unaligned start and the last one to three bytes go
-// byte by byte.
-void __zeq_fill_span(uint8_t* start, int32_t length, uint8_t c) {
-  uint8_t* p = start;
+// four times, with single bytes for an unaligned start and for the last one to three
+// bytes; shorter spans go byte by byte. The words go out several at a time in wider
+// stores, the last of which may overlap the one before: it writes the same words
+// again, so the picture is the same and no loop is needed for the remainder.
+inline void fill_span(uint8_t* p, int32_t length, uint8_t c) {
   if (length <= 16) {
     for (int32_t i = 0; i < length; ++i) p[i] = c;
     return;
   }
-  while (reinterpret_cast<uintptr_t>(p) & 3u) {
-    *p++ = c;
-    --length;
+  // The first and the last three bytes as single bytes, whatever the alignment: all
+  // six lie in the span, and those that a word covers too get the same colour again.
+  // That is cheaper than choosing which of them to write.
+  uint8_t* const end = p + length;
+  p[0] = p[1] = p[2] = c;
+  end[-1] = end[-2] = end[-3] = c;
+  p += (0 - reinterpret_cast<uintptr_t>(p)) & 3u;
+  uint8_t* const words_end = end - (reinterpret_cast<uintptr_t>(end) & 3u);
+  // At least 12 bytes of words: 17 pixels less 3 at each end, rounded up to a word.
+  const uint64_t word8 = 0x0101010101010101ull * c;
+  const auto store8 = [word8](uint8_t* q) { std::memcpy(q, &word8, 8); };
+  const auto store16 = [store8](uint8_t* q) {
+    store8(q);
+    store8(q + 8);
+  };
+  if (words_end - p >= 64 && have_avx2()) {
+    fill_words_avx2(p, words_end, c);
+  } else if (words_end - p >= 16) {
+    // The first store lines the rest up on 16 bytes, so that none of them straddles
+    // a cache line.
+    store16(p);
+    uint8_t* q = p + 16 - (reinterpret_cast<uintptr_t>(p) & 15u);
+    for (; words_end - q > 32; q += 32) {
+      store16(q);
+      store16(q + 16);
+    }
+    if (words_end - q > 16) store16(q);
+    store16(words_end - 16);
+  } else {
+    store8(p);
+    store8(words_end - 8);
   }
-  const uint32_t word = 0x01010101u * c;
-  // Eight words a turn, which the compiler may merge into wider stores.
-  uint8_t* const blocks_end = p + (length & ~int32_t{31});
-  for (; p != blocks_end; p += 32)
-    for (int w = 0; w < 32; w += 4) std::memcpy(p + w, &word, 4);
-  uint8_t* const words_end = p + (length & 31 & ~int32_t{3});
-  for (; p != words_end; p += 4) std::memcpy(p, &word, 4);
-  for (int32_t i = 0; i < (length & 3); ++i) p[i] = c;
 }
+
+}  // namespace
+
+void __zeq_fill_span(uint8_t* start, int32_t length, uint8_t c) { fill_span(start, length, c); }
 
 // The midpoint line with doubled deltas. For a line of major length M >= 1 and minor
 // length m (m <= M; an exact diagonal counts as y-major), the decision value starts
@@ -191,23 +238,64 @@ void buff_draw_line(buffer_rec* buff, int x1_in, int y1_in, int x2_in, int y2_in
                    static_cast<int>(y2), c);
 }
 
-void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  ZEQ_TRACE("buff_draw_h_lineNC");
-  if (!__zeq_buffer_checked(buff)) return;
+namespace {
+
+const char kHLine[] = "buff_draw_h_line";
+const char kHLineNC[] = "buff_draw_h_lineNC";
+
+void draw_h_span(const buffer_rec* buff, int x1, int y1, int x2, int c) {
   if (x2 < x1) std::swap(x1, x2);
-  __zeq_fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
+  fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
+}
+
+// Cuts the span to the clip rectangle; false when nothing of it is left.
+bool clip_h_span(const buffer_rec* buff, int& x1, int y1, int& x2) {
+  if (y1 < buff->cy1 || y1 > buff->cy2) return false;
+  if (x2 < x1) std::swap(x1, x2);
+  if (x2 > buff->cx2) x2 = buff->cx2;
+  else if (x2 < buff->cx1) return false;
+  if (x1 < buff->cx1) x1 = buff->cx1;
+  else if (x1 > buff->cx2) return false;
+  return true;
+}
+
+// The traced forms, kept out of line so that the silent paths below need no saved
+// registers.
+[[gnu::noinline]] void h_line_nc_traced(buffer_rec* buff, int x1, int y1, int x2, int c) {
+  ZEQ_TRACE(kHLineNC);
+  if (!__zeq_buffer_checked(buff)) return;
+  draw_h_span(buff, x1, y1, x2, c);
+}
+
+[[gnu::noinline]] void h_line_traced(buffer_rec* buff, int x1, int y1, int x2, int c) {
+  ZEQ_TRACE(kHLine);
+  if (!__zeq_buffer_checked(buff)) return;
+  if (!clip_h_span(buff, x1, y1, x2)) return;
+  buff_draw_h_lineNC(buff, x1, y1, x2, c);
+}
+
+}  // namespace
+
+// A single span is as cheap as its trace and its checks, so when those would be
+// silent the entries are pushed from a local depth and the checks' outcome is known.
+void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
+  if (__zeq_trace_silent_for(1) && __zeq_buffer_whole(buff)) {
+    const __zeq_silent_trace trace(kHLineNC);
+    draw_h_span(buff, x1, y1, x2, c);
+    return;
+  }
+  h_line_nc_traced(buff, x1, y1, x2, c);
 }
 
 void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  ZEQ_TRACE("buff_draw_h_line");
-  if (!__zeq_buffer_checked(buff)) return;
-  if (y1 < buff->cy1 || y1 > buff->cy2) return;
-  if (x2 < x1) std::swap(x1, x2);
-  if (x2 > buff->cx2) x2 = buff->cx2;
-  else if (x2 < buff->cx1) return;
-  if (x1 < buff->cx1) x1 = buff->cx1;
-  else if (x1 > buff->cx2) return;
-  buff_draw_h_lineNC(buff, x1, y1, x2, c);
+  if (__zeq_trace_silent_for(2) && __zeq_buffer_whole(buff)) {
+    __zeq_silent_trace trace(kHLine);
+    if (!clip_h_span(buff, x1, y1, x2)) return;
+    trace.nest(kHLineNC);
+    draw_h_span(buff, x1, y1, x2, c);
+    return;
+  }
+  h_line_traced(buff, x1, y1, x2, c);
 }
 
 void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {

@@ -5,6 +5,7 @@
 // screen selector in the linear mode.
 #include "zeq/blit.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/machine.h"  // the copies into screen memory, port 3DAh, idle
@@ -68,9 +69,13 @@ void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int 
   copy_rows(x, y, sbuff, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
 }
 
-void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
+// Coordinates are widened to 64 bits for the clipping, so that a destination point or
+// a corner far outside the screen or the source cannot overflow on the way.
+void screen_blit_buff_to(int x_in, int y_in, buffer_rec* sbuff, int x1_in, int y1_in, int x2_in,
+                         int y2_in) {
   ZEQ_TRACE("screen_blit_buff_to");
   if (!screen_ready() || !buffer_ready(sbuff)) return;
+  int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
 
@@ -95,8 +100,8 @@ void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2
     y2 = sbuff->cy2;
   else if (y2 < sbuff->cy1)
     return;
-  int w = x2 - x1 + 1;
-  int h = y2 - y1 + 1;
+  int64_t w = x2 - x1 + 1;
+  int64_t h = y2 - y1 + 1;
 
   // Against the screen.
   if (x < 0) {
@@ -124,7 +129,9 @@ void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2
   else if (y + h < 0)
     return;
 
-  copy_rows(x, y, sbuff, x1, y1, w, h);
+  // Everything is inside the screen and the source now, so it fits an int again.
+  copy_rows(static_cast<int>(x), static_cast<int>(y), sbuff, static_cast<int>(x1),
+            static_cast<int>(y1), static_cast<int>(w), static_cast<int>(h));
 }
 
 // ---- Fill and retrace ---------------------------------------------------------------------

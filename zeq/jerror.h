@@ -3,6 +3,7 @@
 // argument validators and the handlers of the four fatal signals.
 #pragma once
 
+#include <atomic>   // atomic_signal_fence: pushes a signal handler may read
 #include <csignal>  // struct sigaction: the saved signal actions
 #include <cstdint>
 
@@ -71,6 +72,41 @@ struct __zeq_trace_scope {
   __zeq_trace_scope& operator=(const __zeq_trace_scope&) = delete;
 };
 #define ZEQ_TRACE(name) __zeq_trace_scope __zeq_trace_this_call_(name)
+
+// True when `nested` traced operations, each entered inside the one before and each
+// running the buffer check on valid records, would take only the silent steps above:
+// nothing printed, no overflow, no dropped entry to account for. An operation may
+// then push and pop those entries itself from a local depth, so that its byte stores
+// cannot force the trace globals to be read again.
+inline bool __zeq_trace_silent_for(int32_t nested) {
+  return __zeq_debug_level != 2 && __zeq_trace_dropped == 0 && __zeq_stack_end <= 254 - nested;
+}
+
+// The entries of such an operation, pushed from a depth read once: its own name on
+// construction, the name of each nested operation as it is reached, and all of them
+// popped on leaving. Only for use after __zeq_trace_silent_for has said yes. The
+// fences keep each push in place before the work it brackets, where a signal handler's
+// stack dump may read it, even though no code of the operation reads it back.
+struct __zeq_silent_trace {
+  const int32_t depth;
+  int32_t end;
+  explicit __zeq_silent_trace(const char* name) : depth(__zeq_stack_end), end(depth + 1) {
+    __zeq_stack[depth] = name;
+    __zeq_stack_end = end;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  void nest(const char* name) {
+    __zeq_stack[end] = name;
+    __zeq_stack_end = ++end;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~__zeq_silent_trace() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    __zeq_stack_end = depth;
+  }
+  __zeq_silent_trace(const __zeq_silent_trace&) = delete;
+  __zeq_silent_trace& operator=(const __zeq_silent_trace&) = delete;
+};
 
 // ---- Diagnostic lines (printed only at a non-zero debug level) -------------------------
 void __zeq_diag(const char* text);              // "| " x depth, the text, a line break

@@ -89,6 +89,20 @@ void draw_pointer(int x, int y) {
   screen_blit_buff_to(x, y, __mouse_draw, 0, 0, pointer_width - 1, pointer_height - 1);
 }
 
+// The pointer's three buffers. Should a custom exit function return from a failed
+// creation, what was made goes back and the mouse stays uninitialised.
+bool make_pointer_buffers() {
+  buffer_rec** const buffers[] = {&__mouse_pic, &__mouse_back, &__mouse_draw};
+  for (buffer_rec** b : buffers) {
+    *b = buff_init(pointer_width, pointer_height);
+    if (*b) continue;
+    for (buffer_rec** made : buffers)
+      if (*made) *made = buff_free(*made);
+    return false;
+  }
+  return true;
+}
+
 void erase_pointer() {
   screen_blit_buff_to(__mouse_old_x, __mouse_old_y, __mouse_back, 0, 0, pointer_width - 1,
                       pointer_height - 1);
@@ -103,9 +117,10 @@ int mouse_present() {
   __zeq_mouse_visible = 0;
   __zeq_mouse_initted = 1;
   if (!__zeq_is_13h) {
-    __mouse_pic = buff_init(pointer_width, pointer_height);
-    __mouse_back = buff_init(pointer_width, pointer_height);
-    __mouse_draw = buff_init(pointer_width, pointer_height);
+    if (!make_pointer_buffers()) {
+      __zeq_mouse_initted = 0;
+      return 0;
+    }
     std::memcpy(__mouse_pic->buffer, __zeq_mouse_pic, sizeof __zeq_mouse_pic);
     mouse_set_status(160, 100);
     driver(0x07, 0, 639);
