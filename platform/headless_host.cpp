@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/headless_script.h"
 #include "platform/host.h"
@@ -229,17 +227,32 @@ class HeadlessHost : public Host {
   std::exit(kStatusScriptError);
 }
 
+// Reads at most one byte past the size limit, so that an endless file (a device, a
+// pipe that never closes) is refused as too large instead of filling memory; a
+// directory or an unreadable file is refused with the system's reason.
+std::string read_script(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) script_error("cannot read the input script " + name + ": " + std::strerror(errno));
+  std::string text;
+  char block[65536];
+  while (text.size() <= kMaxScriptSize) {
+    size_t got = std::fread(block, 1, sizeof block, file);
+    text.append(block, got);
+    if (got < sizeof block) break;
+  }
+  bool failed = std::ferror(file);
+  int error = errno;
+  std::fclose(file);
+  if (failed) script_error("cannot read the input script " + name + ": " + std::strerror(error));
+  if (text.size() > kMaxScriptSize) script_error(name + ": the script is larger than 16 MiB");
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<Host> make_headless_host(const Settings& settings) {
   if (settings.script.empty()) script_error("no input script: name its file in VPC_SCRIPT");
-  std::ifstream in(settings.script, std::ios::binary);
-  if (!in) script_error("cannot read the input script " + settings.script + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) script_error("cannot read the input script " + settings.script);
-  std::string script = text.str();
-  if (script.size() > kMaxScriptSize) script_error(settings.script + ": the script is larger than 16 MiB");
+  std::string script = read_script(settings.script);
   ParsedScript parsed = parse_headless_script(script);
   if (!parsed.error.empty())
     script_error(settings.script + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);

@@ -3,7 +3,8 @@
 // A press sends the key's make code, a release its break code: the make code with
 // bit 7 set. The grey keys that the 101-key board added beside older ones send E0h
 // first: the grey Up arrow is E0h 48h when pressed and E0h C8h when released,
-// where the keypad's Up (8) is 48h and C8h. Held keys repeat their make code.
+// where the keypad's Up (8) is 48h and C8h. Held keys repeat their make code, all
+// but Pause, which has neither a typematic repeat nor a break code.
 #include "platform/scancodes.h"
 
 #include <SDL_scancode.h>  // the SDL_Scancode values the window host receives

@@ -11,7 +11,7 @@ namespace pc {
 struct KeyScanCode {
   const char* name;   // as scripts write it: "Escape", "A", "7", "F1", "Up", "KeypadEnter"
   int sdl_scancode;   // SDL_Scancode of the key
-  uint8_t make[6];    // the bytes a press sends (and a typematic repeat again)
+  uint8_t make[6];    // the bytes a press sends (and a typematic repeat again, but for Pause)
   uint8_t make_length;
   uint8_t break_code[4];  // the bytes a release sends; Pause sends none
   uint8_t break_length;

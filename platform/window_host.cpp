@@ -137,6 +137,9 @@ class WindowHost : public Host {
         const KeyScanCode* key = key_by_sdl_scancode(event.key.keysym.scancode);
         if (!key) break;
         bool down = event.type == SDL_KEYDOWN;
+        // Pause is the one key without typematic repeat (nor a break code): held, it
+        // sends its sequence once.
+        if (down && event.key.repeat && key->break_length == 0) break;
         const uint8_t* bytes = down ? key->make : key->break_code;
         int count = down ? key->make_length : key->break_length;
         for (int i = 0; i < count; ++i) host_queue_key_byte(bytes[i]);

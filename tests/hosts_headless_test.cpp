@@ -226,6 +226,13 @@ TEST_F(HeadlessRun, BadScriptsEndTheRunWithStatus2BeforeItStarts) {
               "headless: cannot read the input script .*missing.txt: No such file or directory");
   settings.script = "";
   EXPECT_EXIT(pc::machine_boot(settings), ::testing::ExitedWithCode(2), "headless: no input script: name its file in VPC_SCRIPT");
+  // Neither a directory nor an endless file is taken for a script.
+  settings.script = dir_.string();
+  EXPECT_EXIT(pc::machine_boot(settings), ::testing::ExitedWithCode(2),
+              "headless: cannot read the input script .*: Is a directory");
+  settings.script = "/dev/zero";
+  EXPECT_EXIT(pc::machine_boot(settings), ::testing::ExitedWithCode(2),
+              "headless: /dev/zero: the script is larger than 16 MiB");
 }
 
 TEST_F(HeadlessRun, ScreenshotThatCannotBeWrittenEndsTheRunWithStatus2) {

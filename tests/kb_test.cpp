@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "zeq/jerror.h"
 #include "zeq/kb.h"
 
 namespace {
@@ -37,6 +39,15 @@ class Keyboard : public ::testing::Test {
       pc::host_queue_key_byte(byte);
       pc::idle();
     }
+  }
+
+  // Puts codes straight into the queue, for codes the handler never makes.
+  static void plant(std::initializer_list<uint16_t> codes) {
+    __zeq_kb_start = 0;
+    __zeq_kb_end = 0;
+    uint8_t end = 0;
+    for (uint16_t code : codes) __zeq_kb_buff[end++] = code;
+    __zeq_kb_end = end;
   }
 
   static std::vector<uint16_t> drain() {
@@ -215,6 +226,76 @@ TEST_F(Keyboard, InstallingTwiceAndRemovingTwiceIsHarmless) {
   kb_init();
   feed({0x30});
   EXPECT_EQ(kb_get_next_code(), 98);
+}
+
+TEST_F(Keyboard, ReadersTakeCodesUpTo210AsCharacters) {
+  kb_init();
+  plant({211, 228, 210 + kRelease});
+  EXPECT_EQ(kb_key_hit(), 0);
+  // A trailing 'x' keeps a reader that wrongly drops 210 from waiting for ever.
+  plant({211, 228, 210 + kRelease, 210, 'x'});
+  EXPECT_EQ(kb_key_hit(), 1);
+  EXPECT_EQ(kb_get_next_key(), static_cast<signed char>(210));  // the low 8 bits, signed
+  EXPECT_EQ(kb_get_next_code(), 'x');
+  plant({228, 210 + kRelease, 210, 'x'});
+  EXPECT_EQ(kb_get_next_ext_key(), 210);
+}
+
+TEST_F(Keyboard, ExtendedKeyReadsHeldModifiersOnceTheQueueIsEmpty) {
+  kb_init();
+  feed({0x2A});
+  EXPECT_EQ(kb_get_next_code(), 211);  // the Shift press never reaches the extended reader
+  feed({0x1E, 0x30});
+  EXPECT_EQ(kb_get_next_ext_key(), 'A');  // B still waits: the flags stay as they were
+  EXPECT_EQ(kb_get_next_ext_key(), 'B');  // the queue is now empty: Shift is read as held
+  feed({0x2E});
+  EXPECT_EQ(kb_get_next_ext_key(), 32768 + 'C');
+}
+
+TEST_F(Keyboard, InitReadsTheShiftFlagsPinsTheHandlersMemoryAndInstallsIt) {
+  kb_init();
+  ASSERT_FALSE(pc::bios_calls().empty());
+  EXPECT_EQ(pc::bios_calls().front().number, 0x16);
+  EXPECT_EQ(pc::bios_calls().front().ax >> 8, 0x02);
+  const auto at = [](const volatile void* p) { return reinterpret_cast<uintptr_t>(p); };
+  const std::vector<std::pair<uintptr_t, size_t>> data = {
+      {at(__zeq_kb_state), 128},   {at(__zeq_ascii_tab), 128},  {at(__zeq_shift_tab), 128},
+      {at(__zeq_caps_tab), 128},   {at(__zeq_kb_buff), 512},    {at(&__zeq_kb_start), 1},
+      {at(&__zeq_last_ext), 4},    {at(&__zeq_kb_end), 1},      {at(&__zeq_kb_initted), 4},
+      {at(&__zeq_caps_state), 4}};
+  const auto& locked = pc::locked_regions();
+  ASSERT_EQ(locked.size(), data.size() + 1);
+  for (size_t i = 0; i < data.size(); ++i) {
+    EXPECT_EQ(std::make_pair(locked[i].address, locked[i].size), data[i]) << "region " << i;
+  }
+  EXPECT_EQ(locked.back().address, reinterpret_cast<uintptr_t>(&__zeq_keyint));  // the code
+  EXPECT_GT(locked.back().size, 0u);
+  EXPECT_EQ(__zeq_kb_new.handler, &__zeq_keyint);
+  EXPECT_TRUE(__zeq_kb_new.wrapped);
+
+  const size_t calls = pc::bios_calls().size();
+  kb_init();  // installed already: nothing is read or pinned again
+  EXPECT_EQ(pc::bios_calls().size(), calls);
+  EXPECT_EQ(pc::locked_regions().size(), data.size() + 1);
+}
+
+TEST_F(Keyboard, NoOperationIsTraced) {
+  __zeq_debug_level = 2;
+  ::testing::internal::CaptureStdout();
+  kb_init();
+  feed({0x2A, 0x1E, 0x4B, 0x30});
+  kb_key_hit();
+  kb_ext_key_hit();
+  kb_keydown(42);
+  kb_get_next_code();
+  kb_get_next_key();
+  kb_get_next_ext_key();
+  kb_clear();
+  kb_closedown();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  __zeq_debug_level = 0;
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(__zeq_stack_end, 0);
 }
 
 TEST_F(Keyboard, RemovedHandlerNoLongerSeesBytes) {

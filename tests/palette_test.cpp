@@ -192,6 +192,50 @@ TEST_F(Palettes, FadeOutIsTracedUnderItsEntryText) {
   EXPECT_EQ(trace.rfind("/Entering screen_fade_out_pal\n", 0), 0u) << trace.substr(0, 200);
 }
 
+// Each operation's own trace entry comes first, except for the two that are not
+// traced: pal_get_default shows only pal_init's, the remap only the closest colour's.
+TEST_F(Palettes, OperationsAreTracedUnderTheirOwnNames) {
+  Palette pal = filled(9, 9, 9);
+  uint8_t* p = pal.data();
+  const std::string missing = ::testing::TempDir() + "no_such_palette.qlx";
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"screen_put_pal", [] { screen_put_pal(1, 2, 3, 4); }},
+      {"screen_block_set_pal", [&] { screen_block_set_pal(p); }},
+      {"pal_init", [] { std::free(pal_init()); }},
+      {"pal_copy", [&] { pal_copy(p, p); }},
+      {"screen_blank_pal", [] { screen_blank_pal(); }},
+      {"screen_fade_in_pal", [&] { screen_fade_in_pal(p, 0); }},
+      {"screen_fade_to_pal", [&] { screen_fade_to_pal(p, p, 0); }},
+      {"pal_load", [&] { pal_load(missing.c_str()); }},
+      {"pal_load_fp", [] {
+         FILE* empty = std::tmpfile();
+         pal_load_fp(empty);
+         std::fclose(empty);
+       }},
+      {"pal_to_grey", [&] { pal_to_grey(p); }},
+      {"pal_to_red", [&] { pal_to_red(p); }},
+      {"pal_to_green", [&] { pal_to_green(p); }},
+      {"pal_to_blue", [&] { pal_to_blue(p); }},
+      {"pal_closest_color_rgb", [&] { pal_closest_color_rgb(p, 1, 2, 3); }},
+      {"pal_init", [] { std::free(pal_get_default()); }},
+      {"pal_closest_color_rgb", [&] { std::free(pal_create_remap_index(p, p)); }},
+  };
+  for (const auto& [name, operation] : cases) {
+    __zeq_debug_level = 2;
+    ::testing::internal::CaptureStdout();
+    operation();
+    const std::string trace = ::testing::internal::GetCapturedStdout();
+    __zeq_debug_level = 0;
+    EXPECT_EQ(trace.substr(0, trace.find('\n')), std::string("/") + name) << trace.substr(0, 200);
+    EXPECT_EQ(__zeq_stack_end, 0) << name;
+  }
+  __zeq_debug_level = 2;
+  ::testing::internal::CaptureStdout();
+  std::free(pal_get_default());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "/pal_init\n\\end\n");
+  __zeq_debug_level = 0;
+}
+
 // A timer that moves only when it is read: every latch of channel 0 advances it by
 // a fixed number of counts. The fade's step waits then show as latches per step.
 // The tap sees a latch after it was taken, while the tick count is read after it:
@@ -439,6 +483,38 @@ TEST_F(Palettes, DefaultPaletteIsTheBiosPaletteScaledWithTheTextColoursAtTheTop)
   std::free(pal);
 }
 
+// Every entry, built from how the palette is made: the text colours, the grey ramp,
+// then nine blocks that each go round the colour wheel on five levels a < b < c < d < e.
+TEST_F(Palettes, DefaultPaletteHoldsEveryEntryOfTheBiosLayout) {
+  using Rgb = std::array<uint8_t, 3>;
+  const Rgb text[16] = {{0, 0, 0},     {0, 0, 168},    {0, 168, 0},    {0, 168, 168},
+                        {168, 0, 0},   {168, 0, 168},  {168, 84, 0},   {168, 168, 168},
+                        {84, 84, 84},  {84, 84, 252},  {84, 252, 84},  {84, 252, 252},
+                        {252, 84, 84}, {252, 84, 252}, {252, 252, 84}, {252, 252, 252}};
+  const uint8_t greys[16] = {0, 20, 32, 44, 56, 68, 80, 96, 112, 128, 144, 160, 180, 200, 224, 252};
+  const uint8_t levels[9][5] = {{0, 64, 124, 188, 252},   {124, 156, 188, 220, 252}, {180, 196, 216, 232, 252},
+                                {0, 28, 56, 84, 112},     {56, 68, 84, 96, 112},     {80, 88, 96, 104, 112},
+                                {0, 16, 32, 48, 64},      {32, 40, 48, 56, 64},      {44, 48, 52, 60, 64}};
+  // Level letters of the 24 steps from blue through magenta, red, yellow, green, cyan.
+  const char* const wheel[24] = {"aae", "bae", "cae", "dae", "eae", "ead", "eac", "eab",
+                                 "eaa", "eba", "eca", "eda", "eea", "dea", "cea", "bea",
+                                 "aea", "aeb", "aec", "aed", "aee", "ade", "ace", "abe"};
+  std::vector<Rgb> expected(text, text + 16);
+  for (uint8_t grey : greys) expected.push_back({grey, grey, grey});
+  for (const auto& level : levels)
+    for (const char* step : wheel)
+      expected.push_back({level[step[0] - 'a'], level[step[1] - 'a'], level[step[2] - 'a']});
+  expected.insert(expected.end(), text + 8, text + 16);
+  ASSERT_EQ(expected.size(), 256u);
+
+  uint8_t* pal = pal_get_default();
+  ASSERT_NE(pal, nullptr);
+  for (int n = 0; n < 256; ++n) {
+    EXPECT_EQ((Rgb{pal[3 * n], pal[3 * n + 1], pal[3 * n + 2]}), expected[n]) << "entry " << n;
+  }
+  std::free(pal);
+}
+
 // ---- Fatal misuse -----------------------------------------------------------------------------
 std::string failure_of(const std::function<void()>& operation) {
   try {
@@ -489,6 +565,33 @@ TEST_F(Palettes, DacWritesAndFadesRequireTheScreen) {
   for (const auto& [name, operation] : cases) {
     EXPECT_EQ(failure_of(operation), "Function Requires Screen Initialisation.") << name;
   }
+}
+
+// An exit function that returns: the fade reports the missing screen once and
+// returns. A clock that cannot be read must not hold a step's wait for ever, so the
+// exit function gives up (by throwing) once it has been called far too often.
+std::vector<std::string> returned_exits;
+void record_and_return(const char* message) {
+  returned_exits.emplace_back(message);
+  if (returned_exits.size() > 100) throw std::runtime_error("a fade step waits for ever");
+}
+
+TEST_F(Palettes, FadeWithoutAScreenReturnsWhenTheExitFunctionDoes) {
+  screen_restore_video_mode();
+  zeq_set_exit_function(record_and_return);
+  const Palette pal = filled(100, 100, 100);
+  const std::vector<std::pair<const char*, std::function<void()>>> fades = {
+      {"in", [&] { screen_fade_in_pal(pal.data(), 6400); }},
+      {"to", [&] { screen_fade_to_pal(pal.data(), pal.data(), 6400); }},
+      {"out", [&] { screen_fade_out_pal(pal.data(), 6400); }},
+  };
+  record_dac_blocks();
+  for (const auto& [name, fade] : fades) {
+    returned_exits.clear();
+    EXPECT_NO_THROW(fade()) << name;
+    EXPECT_EQ(returned_exits, std::vector<std::string>{"Function Requires Screen Initialisation."}) << name;
+  }
+  EXPECT_TRUE(blocks_.empty());
 }
 
 TEST_F(Palettes, BlockSetPalChecksThePalette) {

@@ -73,18 +73,31 @@ TEST(PlatformTimer, LatchHoldsTheCountUntilBothBytesAreRead) {
   EXPECT_GE(static_cast<uint16_t>(first - second), 2000);
 }
 
+// The host's clock in microseconds, which the machine's timer follows.
+int64_t host_microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 TEST(PlatformTimer, ReadingsFromCountAndTicksRiseSteadilyAcrossTicks) {
   boot();
   program_rate_generator();
   uint32_t start_ticks = tick_count();
+  int64_t previous_started = host_microseconds();
   uint32_t previous = microseconds();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int reads = 0;
   while (tick_count() < start_ticks + 3 && std::chrono::steady_clock::now() < deadline) {
+    int64_t started = host_microseconds();
     uint32_t now = microseconds();
+    int64_t ended = host_microseconds();
     ASSERT_GE(now, previous) << "after " << reads << " readings";
-    ASSERT_LT(now - previous, 20000u);  // no reading skips ahead by a tick
+    // No step runs ahead of the host time between the two readings (a tick count
+    // that does not belong with its count would jump by a tick), however long the
+    // host took between them.
+    ASSERT_LE(int64_t{now - previous}, ended - previous_started + 10) << "after " << reads << " readings";
     previous = now;
+    previous_started = started;
     ++reads;
   }
   EXPECT_GE(tick_count(), start_ticks + 3);

@@ -77,6 +77,16 @@ TEST_F(Clock, InitSetsRateGeneratorAndReadLatchesChannelZero) {
   EXPECT_EQ(accesses, expected);
 }
 
+TEST_F(Clock, BothOperationsAreTracedUnderTheirOwnNames) {
+  __zeq_debug_level = 2;
+  ::testing::internal::CaptureStdout();
+  uclock_init();
+  uclock_read();
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  __zeq_debug_level = 0;
+  EXPECT_EQ(trace, "/uclock_init\n\\end\n/uclock_read\n\\end\n");
+}
+
 TEST_F(Clock, BothOperationsRequireTheScreen) {
   screen_restore_video_mode();
   for (auto operation : {+[] { uclock_init(); }, +[] { (void)uclock_read(); }}) {

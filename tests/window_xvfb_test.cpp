@@ -281,6 +281,14 @@ TEST_F(WindowOnXvfb, HeldKeyRepeatsItsMakeCodeAndBreaksOnce) {
   EXPECT_GE(makes, 3u) << keys;
   EXPECT_EQ(keys.find("key 9E"), keys.size() - 7) << keys;  // one break, after the last make
   EXPECT_EQ(keys.size(), makes * 7 + 7) << keys;
+
+  // Pause has no typematic repeat: held as long, it sends its six bytes once.
+  x_command("xdotool keydown Pause");
+  std::this_thread::sleep_for(1200ms);
+  x_command("xdotool keyup Pause key b");
+  ASSERT_TRUE(wait_for_text(output_, "key B0", 10000ms)) << file_text(output_);
+  keys = key_lines(file_text(output_)).substr(keys.size());
+  EXPECT_EQ(keys, "key E1\nkey 1D\nkey 45\nkey E1\nkey 9D\nkey C5\nkey 30\nkey B0\n");
 }
 
 TEST_F(WindowOnXvfb, AspectCorrectionStretchesTheScreenToFourByThree) {

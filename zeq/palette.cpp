@@ -44,6 +44,13 @@ uint8_t* allocate(size_t bytes) {
   return block;
 }
 
+// The clock reports a missing screen itself; when the exit function returns, the
+// fade ends there, since a clock that always reads 0 would hold a step for ever.
+bool start_clock() {
+  uclock_init();
+  return __zeq_screen_initted != 0;
+}
+
 // The step wait measures the time elapsed since the step began, modulo 2^32, so a
 // clock that wraps or jumps back (the tick count's reset at midnight) ends the wait
 // at once instead of holding it until the clock comes round again.
@@ -157,7 +164,7 @@ void screen_fade_in_pal(const uint8_t* pal, uint32_t delaytime) {
   if (!present(pal)) return;
   const uint32_t wait = delaytime >> 6;
   uint8_t working[kPaletteBytes];
-  uclock_init();
+  if (!start_clock()) return;
   for (uint32_t step = 1; step <= 63; ++step) {
     const uint32_t start = uclock_read();
     for (size_t j = 0; j < kPaletteBytes; ++j) working[j] = scaled(pal[j], step);
@@ -172,7 +179,7 @@ void screen_fade_to_pal(const uint8_t* pal1, const uint8_t* pal2, uint32_t delay
   if (!present(pal1) || !present(pal2)) return;
   const uint32_t wait = delaytime >> 6;
   uint8_t working[kPaletteBytes];
-  uclock_init();
+  if (!start_clock()) return;
   screen_block_set_pal(pal1);
   for (uint32_t step = 1; step <= 63; ++step) {
     const uint32_t start = uclock_read();
@@ -192,7 +199,7 @@ void screen_fade_out_pal(const uint8_t* pal, uint32_t delaytime) {
   if (!present(pal)) return;
   const uint32_t wait = delaytime >> 6;
   uint8_t working[kPaletteBytes];
-  uclock_init();
+  if (!start_clock()) return;
   for (uint32_t step = 64; step >= 1; --step) {
     const uint32_t start = uclock_read();
     for (size_t j = 0; j < kPaletteBytes; ++j) working[j] = scaled(pal[j], step);

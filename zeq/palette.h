@@ -23,7 +23,7 @@ void screen_put_pal(int col, int red, int green, int blue);  // each modulo 256
 void screen_block_set_pal(const uint8_t* pal);
 void screen_blank_pal();
 
-// ---- Fades: 64 steps, each at least delaytime / 64 microseconds ------------------------------
+// ---- Fades: 63 timed steps in and between, 64 out, each delaytime / 64 microseconds --
 void screen_fade_in_pal(const uint8_t* pal, uint32_t delaytime);    // from black to pal
 void screen_fade_to_pal(const uint8_t* pal1, const uint8_t* pal2, uint32_t delaytime);
 void screen_fade_out_pal(const uint8_t* pal, uint32_t delaytime);   // from pal to black
