@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/child_process.h"
@@ -222,6 +224,47 @@ TEST(ImageCopies, TakeTheImagesBufferAsTheSource) {
   buff_blit_img_toNC(d.b, 0, 0, &img, 15, 15, 4, 4);
   buff_blit_buff_toNC(reference.b, 0, 0, picture.b, 4, 4, 15, 15);
   EXPECT_EQ(d.pixels(), reference.pixels());
+}
+
+// ---- The trace ----------------------------------------------------------------------------------
+
+// At level 2: each copy under its own name, its two buffer checks inside; the image
+// copies check the destination and the image, then nest the buffer copy.
+TEST(CopyTrace, EachCopyRunsUnderItsOwnNameAndTheImageCopiesNestTheBufferCopy) {
+  test_buffer picture(4, 4), d(4, 4);
+  uint8_t data[16] = {}, palette[768] = {};
+  const image img{4, 4, data, palette, picture.b};
+  const std::string checks = "| /zeq_check_buffer\n| \\end\n| /zeq_check_buffer\n| \\end\n";
+  const auto buffer_copy = [&](const std::string& name) { return "/" + name + "\n" + checks + "\\end\n"; };
+  const auto image_copy = [&](const std::string& name, const std::string& inner) {
+    std::string nested;
+    for (size_t at = 0, next; at < inner.size(); at = next + 1) {
+      next = inner.find('\n', at);
+      nested += "| " + inner.substr(at, next - at + 1);
+    }
+    return "/" + name + "\n| /zeq_check_buffer\n| \\end\n| /zeq_check_image\n" +
+           "| | /zeq_check_buffer\n| | \\end\n| | /zeq_check_palette\n| | \\end\n| \\end\n" + nested +
+           "\\end\n";
+  };
+  const std::vector<std::tuple<std::function<void()>, std::string>> calls = {
+      {[&] { buff_blit_buff_to(d.b, 0, 0, picture.b, 0, 0, 3, 3); }, buffer_copy("buff_blit_buff_to")},
+      {[&] { buff_blit_buff_toNC(d.b, 0, 0, picture.b, 0, 0, 3, 3); }, buffer_copy("buff_blit_buff_toNC")},
+      {[&] { buff_stencil_buff_to(d.b, 0, 0, picture.b, 0, 0, 3, 3); }, buffer_copy("buff_stencil_buff_to")},
+      {[&] { buff_stencil_buff_toNC(d.b, 0, 0, picture.b, 0, 0, 3, 3); },
+       buffer_copy("buff_stencil_buff_toNC")},
+      {[&] { buff_blit_img_to(d.b, 0, 0, &img, 0, 0, 3, 3); },
+       image_copy("buff_blit_img_to", buffer_copy("buff_blit_buff_to"))},
+      {[&] { buff_blit_img_toNC(d.b, 0, 0, &img, 0, 0, 3, 3); },
+       image_copy("buff_blit_img_toNC", buffer_copy("buff_blit_buff_toNC"))},
+  };
+  for (const auto& [call, expected] : calls) {
+    __zeq_debug_level = 2;
+    testing::internal::CaptureStdout();
+    call();
+    const std::string out = testing::internal::GetCapturedStdout();
+    __zeq_debug_level = 0;
+    EXPECT_EQ(out, expected);
+  }
 }
 
 // ---- Misuse ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -376,6 +377,54 @@ TEST(SpanTrace, IsPushedAndPoppedAtEveryDepthUpToTheOverflow) {
       testing::ExitedWithCode(0),
       "^ZeqLib Application: Internal Error\\.\n Debug Stack Overflow\\.\nStack Dump:\n(outer\n){253}"
       "buff_draw_h_line\nbuff_draw_h_lineNC\nEnd of Stack Dump\\.\n$");
+}
+
+// ---- The trace of every operation ---------------------------------------------------------
+
+// What level 2 prints for an operation that checks its buffer, with `inner` nested
+// after the check.
+std::string checked_trace(const std::string& name, const std::string& inner = "") {
+  return "/" + name + "\n| /zeq_check_buffer\n| \\end\n" + inner + "\\end\n";
+}
+
+// The unclipped form nested one level inside a clipped one.
+std::string nested_trace(const std::string& name) {
+  return "| /" + name + "\n| | /zeq_check_buffer\n| | \\end\n| \\end\n";
+}
+
+TEST(DrawingTrace, EachOperationRunsUnderItsOwnNameAndTheClippedFormsNestTheirUnclippedOne) {
+  test_buffer t(20, 20);
+  const std::vector<std::tuple<std::string, std::function<void()>, std::string>> calls = {
+      {"point", [&] { buff_draw_point(t.b, 1, 1, 1); }, checked_trace("buff_draw_point")},
+      {"unclipped point", [&] { buff_draw_pointNC(t.b, 1, 1, 1); }, "/buff_draw_pointNC\n\\end\n"},
+      {"read", [&] { buff_get_point(t.b, 1, 1); }, "/buff_get_point\n\\end\n"},
+      {"bare read", [&] { buff_get_pointNC(t.b, 1, 1); }, ""},
+      {"line", [&] { buff_draw_line(t.b, -5, 0, 30, 9, 1); },
+       checked_trace("buff_draw_line", nested_trace("buff_draw_lineNC"))},
+      {"line outside", [&] { buff_draw_line(t.b, 30, 0, 40, 9, 1); }, checked_trace("buff_draw_line")},
+      {"unclipped line", [&] { buff_draw_lineNC(t.b, 0, 0, 9, 9, 1); }, checked_trace("buff_draw_lineNC")},
+      {"v-line", [&] { buff_draw_v_line(t.b, 3, -5, 30, 1); },
+       checked_trace("buff_draw_v_line", nested_trace("buff_draw_v_lineNC"))},
+      {"v-line outside", [&] { buff_draw_v_line(t.b, 20, 0, 5, 1); }, checked_trace("buff_draw_v_line")},
+      {"unclipped v-line", [&] { buff_draw_v_lineNC(t.b, 3, 0, 5, 1); },
+       checked_trace("buff_draw_v_lineNC")},
+      {"unclipped h-line", [&] { buff_draw_h_lineNC(t.b, 0, 3, 5, 1); },
+       checked_trace("buff_draw_h_lineNC")},
+      {"rectangle", [&] { buff_draw_rect(t.b, -5, -5, 30, 30, 1); },
+       checked_trace("buff_draw_rect", nested_trace("buff_draw_rectNC"))},
+      {"rectangle outside", [&] { buff_draw_rect(t.b, 0, 20, 5, 25, 1); }, checked_trace("buff_draw_rect")},
+      {"unclipped rectangle", [&] { buff_draw_rectNC(t.b, 0, 0, 5, 5, 1); },
+       checked_trace("buff_draw_rectNC")},
+  };
+  for (const auto& [what, call, expected] : calls) {
+    __zeq_debug_level = 2;
+    testing::internal::CaptureStdout();
+    call();
+    const std::string out = testing::internal::GetCapturedStdout();
+    __zeq_debug_level = 0;
+    EXPECT_EQ(out, expected) << what;
+    EXPECT_EQ(__zeq_stack_end, 0) << what;
+  }
 }
 
 // ---- Misuse ------------------------------------------------------------------------------
