@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -318,6 +319,27 @@ TEST(CopyMisuse, AnImageWithoutPaletteEndsTheProgramThoughTheCopyNeverReadsIt) {
     });
     EXPECT_EQ(r.output, null_report({name, "zeq_check_image"})) << name;
     EXPECT_TRUE(r.exited() && r.exit_code() == 0);
+  }
+}
+
+// A custom exit function that returns after a failed check: the copy stops there.
+TEST(CopyMisuse, AnImageCopyStopsWhenTheExitFunctionReturnsAfterAFailedCheck) {
+  test_buffer picture(4, 4), d(4, 4);
+  std::fill(picture.b->buffer, picture.b->buffer + 16, 7);
+  uint8_t data[16] = {}, palette[768] = {};
+  const std::vector<std::pair<const char*, image>> images = {
+      {"no data", {4, 4, nullptr, palette, picture.b}},
+      {"no palette", {4, 4, data, nullptr, picture.b}},
+  };
+  for (const auto& [what, img] : images) {
+    const ChildResult r = run_in_child([&] {
+      static int failures = 0;
+      zeq_set_exit_function([](const char*) { ++failures; });
+      buff_blit_img_to(d.b, 0, 0, &img, 0, 0, 3, 3);
+      buff_blit_img_toNC(d.b, 0, 0, &img, 0, 0, 3, 3);
+      std::printf("%d failed, pixel %d\n", failures, d.at(1, 1));
+    });
+    EXPECT_EQ(r.output, "2 failed, pixel 0\n") << what;
   }
 }
 

@@ -61,6 +61,14 @@ void copy_unclipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec*
             int64_t{y2} - y1 + 1);
 }
 
+// Runs zeq_check_image on `img` and tells whether the copy may go on. Should a custom
+// exit function return after a failed check, the copy stops: a part the image lacks
+// is a failed call even where the copy would not read it, as with the palette.
+bool image_checked(const image* img) {
+  zeq_check_image(img);
+  return img && IMG_DATA_PTR(img) && IMG_PALETTE(img) && __zeq_buffer_whole(IMG_BUFFER(img));
+}
+
 // Cuts one axis of a copy to the destination's clip range. `at` is the destination
 // coordinate, `from` the source coordinate, `length` the count along the axis.
 // Returns false when nothing is left to copy.
@@ -165,16 +173,12 @@ void buff_stencil_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, in
 
 void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_to");
-  if (!__zeq_buffer_checked(d)) return;
-  zeq_check_image(img);
-  if (!img) return;
+  if (!__zeq_buffer_checked(d) || !image_checked(img)) return;
   buff_blit_buff_to(d, x, y, img->buff, x1, y1, x2, y2);
 }
 
 void buff_blit_img_toNC(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_toNC");
-  if (!__zeq_buffer_checked(d)) return;
-  zeq_check_image(img);
-  if (!img) return;
+  if (!__zeq_buffer_checked(d) || !image_checked(img)) return;
   buff_blit_buff_toNC(d, x, y, img->buff, x1, y1, x2, y2);
 }
