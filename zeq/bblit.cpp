@@ -37,18 +37,30 @@ inline void copy_short_row(uint8_t* d, const uint8_t* s, int64_t length) {
 void copy_rows(row_copy how, uint8_t* d, intptr_t d_width, const uint8_t* s, intptr_t s_width,
                int64_t length, int64_t rows) {
   if (length <= 0 || rows <= 0) return;
+  // The rows advance between copies, not after the last: a step past the bottom row
+  // would take the pointers out of the pixel memory.
+  const auto each_row = [&](auto copy_row) {
+    for (;;) {
+      copy_row(d, s);
+      if (--rows == 0) return;
+      d += d_width;
+      s += s_width;
+    }
+  };
   if (how == row_copy::blit) {
     if (length == d_width && length == s_width) {
       std::memmove(d, s, static_cast<size_t>(length * rows));
-      return;
+    } else if (length >= 16 && length <= 256) {
+      each_row([length](uint8_t* to, const uint8_t* from) { copy_short_row(to, from, length); });
+    } else {
+      each_row([length](uint8_t* to, const uint8_t* from) {
+        std::memmove(to, from, static_cast<size_t>(length));
+      });
     }
-    if (length >= 16 && length <= 256) {
-      for (; rows > 0; --rows, d += d_width, s += s_width) copy_short_row(d, s, length);
-      return;
-    }
-    for (; rows > 0; --rows, d += d_width, s += s_width) std::memmove(d, s, static_cast<size_t>(length));
   } else {
-    for (; rows > 0; --rows, d += d_width, s += s_width) masked_copy(s, d, static_cast<int32_t>(length));
+    each_row([length](uint8_t* to, const uint8_t* from) {
+      masked_copy(from, to, static_cast<int32_t>(length));
+    });
   }
 }
 

@@ -102,11 +102,14 @@ void draw_x_major(uint8_t* const* rows, int32_t x1, int32_t major, int32_t minor
   }
 }
 
-// y-major, one row step per pixel; the column offset grows from 0 to `minor`.
+// y-major, one row step per pixel; the column offset grows from 0 to `minor`. The
+// last pixel is drawn after the loop, so that the pointer never steps past the last
+// row and out of the pixel memory.
 void draw_y_major(uint8_t* p, intptr_t row_step, int32_t major, int32_t minor, uint8_t colour) {
   const uint64_t slope = fixed_point_slope(minor, major);
   uint64_t sum = uint64_t{1} << 31;
-  for (int32_t i = 0; i <= major; ++i, sum += slope, p += row_step) p[sum >> 32] = colour;
+  for (int32_t i = 0; i < major; ++i, sum += slope, p += row_step) p[sum >> 32] = colour;
+  p[sum >> 32] = colour;
 }
 
 // The decision-value loop, for lines too long for the fixed-point sum.
