@@ -166,6 +166,16 @@ TEST(ClippedLine, DrawsTheUnclippedLineBetweenTheInterpolatedEnds) {
       {10, 300, 10, 10, 10, 10, 10, 199},
       {-100, 50, 1000, 50, 0, 50, 319, 50},
       {5, 6, 100, 120, 5, 6, 100, 120},
+      // Each interpolation rounds its quotient down, here where rounding to the
+      // nearest would move the end: 70 / 19, 49 / 26, 119 / 26.
+      {-10, 0, 9, 7, 0, 3, 9, 7},
+      {-10, 7, 9, 0, 0, 4, 9, 0},
+      {300, 0, 326, 7, 300, 0, 319, 6},
+      {300, 7, 326, 0, 300, 7, 319, 1},
+      {0, -10, 7, 9, 3, 0, 7, 9},
+      {0, 190, 7, 216, 0, 190, 3, 199},
+      {0, 209, 7, 190, 3, 199, 7, 190},
+      {0, 9, 7, -17, 0, 9, 3, 0},
   };
   for (const clipped_line_case& c : cases) {
     test_buffer t(320, 200);
