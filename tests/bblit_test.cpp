@@ -299,13 +299,22 @@ TEST(CopyMisuse, TheSourceIsValidatedBeforeTheDestination) {
   buffer_rec no_table{4, 4, 0, 0, 3, 3, nullptr, nullptr};
   uint8_t pixels[16] = {};
   no_table.buffer = pixels;
-  const ChildResult r = run_in_child([&] {
-    __zeq_debug_level = 1;
-    buff_blit_buff_to(nullptr, 0, 0, &no_table, 0, 0, 1, 1);
-  });
-  EXPECT_EQ(r.output, "| | NULL B_OFFSET_PTR\n| | Default Exit:\n" +
-                          null_report({"buff_blit_buff_to", "zeq_check_buffer"}));
-  EXPECT_TRUE(r.exited() && r.exit_code() == 0);
+  using copy = void (*)(buffer_rec*, int, int, const buffer_rec*, int, int, int, int);
+  const std::vector<std::pair<std::string, copy>> copies = {
+      {"buff_blit_buff_to", buff_blit_buff_to},
+      {"buff_blit_buff_toNC", buff_blit_buff_toNC},
+      {"buff_stencil_buff_to", buff_stencil_buff_to},
+      {"buff_stencil_buff_toNC", buff_stencil_buff_toNC},
+  };
+  for (const auto& [name, call] : copies) {
+    const ChildResult r = run_in_child([&] {
+      __zeq_debug_level = 1;
+      call(nullptr, 0, 0, &no_table, 0, 0, 1, 1);
+    });
+    EXPECT_EQ(r.output, "| | NULL B_OFFSET_PTR\n| | Default Exit:\n" + null_report({name, "zeq_check_buffer"}))
+        << name;
+    EXPECT_TRUE(r.exited() && r.exit_code() == 0) << name;
+  }
 }
 
 TEST(CopyMisuse, AnImageWithoutPaletteEndsTheProgramThoughTheCopyNeverReadsIt) {

@@ -143,12 +143,28 @@ TEST(UnclippedLine, MatchesTheDecisionValueLoopForShortAndVeryLongLines) {
   }
 }
 
-TEST(UnclippedLine, UsesOnlyTheLowEightBitsOfTheColour) {
-  test_buffer t(4, 4);
-  buff_draw_lineNC(t.b, 0, 0, 3, 0, 511);
-  buff_draw_lineNC(t.b, 0, 1, 3, 1, 256);
-  EXPECT_EQ(t.at(2, 0), 255);
-  EXPECT_EQ(t.at(2, 1), 0);
+// Spans long enough for the word path, so that the colour is also seen spread over
+// a word.
+TEST(Colour, EveryDrawingOperationUsesOnlyTheLowEightBitsOfTheColour) {
+  const std::vector<std::pair<std::string, std::function<void(buffer_rec*, int)>>> calls = {
+      {"point", [](buffer_rec* b, int c) { buff_draw_point(b, 3, 1, c); }},
+      {"unclipped point", [](buffer_rec* b, int c) { buff_draw_pointNC(b, 3, 1, c); }},
+      {"line", [](buffer_rec* b, int c) { buff_draw_line(b, 0, 1, 39, 2, c); }},
+      {"unclipped line", [](buffer_rec* b, int c) { buff_draw_lineNC(b, 0, 1, 39, 2, c); }},
+      {"h-line", [](buffer_rec* b, int c) { buff_draw_h_line(b, 0, 1, 39, c); }},
+      {"unclipped h-line", [](buffer_rec* b, int c) { buff_draw_h_lineNC(b, 0, 1, 39, c); }},
+      {"v-line", [](buffer_rec* b, int c) { buff_draw_v_line(b, 3, 0, 3, c); }},
+      {"unclipped v-line", [](buffer_rec* b, int c) { buff_draw_v_lineNC(b, 3, 0, 3, c); }},
+      {"rectangle", [](buffer_rec* b, int c) { buff_draw_rect(b, 1, 1, 38, 2, c); }},
+      {"unclipped rectangle", [](buffer_rec* b, int c) { buff_draw_rectNC(b, 1, 1, 38, 2, c); }},
+  };
+  for (const auto& [what, call] : calls) {
+    for (const auto& [colour, index] : {std::pair{511, 255}, {256, 0}, {-1, 255}, {0x1234, 0x34}}) {
+      test_buffer t(40, 4);
+      call(t.b, colour);
+      EXPECT_EQ(t.at(3, 1), index) << what << " in colour " << colour;
+    }
+  }
 }
 
 // ---- The clipped line ----------------------------------------------------------------------
