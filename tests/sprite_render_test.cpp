@@ -333,6 +333,19 @@ TEST_F(Render, TraceShowsTheValidatorsInTheirOrder) {
             "\\end\n");
 }
 
+TEST_F(Render, AValidatorThatWouldOverflowTheTraceEndsTheProgram) {
+  const int frame = add_frame(sys, 1, 1, {3});
+  sprite_set_an_frame(sys, 0, frame);
+  // The operation takes entry 254, the last one; its first validator finds the stack full.
+  __zeq_stack_end = 254;
+  EXPECT_EQ(exit_message_of([&] { buff_draw_sprite(sys, 0, buff); }), "Debug Stack Overflow.");
+  __zeq_stack_end = 254;
+  EXPECT_EQ(exit_message_of([&] { buff_stamp_spriteNC(sys, frame, buff, 0, 0); }), "Debug Stack Overflow.");
+  __zeq_stack_end = 253;
+  buff_save_sprite(sys, 0, buff);
+  EXPECT_EQ(__zeq_stack_end, 253);
+}
+
 TEST_F(Render, MisuseEndsTheProgram) {
   const int frame = add_frame(sys, 2, 2, {3, 3, 3, 3});
   int32_t list[] = {frame, 7};
