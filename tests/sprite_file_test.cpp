@@ -166,6 +166,30 @@ TEST_F(SpriteFile, LoadsAppendAfterTheFramesAlreadyThere) {
   EXPECT_NE(sys->sprite_data[0], sys->sprite_data[2]);
 }
 
+TEST_F(SpriteFile, EachFrameIsEncodedRightAfterItsRecordIsRead) {
+  Bytes file = {2, 0};
+  append_frame(file, 1, 1, {3});
+  append_frame(file, 1, 1, {4}, {0, 0, 1, 1});
+  __zeq_debug_level = 2;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load(file), 0);
+  __zeq_debug_level = 0;
+  const std::string out = testing::internal::GetCapturedStdout();
+  // The operations that sprite_load_fp calls itself, one step in.
+  std::vector<std::string> called;
+  for (size_t at = 0; (at = out.find("\n| /", at)) != std::string::npos;) {
+    at += 4;
+    called.push_back(out.substr(at, out.find('\n', at) - at));
+  }
+  const std::string read = "jio_read_elementary_type";
+  const std::vector<std::string> expected = {
+      "zeq_check_sprite_system", read,                                    // the count
+      read, read, read, "generate_rle",                                   // frame 0
+      read, read, read, read, read, read, read, "generate_rle",           // frame 1, one rectangle
+      "zeq_check_frame", "zeq_check_frame", "sprite_optimise_mem"};
+  EXPECT_EQ(called, expected) << out;
+}
+
 TEST_F(SpriteFile, TooManyFramesLeavesTheSystemAndStreamAlone) {
   ASSERT_EQ(load(file_of_frames(60, 1, 1, 1)), 0);
   FILE* fp = stream_of(file_of_frames(5, 1, 1, 2));
