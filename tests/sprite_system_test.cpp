@@ -266,6 +266,7 @@ TEST_F(Sprites, MisuseEndsTheProgramWithItsMessage) {
       {"sprite -1", [&] { sprite_turn_on(sys, -1); }, "Invalid sprite number"},
       {"no system", [&] { sprite_update_anim_and_move(nullptr, 0); }, "NULL Parameter."},
       {"no system for the animation", [&] { sprite_set_anim_info(nullptr, 0, 0, 0, nullptr); }, "NULL Parameter."},
+      {"a list length without a list", [&] { sprite_set_anim_info(sys, 0, 0, 3, nullptr); }, "NULL Parameter."},
       {"no system to kill stores of", [&] { sprite_kill_buffers(nullptr); }, "NULL Parameter."},
       {"undefined frame", [&] { sprite_set_an_frame(sys, 0, 0); }, "Invalid frame number"},
   };
