@@ -106,7 +106,9 @@ TEST_F(SpriteFile, ElevenByteFileLoadsOneFrameWithItsRectangle) {
 TEST_F(SpriteFile, SavingWritesTheElevenByteFileAndTheCountLowByteFirst) {
   ASSERT_EQ(load(eleven_byte_file), 0);
   FILE* fp = std::tmpfile();
-  EXPECT_EQ(sprite_save_fp(fp, sys), 1);
+  int32_t written = 0;
+  EXPECT_EQ(lines_of([&] { written = sprite_save_fp(fp, sys); }), "| 1 Sprites to write.\n");
+  EXPECT_EQ(written, 1);
   EXPECT_EQ(contents_of(fp), eleven_byte_file);
   std::fclose(fp);
 
@@ -227,6 +229,13 @@ TEST_F(SpriteFile, StoresAreSizedToTheFrameWithMostOpaquePixels) {
   ASSERT_EQ(load(file), 0);
   EXPECT_EQ(sys->biggest_rle, 300);
   sys->sprites[1]->buffer[299] = 1;  // the store holds 300 bytes (the sanitizer checks the bound)
+
+  // A frame with more opaque pixels than a 64 x 64 store holds makes the saving negative.
+  Bytes wide = {1, 0};
+  append_frame(wide, 100, 64, Bytes(6400, 1));
+  const std::string out = lines_of([&] { EXPECT_EQ(load(wide), 0); });
+  EXPECT_NE(out.find("| | Biggest rle = 6400\n| | Optimise memory saving = -4608\n"), std::string::npos) << out;
+  sys->sprites[0]->buffer[6399] = 1;
 }
 
 TEST_F(SpriteFile, FrameOfWidth200LoadsAsSuch) {
