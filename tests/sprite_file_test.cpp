@@ -106,7 +106,9 @@ TEST_F(SpriteFile, ElevenByteFileLoadsOneFrameWithItsRectangle) {
 TEST_F(SpriteFile, SavingWritesTheElevenByteFileAndTheCountLowByteFirst) {
   ASSERT_EQ(load(eleven_byte_file), 0);
   FILE* fp = std::tmpfile();
-  EXPECT_EQ(sprite_save_fp(fp, sys), 1);
+  int32_t written = 0;
+  EXPECT_EQ(lines_of([&] { written = sprite_save_fp(fp, sys); }), "| 1 Sprites to write.\n");
+  EXPECT_EQ(written, 1);
   EXPECT_EQ(contents_of(fp), eleven_byte_file);
   std::fclose(fp);
 
@@ -166,6 +168,30 @@ TEST_F(SpriteFile, LoadsAppendAfterTheFramesAlreadyThere) {
   EXPECT_NE(sys->sprite_data[0], sys->sprite_data[2]);
 }
 
+TEST_F(SpriteFile, EachFrameIsEncodedRightAfterItsRecordIsRead) {
+  Bytes file = {2, 0};
+  append_frame(file, 1, 1, {3});
+  append_frame(file, 1, 1, {4}, {0, 0, 1, 1});
+  __zeq_debug_level = 2;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load(file), 0);
+  __zeq_debug_level = 0;
+  const std::string out = testing::internal::GetCapturedStdout();
+  // The operations that sprite_load_fp calls itself, one step in.
+  std::vector<std::string> called;
+  for (size_t at = 0; (at = out.find("\n| /", at)) != std::string::npos;) {
+    at += 4;
+    called.push_back(out.substr(at, out.find('\n', at) - at));
+  }
+  const std::string read = "jio_read_elementary_type";
+  const std::vector<std::string> expected = {
+      "zeq_check_sprite_system", read,                                    // the count
+      read, read, read, "generate_rle",                                   // frame 0
+      read, read, read, read, read, read, read, "generate_rle",           // frame 1, one rectangle
+      "zeq_check_frame", "zeq_check_frame", "sprite_optimise_mem"};
+  EXPECT_EQ(called, expected) << out;
+}
+
 TEST_F(SpriteFile, TooManyFramesLeavesTheSystemAndStreamAlone) {
   ASSERT_EQ(load(file_of_frames(60, 1, 1, 1)), 0);
   FILE* fp = stream_of(file_of_frames(5, 1, 1, 2));
@@ -203,6 +229,13 @@ TEST_F(SpriteFile, StoresAreSizedToTheFrameWithMostOpaquePixels) {
   ASSERT_EQ(load(file), 0);
   EXPECT_EQ(sys->biggest_rle, 300);
   sys->sprites[1]->buffer[299] = 1;  // the store holds 300 bytes (the sanitizer checks the bound)
+
+  // A frame with more opaque pixels than a 64 x 64 store holds makes the saving negative.
+  Bytes wide = {1, 0};
+  append_frame(wide, 100, 64, Bytes(6400, 1));
+  const std::string out = lines_of([&] { EXPECT_EQ(load(wide), 0); });
+  EXPECT_NE(out.find("| | Biggest rle = 6400\n| | Optimise memory saving = -4608\n"), std::string::npos) << out;
+  sys->sprites[0]->buffer[6399] = 1;
 }
 
 TEST_F(SpriteFile, FrameOfWidth200LoadsAsSuch) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -331,6 +332,63 @@ TEST_F(Render, TraceShowsTheValidatorsInTheirOrder) {
             "| /zeq_check_sprite\n| \\end\n"
             "| /zeq_check_frame\n| \\end\n"
             "\\end\n");
+}
+
+TEST_F(Render, EveryMemberRunsItsChecksInOrder) {
+  const int frame = add_frame(sys, 1, 1, {3});
+  sprite_turn_on(sys, 1);
+  sprite_turn_on(sys, 3);
+  const std::vector<std::string> one_sprite = {"zeq_check_buffer", "zeq_check_sprite_system", "zeq_check_sprite",
+                                               "zeq_check_frame"};
+  const std::vector<std::string> any_frame = {"zeq_check_buffer", "zeq_check_sprite_system", "zeq_check_frame"};
+  auto all_of = [](const std::string& each) {
+    return std::vector<std::string>{"zeq_check_buffer", "zeq_check_sprite_system", each, each};
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::vector<std::string> made;
+  };
+  const std::vector<Case> cases = {
+      {"save", [&] { buff_save_sprite(sys, 0, buff); }, one_sprite},
+      {"save NC", [&] { buff_save_spriteNC(sys, 0, buff); }, one_sprite},
+      {"draw NC", [&] { buff_draw_spriteNC(sys, 0, buff); }, one_sprite},
+      {"restore", [&] { buff_rest_sprite(sys, 0, buff); }, one_sprite},
+      {"restore NC", [&] { buff_rest_spriteNC(sys, 0, buff); }, one_sprite},
+      {"stencil", [&] { buff_stencil_sprite(sys, frame, buff, 0, 0); }, any_frame},
+      {"stencil NC", [&] { buff_stencil_spriteNC(sys, frame, buff, 0, 0); }, any_frame},
+      {"stamp", [&] { buff_stamp_sprite(sys, frame, buff, 0, 0); }, any_frame},
+      {"stamp NC", [&] { buff_stamp_spriteNC(sys, frame, buff, 0, 0); }, any_frame},
+      {"save all", [&] { buff_save_all_sprites(sys, buff); }, all_of("buff_save_sprite")},
+      {"draw all", [&] { buff_draw_all_sprites(sys, buff); }, all_of("buff_draw_sprite")},
+      {"restore all", [&] { buff_rest_all_sprites(sys, buff); }, all_of("buff_rest_sprite")},
+  };
+  for (const Case& c : cases) {
+    __zeq_debug_level = 2;
+    testing::internal::CaptureStdout();
+    c.call();
+    __zeq_debug_level = 0;
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> made;  // the calls one step in
+    for (size_t at = 0, end; at < out.size(); at = end + 1) {
+      end = out.find('\n', at);
+      if (out.compare(at, 3, "| /") == 0) made.push_back(out.substr(at + 3, end - at - 3));
+    }
+    EXPECT_EQ(made, c.made) << c.what;
+  }
+}
+
+TEST_F(Render, AValidatorThatWouldOverflowTheTraceEndsTheProgram) {
+  const int frame = add_frame(sys, 1, 1, {3});
+  sprite_set_an_frame(sys, 0, frame);
+  // The operation takes entry 254, the last one; its first validator finds the stack full.
+  __zeq_stack_end = 254;
+  EXPECT_EQ(exit_message_of([&] { buff_draw_sprite(sys, 0, buff); }), "Debug Stack Overflow.");
+  __zeq_stack_end = 254;
+  EXPECT_EQ(exit_message_of([&] { buff_stamp_spriteNC(sys, frame, buff, 0, 0); }), "Debug Stack Overflow.");
+  __zeq_stack_end = 253;
+  buff_save_sprite(sys, 0, buff);
+  EXPECT_EQ(__zeq_stack_end, 253);
 }
 
 TEST_F(Render, MisuseEndsTheProgram) {

@@ -266,6 +266,7 @@ TEST_F(Sprites, MisuseEndsTheProgramWithItsMessage) {
       {"sprite -1", [&] { sprite_turn_on(sys, -1); }, "Invalid sprite number"},
       {"no system", [&] { sprite_update_anim_and_move(nullptr, 0); }, "NULL Parameter."},
       {"no system for the animation", [&] { sprite_set_anim_info(nullptr, 0, 0, 0, nullptr); }, "NULL Parameter."},
+      {"a list length without a list", [&] { sprite_set_anim_info(sys, 0, 0, 3, nullptr); }, "NULL Parameter."},
       {"no system to kill stores of", [&] { sprite_kill_buffers(nullptr); }, "NULL Parameter."},
       {"undefined frame", [&] { sprite_set_an_frame(sys, 0, 0); }, "Invalid frame number"},
   };
@@ -359,6 +360,64 @@ TEST_F(Frames, RectanglesKeepTheirLowBitsInOrderUpTo255) {
   EXPECT_EQ(exit_message_of([&] { sprite_add_rect(sys, 0, 0, 0, 1, 1); }), "Too Many Collision Rectangles.");
   EXPECT_EQ(sys->sprite_data[0]->no_rects, 255);
   EXPECT_EQ(exit_message_of([&] { sprite_add_rect(sys, 1, 0, 0, 1, 1); }), "Invalid frame number");
+}
+
+// The operations a call makes one step in, as the trace at debug level 2 shows them.
+template <typename Call>
+std::vector<std::string> calls_made_by(Call call) {
+  __zeq_debug_level = 2;
+  testing::internal::CaptureStdout();
+  call();
+  __zeq_debug_level = 0;
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<std::string> names;
+  for (size_t at = 0, end; at < out.size(); at = end + 1) {
+    end = out.find('\n', at);
+    if (out.compare(at, 3, "| /") == 0) names.push_back(out.substr(at + 3, end - at - 3));
+  }
+  return names;
+}
+
+TEST_F(Frames, EveryOperationRunsItsChecksAndCallsInOrder) {
+  sprite_build_from_buff(sys, 0, bf, 0, 0, 3, 3);
+  int32_t list[] = {0};
+  sprite_turn_on(sys, 1);
+  sprite_turn_on(sys, 2);
+  sprite_system* other = sprite_init(1, 1);
+  const std::string sys_check = "zeq_check_sprite_system", one = "zeq_check_sprite", frame = "zeq_check_frame";
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::vector<std::string> made;
+  };
+  const std::vector<Case> cases = {
+      {"optimise", [&] { sprite_optimise_mem(sys); }, {sys_check}},
+      {"turn on", [&] { sprite_turn_on(sys, 0); }, {sys_check, one}},
+      {"turn off", [&] { sprite_turn_off(sys, 2); },
+       {sys_check, one, "sprite_set_mode", "sprite_set_move_info", "sprite_set_anim_info"}},
+      {"turn off an off sprite", [&] { sprite_turn_off(sys, 3); }, {sys_check, one}},
+      {"position", [&] { sprite_set_xy(sys, 0, 1, 1); }, {sys_check, one}},
+      {"frame", [&] { sprite_set_an_frame(sys, 0, 0); }, {sys_check, one, frame}},
+      {"mode", [&] { sprite_set_mode(sys, 0, 1); }, {sys_check, one}},
+      {"movement", [&] { sprite_set_move_info(sys, 0, 1, 1, 1); }, {sys_check, one}},
+      {"animation", [&] { sprite_set_anim_info(sys, 0, 1, 1, list); }, {one}},
+      {"update one", [&] { sprite_update_anim_and_move(sys, 0); }, {sys_check, one}},
+      {"update all", [&] { sprite_update_all_anim_and_move(sys); },
+       {sys_check, "sprite_update_anim_and_move", "sprite_update_anim_and_move"}},
+      {"update all twice", [&] { sprite_do_all_anim_and_move_n_times(sys, 2); },
+       {sys_check, "sprite_update_anim_and_move", "sprite_update_anim_and_move", "sprite_update_anim_and_move",
+        "sprite_update_anim_and_move"}},
+      {"first free", [&] { sprite_find_first_free(sys); }, {sys_check}},
+      {"first frame", [&] { sprite_find_first_frame(sys); }, {sys_check}},
+      {"build", [&] { sprite_build_from_buff(sys, 1, bf, 0, 0, 3, 3); },
+       {sys_check, "zeq_check_buffer", "generate_rle", "sprite_optimise_mem", frame}},
+      {"rectangle", [&] { sprite_add_rect(sys, 0, 0, 0, 1, 1); }, {sys_check, frame}},
+      {"collision", [&] { sprite_do_intersect(sys, 0, 1); }, {sys_check, one, one}},
+      {"collision of two systems", [&] { sprites_do_intersect(sys, 0, other, 0); }, {sys_check, sys_check, one, one}},
+      {"kill stores", [&] { sprite_kill_buffers(sys); }, {sys_check}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(calls_made_by(c.call), c.made) << c.what;
+  sprite_free(other);
 }
 
 // ---- Collision tests ------------------------------------------------------------------------------------

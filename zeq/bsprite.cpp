@@ -82,8 +82,9 @@ static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int
   const int w = f->width;
   const int32_t stride = buff->width;
   const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
-  uint8_t* out = buff->offset[y + top] + x;
-  for (int r = top; r <= bottom; ++r, pix += w, out += stride) {
+  uint8_t* row = buff->offset[y + top];
+  for (int r = top; r <= bottom; ++r, pix += w, row += stride) {
+    uint8_t* out = row + x;
     const uint8_t* end = code + 1 + *code;
     ++code;
     int c = 0;
@@ -128,7 +129,7 @@ static void walk_clipped(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
         n = gather_opaque(code, end, n);
         const int from = CutLeft ? std::max(c, first) : c;
         const int to = CutRight ? std::min(c + n - 1, last) : c + n - 1;
-        if (from <= to) run(row + x + from, pix + from, to - from + 1);
+        if (from <= to) run(row + (x + from), pix + from, to - from + 1);  // x may be negative
       }
       c += n;
       if (CutRight && c > last) break;
@@ -172,8 +173,11 @@ static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
 //
 // A validator's own trace lines show only at debug level 2 and in the report of a failure. Below
 // level 2 the validators' tests run here first, and the validators themselves run, in their
-// order, only when one of the tests fails, so that the failure is reported exactly as ever while
-// a sound call pays for one trace entry instead of five.
+// order, only when one of the tests fails or when their own trace entry would not fit on the
+// stack, so that every failure (a full trace stack included) is reported exactly as ever while a
+// sound call pays for one trace entry instead of five.
+
+static inline bool validators_can_be_skipped() { return __zeq_debug_level != 2 && __zeq_stack_end < 255; }
 
 static inline bool frame_is_sound(const sprite_system* s, int32_t frame) {
   return frame >= 0 && frame < s->number_loaded && s->sprite_data && s->sprite_data[frame];
@@ -183,7 +187,7 @@ static inline bool buffer_is_sound(const buffer_rec* buff) { return buff && buff
 
 // A sprite's record after the checks of draw, save and restore.
 static sprite_record* checked_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  if (__zeq_debug_level == 2 || !buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites ||
+  if (!validators_can_be_skipped() || !buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites ||
       !frame_is_sound(s, s->sprites[snum]->frame)) {
     zeq_check_buffer(buff);
     zeq_check_sprite_system(s);
@@ -200,7 +204,7 @@ static uint8_t* checked_store(sprite_record* r) {
 }
 
 static const sprite_data_rec* checked_frame(sprite_system* s, int32_t frame, buffer_rec* buff) {
-  if (__zeq_debug_level == 2 || !buffer_is_sound(buff) || !s || !frame_is_sound(s, frame)) {
+  if (!validators_can_be_skipped() || !buffer_is_sound(buff) || !s || !frame_is_sound(s, frame)) {
     zeq_check_buffer(buff);
     zeq_check_sprite_system(s);
     zeq_check_frame(s, frame);
@@ -303,7 +307,7 @@ void buff_stamp_sprite(sprite_system* s, int32_t frame, buffer_rec* buff, int32_
   const uint8_t* pix = f->data + static_cast<size_t>(v.top) * f->width + v.first;
   uint8_t* row = buff->offset[y + v.top];
   for (int r = v.top; r <= v.bottom; ++r, pix += f->width, row += buff->width)
-    copy_run(row + x + v.first, pix, v.last - v.first + 1);
+    copy_run(row + (x + v.first), pix, v.last - v.first + 1);
 }
 
 void buff_stamp_spriteNC(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {

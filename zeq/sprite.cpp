@@ -225,6 +225,12 @@ void sprite_set_anim_info(sprite_system* s, int32_t snum, int32_t anspeed, int32
     zeq_exit("Zero animation frames given");
     return;
   }
+  // The first entry is read at once and the others by every update: a length without a list
+  // would be followed to nowhere.
+  if (length != 0 && !animpat) {
+    zeq_exit(__zeq_err_nullparm);
+    return;
+  }
   sprite_record* r = s->sprites[snum];
   r->animspeed = rate;
   r->animspeed_counter = r->mode == 0 ? rate : 0;

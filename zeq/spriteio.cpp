@@ -187,22 +187,27 @@ uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys) {
     return SPRITE_LOAD_TOO_MANY;
   }
   __zeq_diagf("%d Frames Available.", sys->no_frames);
-  // Every record is read before any frame joins the system, so that a damaged file leaves the
-  // system as it was. The new frames wait in the free entries after the defined ones.
+  // No frame joins the system before every record has been read, so that a damaged file leaves
+  // the system as it was: the new frames wait in the free entries after the defined ones, and
+  // the largest frame known before the load comes back if one is refused.
+  const int32_t biggest_before = sys->biggest_rle;
   for (int32_t i = 0; i < count; ++i) {
     sprite_data_rec* f = sprite_read_frame(spritefile, i);
     if (!f) {
       for (int32_t k = first; k < first + i; ++k) {
-        std::free(sys->sprite_data[k]->rect_coords);
-        std::free(sys->sprite_data[k]->data);
-        std::free(sys->sprite_data[k]);
+        sprite_data_rec* waiting = sys->sprite_data[k];
+        std::free(waiting->pattern);
+        std::free(waiting->rect_coords);
+        std::free(waiting->data);
+        std::free(waiting);
         sys->sprite_data[k] = nullptr;
       }
+      sys->biggest_rle = biggest_before;
       return SPRITE_LOAD_DAMAGED;
     }
     sys->sprite_data[first + i] = f;
+    generate_rle(sys, f);
   }
-  for (int32_t i = first; i < first + count; ++i) generate_rle(sys, sys->sprite_data[i]);
   sys->number_loaded += count;
   for (int32_t i = 0; i < sys->number_loaded; ++i) zeq_check_frame(sys, i);
   sprite_optimise_mem(sys);
