@@ -29,16 +29,6 @@ class Buffers : public ::testing::Test {
     for (int i = 0; i < 320 * 200; ++i) n += buff->buffer[i] == colour;
     return n;
   }
-  template <typename Call>
-  static std::string exit_message_of(Call call) {
-    try {
-      zeq_set_exit_function(throwing_exit);
-      call();
-    } catch (const Exited& e) {
-      return e.message;
-    }
-    return "";
-  }
   buffer_rec* buff = nullptr;
 };
 

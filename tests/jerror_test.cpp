@@ -24,18 +24,6 @@ class Runtime : public ::testing::Test {
     __zeq_error_handler = nullptr;
     screen_set_app_title(nullptr);
   }
-  // Runs `call` with the throwing exit function; gives the exit message, or "" when
-  // the call returned.
-  template <typename Call>
-  static std::string exit_message_of(Call call) {
-    try {
-      zeq_set_exit_function(throwing_exit);
-      call();
-    } catch (const Exited& e) {
-      return e.message;
-    }
-    return "";
-  }
 };
 
 TEST_F(Runtime, TraceOfAValidImageCheckNestsTheBufferAndPaletteChecks) {

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/fatal_exit.h"
 #include "platform/host.h"
 #include "zeq/def_pal.h"
 #include "zeq/jerror.h"
@@ -24,8 +25,6 @@ namespace {
 
 using Palette = std::array<uint8_t, 768>;
 using DacBlock = std::vector<uint8_t>;  // the data bytes that followed one index write
-
-void throw_message(const char* message) { throw std::runtime_error(message); }
 
 Palette filled(uint8_t r, uint8_t g, uint8_t b) {
   Palette pal;
@@ -57,7 +56,7 @@ class Palettes : public ::testing::Test {
     settings.host = "none";
     settings.speed = pc::Speed::unthrottled;
     pc::machine_boot(settings);
-    zeq_set_exit_function(throw_message);
+    zeq_set_exit_function(throwing_exit);
     screen_set_video_mode();
   }
   void TearDown() override {
@@ -519,8 +518,8 @@ TEST_F(Palettes, DefaultPaletteHoldsEveryEntryOfTheBiosLayout) {
 std::string failure_of(const std::function<void()>& operation) {
   try {
     operation();
-  } catch (const std::runtime_error& failure) {
-    return failure.what();
+  } catch (const Exited& e) {
+    return e.message;
   }
   return "no fatal exit";
 }

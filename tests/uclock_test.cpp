@@ -2,19 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "tests/fatal_exit.h"
 #include "platform/host.h"
 #include "zeq/jerror.h"
 #include "zeq/misc.h"
 #include "zeq/uclock.h"
 
 namespace {
-
-void throw_message(const char* message) { throw std::runtime_error(message); }
 
 class Clock : public ::testing::Test {
  protected:
@@ -24,7 +22,7 @@ class Clock : public ::testing::Test {
     settings.host = "none";
     settings.speed = pc::Speed::unthrottled;
     pc::machine_boot(settings);
-    zeq_set_exit_function(throw_message);
+    zeq_set_exit_function(throwing_exit);
     screen_set_video_mode();
   }
   void TearDown() override {
@@ -93,8 +91,8 @@ TEST_F(Clock, BothOperationsRequireTheScreen) {
     try {
       operation();
       ADD_FAILURE() << "no fatal exit";
-    } catch (const std::runtime_error& failure) {
-      EXPECT_EQ(std::string(failure.what()), "Function Requires Screen Initialisation.");
+    } catch (const Exited& e) {
+      EXPECT_EQ(e.message, "Function Requires Screen Initialisation.");
     }
   }
 }
