@@ -93,8 +93,12 @@ class Host {
   Counters wake_at;
 };
 
-std::unique_ptr<Host> make_window_host(const Settings& settings);
-std::unique_ptr<Host> make_headless_host(const Settings& settings);
+// ---- The hosts this build offers ----------------------------------------------------
+// Each host unit registers itself before main() runs; settings.host picks one by its
+// name at boot ("none" is always there: no input, no output).
+using HostFactory = std::unique_ptr<Host> (*)(const Settings& settings);
+void register_host(const char* name, HostFactory make);  // each host unit registers itself
+std::vector<std::string> host_names();  // the registered names, sorted
 
 // ---- Inspection, for tests -----------------------------------------------------------
 uint8_t* conventional_memory();   // 1 MiB
