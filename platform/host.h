@@ -89,6 +89,10 @@ class Host {
   virtual void poll() {}
   // Called when a counter reaches the mark the backend last asked for.
   virtual void wake() {}
+  // The machine waits `ns` nanoseconds of host time: at period speed it runs ahead of the
+  // host's clock, or it idles until its next interrupt. The window and headless hosts
+  // sleep; a browser host yields to the page. Returning early (input arrived) is allowed.
+  virtual void wait(uint64_t ns);   // the default sleeps
   // The counters at which the backend wants wake() called; 0 means no mark.
   Counters wake_at;
 };

@@ -60,6 +60,15 @@ std::vector<BiosCall> calls;
 PortTap port_tap;
 std::unique_ptr<Host> host;  // last, so that it goes first at exit while the rest is there
 
+// The host decides how the machine waits; with no host the machine sleeps as the
+// default host would.
+void host_wait(uint64_t ns) {
+  if (host)
+    host->wait(ns);
+  else
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
 int64_t virtual_ns() {
   return static_cast<int64_t>(counter_values.port_accesses * kPortAccessNs + timing.video_bus_ns) +
          timing.virtual_adjust_ns;
@@ -74,7 +83,7 @@ void throttle(uint64_t now) {
     // input while a full-screen copy's bus time is paid for.
     while (ahead > 0) {
       int64_t slice = ahead < static_cast<int64_t>(kPollIntervalNs) ? ahead : static_cast<int64_t>(kPollIntervalNs);
-      std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+      host_wait(static_cast<uint64_t>(slice));
       now = host_nanoseconds();
       if (now - timing.last_poll_ns >= kPollIntervalNs) {
         timing.last_poll_ns = now;
@@ -217,6 +226,8 @@ namespace pc {
 
 using namespace vpc;
 
+void Host::wait(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
 namespace {
 void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from_settings);
 }
@@ -317,7 +328,7 @@ void idle() {
   ensure_booted();
   if (++counter_values.idles == wake_marks->idles) fire_wake();
   if (settings.speed == Speed::period) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(kIdleSleepNs));
+    host_wait(kIdleSleepNs);
     // The processor was halted: virtual time has passed as host time did.
     int64_t behind = static_cast<int64_t>(host_nanoseconds()) - virtual_ns();
     if (behind > 0) timing.virtual_adjust_ns += behind;
