@@ -96,12 +96,20 @@ class Host {
   virtual void wake() {}
   // The lock keys on the host's keyboard at boot, as the BIOS flags hold them.
   virtual uint8_t lock_keys() { return 0; }
+  // The machine waits `ns` nanoseconds of host time: at period speed it runs ahead of the
+  // host's clock, or it idles until its next interrupt. The window and headless hosts
+  // sleep; a browser host yields to the page. Returning early (input arrived) is allowed.
+  virtual void wait(uint64_t ns);   // the default sleeps
   // The counters at which the backend wants wake() called; 0 means no mark.
   Counters wake_at;
 };
 
-std::unique_ptr<Host> make_window_host(const Settings& settings);
-std::unique_ptr<Host> make_headless_host(const Settings& settings);
+// ---- The hosts this build offers ----------------------------------------------------
+// Each host unit registers itself before main() runs; settings.host picks one by its
+// name at boot ("none" is always there: no input, no output).
+using HostFactory = std::unique_ptr<Host> (*)(const Settings& settings);
+void register_host(const char* name, HostFactory make);  // each host unit registers itself
+std::vector<std::string> host_names();  // the registered names, sorted
 
 // ---- Inspection, for tests -----------------------------------------------------------
 uint8_t* conventional_memory();   // 1 MiB

@@ -18,10 +18,12 @@
 // Wake marks. The host's wake() is called exactly when a counter (pictures, idles,
 // port accesses) reaches the non-zero mark in Host::wake_at: a deterministic point,
 // never tied to host time, so a script replays identically on any machine.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/vpc.h"
@@ -59,6 +61,15 @@ std::vector<BiosCall> calls;
 PortTap port_tap;
 std::unique_ptr<Host> host;  // last, so that it goes first at exit while the rest is there
 
+// The host decides how the machine waits; with no host the machine sleeps as the
+// default host would.
+void host_wait(uint64_t ns) {
+  if (host)
+    host->wait(ns);
+  else
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
 int64_t virtual_ns() {
   return static_cast<int64_t>(counter_values.port_accesses * kPortAccessNs + timing.video_bus_ns) +
          timing.virtual_adjust_ns;
@@ -73,7 +84,7 @@ void throttle(uint64_t now) {
     // input while a full-screen copy's bus time is paid for.
     while (ahead > 0) {
       int64_t slice = ahead < static_cast<int64_t>(kPollIntervalNs) ? ahead : static_cast<int64_t>(kPollIntervalNs);
-      std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+      host_wait(static_cast<uint64_t>(slice));
       now = host_nanoseconds();
       if (now - timing.last_poll_ns >= kPollIntervalNs) {
         timing.last_poll_ns = now;
@@ -124,11 +135,35 @@ void deliver_interrupts() {
   in_interrupt = false;
 }
 
+struct RegisteredHost {
+  std::string name;
+  HostFactory make;
+};
+
+// Filled by the hosts' registrars during static initialisation, so it is built on
+// first use rather than relying on the order in which units initialise.
+std::vector<RegisteredHost>& host_registry() {
+  static std::vector<RegisteredHost> registry;
+  return registry;
+}
+
+// "headless, window or none": the choices a message offers.
+std::string host_choices() {
+  std::string choices;
+  for (const std::string& name : host_names()) choices += name + ", ";
+  if (!choices.empty()) choices.replace(choices.size() - 2, 2, " or ");
+  return choices + "none";
+}
+
 std::unique_ptr<Host> make_host(const Settings& s) {
-  if (s.host == "window") return make_window_host(s);
-  if (s.host == "headless") return make_headless_host(s);
   if (s.host == "none") return nullptr;
-  std::fprintf(stderr, "vpc: unknown host \"%s\": use window, headless or none\n", s.host.c_str());
+  for (const RegisteredHost& entry : host_registry())
+    if (entry.name == s.host) return entry.make(s);
+  if (s.host == "window")
+    std::fprintf(stderr, "vpc: this build has no window host (it was built without SDL2): use %s\n",
+                 host_choices().c_str());
+  else
+    std::fprintf(stderr, "vpc: unknown host \"%s\": use %s\n", s.host.c_str(), host_choices().c_str());
   std::exit(2);
 }
 
@@ -195,6 +230,8 @@ namespace pc {
 
 using namespace vpc;
 
+void Host::wait(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
 namespace {
 void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from_settings);
 }
@@ -243,6 +280,24 @@ void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from
 
 bool machine_booted() { return booted; }
 
+// ---- The hosts this build offers ----------------------------------------------------
+
+void register_host(const char* name, HostFactory make) {
+  for (RegisteredHost& entry : host_registry())
+    if (entry.name == name) {
+      entry.make = make;
+      return;
+    }
+  host_registry().push_back({name, make});
+}
+
+std::vector<std::string> host_names() {
+  std::vector<std::string> names;
+  for (const RegisteredHost& entry : host_registry()) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // ---- Ports, the interrupt flag, waiting -----------------------------------------------
 
 void outportb(uint16_t port, uint8_t value) {
@@ -278,7 +333,7 @@ void idle() {
   ensure_booted();
   if (++counter_values.idles == wake_marks->idles) fire_wake();
   if (settings.speed == Speed::period) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(kIdleSleepNs));
+    host_wait(kIdleSleepNs);
     // The processor was halted: virtual time has passed as host time did.
     int64_t behind = static_cast<int64_t>(host_nanoseconds()) - virtual_ns();
     if (behind > 0) timing.virtual_adjust_ns += behind;

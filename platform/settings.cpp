@@ -1,6 +1,7 @@
 // The virtual PC's settings, read from the environment when it boots by itself.
 //
 //   VPC_HOST     window | headless | none                 default window
+//                (the hosts this build offers, and none)
 //   VPC_SCRIPT   the headless host's input script         default none
 //   VPC_SCALE    1 to 10, the window's whole-number scale  default 3
 //   VPC_ASPECT   0 | 1, stretch the window to 4:3          default 0
@@ -11,9 +12,11 @@
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
 // A value outside these ends the process with a message on stderr and status 2.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -39,7 +42,19 @@ Settings settings_from_environment() {
   Settings s;
   std::string v;
   if (read_variable("VPC_HOST", v)) {
-    if (v != "window" && v != "headless" && v != "none") bad_value("VPC_HOST", v, "window, headless or none");
+    std::vector<std::string> names = host_names();
+    if (v != "none" && std::find(names.begin(), names.end(), v) == names.end()) {
+      std::string choices;
+      for (const std::string& name : names) choices += name + ", ";
+      if (!choices.empty()) choices.replace(choices.size() - 2, 2, " or ");
+      choices += "none";
+      if (v == "window") {
+        std::fprintf(stderr, "vpc: VPC_HOST=window: this build has no window host (it was built without SDL2): use %s\n",
+                     choices.c_str());
+        std::exit(2);
+      }
+      bad_value("VPC_HOST", v, choices.c_str());
+    }
     s.host = v;
   }
   if (read_variable("VPC_SCRIPT", v)) s.script = v;

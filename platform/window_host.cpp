@@ -199,8 +199,14 @@ class WindowHost : public Host {
   int mickey_x_ = 0, mickey_y_ = 0;
 };
 
+std::unique_ptr<Host> make_window_host(const Settings& settings) { return std::make_unique<WindowHost>(settings); }
+
+[[maybe_unused]] const bool registered = (register_host("window", make_window_host), true);
+
 }  // namespace
 
-std::unique_ptr<Host> make_window_host(const Settings& settings) { return std::make_unique<WindowHost>(settings); }
+// The vpc_window target's link options name this symbol, so that every program that
+// links the host keeps this unit, and with it the registrar above.
+extern "C" void vpc_link_window_host() {}
 
 }  // namespace pc

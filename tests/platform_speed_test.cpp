@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "platform/host.h"
@@ -53,6 +54,50 @@ TEST(PlatformSpeed, PeriodIdleSleepsInsteadOfSpinning) {
     for (int i = 0; i < 20; ++i) pc::idle();
   });
   EXPECT_GE(ms, 20.0);
+}
+
+// A host that counts the waits the machine asks of it, and sleeps them
+// as the default does.
+struct WaitCount {
+  int waits = 0;
+};
+class CountingHost : public pc::Host {
+ public:
+  explicit CountingHost(WaitCount& count) : count_(count) {}
+  void wait(uint64_t ns) override {
+    ++count_.waits;
+    Host::wait(ns);
+  }
+
+ private:
+  WaitCount& count_;
+};
+
+void boot_with(pc::Speed speed, WaitCount& count) {
+  pc::Settings s;
+  s.speed = speed;
+  pc::machine_boot(s, std::make_unique<CountingHost>(count));
+}
+
+TEST(PlatformSpeed, PeriodSpeedWaitsThroughTheHost) {
+  WaitCount count;
+  boot_with(pc::Speed::period, count);
+  for (int i = 0; i < 5; ++i) pc::idle();
+  int after_idles = count.waits;
+  EXPECT_GT(after_idles, 0);
+  for (int i = 0; i < 7; ++i) present();
+  pc::inportb(0x80);
+  EXPECT_GT(count.waits, after_idles);
+}
+
+TEST(PlatformSpeed, UnthrottledMachineNeverWaits) {
+  WaitCount count;
+  boot_with(pc::Speed::unthrottled, count);
+  for (int i = 0; i < 200; ++i) {
+    pc::idle();
+    present();
+  }
+  EXPECT_EQ(count.waits, 0);
 }
 
 }  // namespace
