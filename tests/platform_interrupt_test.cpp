@@ -85,16 +85,14 @@ TEST(PlatformKeyboard, WithoutEndOfInterruptTheNextByteWaits) {
   EXPECT_EQ(kb.bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
 }
 
-TEST(PlatformKeyboard, WithoutAHandlerBytesWaitAndCanBePolled) {
+TEST(PlatformKeyboard, WithoutAHandlerBytesCanBePolledWithInterruptsDisabled) {
   boot();
+  pc::disable();  // or else the BIOS's own handler takes them
   pc::host_queue_key_byte(0x2C);
   EXPECT_EQ(pc::inportb(0x64) & 1, 1);
   EXPECT_EQ(pc::inportb(0x60), 0x2C);
   EXPECT_EQ(pc::inportb(0x64) & 1, 0);
-
-  pc::host_queue_key_byte(0x2D);
-  install_keyboard_handler();  // a handler installed later gets what waited
-  EXPECT_EQ(kb.bytes, (std::vector<uint8_t>{0x2D}));
+  pc::enable();
 }
 
 TEST(PlatformKeyboard, ShiftFlagsComeFromTheBiosDataArea) {

@@ -2,6 +2,8 @@
 // sprite files and font files, and reading PSF console fonts and glyph text.
 #include "tools/qlx_formats.h"
 
+#include "platform/safe_file.h"  // every output replaces its file whole or not at all
+
 #include <zlib.h>  // gzip-compressed console fonts
 
 #include <cerrno>
@@ -33,12 +35,7 @@ std::string read_file(const std::string& path, Bytes& bytes, size_t limit) {
 }
 
 std::string write_file(const std::string& path, const Bytes& bytes) {
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  if (!fp) return path + ": cannot create: " + std::strerror(errno);
-  const size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  const bool closed = std::fclose(fp) == 0;
-  if (put != bytes.size() || !closed) return path + ": write error";
-  return {};
+  return pc::write_file_safely(path, bytes.data(), bytes.size());
 }
 
 std::string gunzip_if_compressed(const Bytes& in, Bytes& out, size_t limit) {

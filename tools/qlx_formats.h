@@ -14,6 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- Files --------------------------------------------------------------------------------
 std::string read_file(const std::string& path, Bytes& bytes, size_t limit = 64u << 20);
+// Through a temporary file renamed into place: a failed write leaves the old file.
 std::string write_file(const std::string& path, const Bytes& bytes);
 // gzip data is inflated, anything else handed back as it is.
 std::string gunzip_if_compressed(const Bytes& in, Bytes& out, size_t limit = 64u << 20);
