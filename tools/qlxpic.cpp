@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1], in = argv[2], out = argv[3];
+  if (std::string e = qlx::check_output_is_no_input(out, {in}); !e.empty()) return fail(e);
+  if (command == "encode" || command == "palette") {
+    const char* what = command == "encode" ? "a packed picture" : "a palette file";
+    if (std::string e = qlx::check_output_is_no_png(out, what); !e.empty()) return fail(e);
+  }
   qlx::Picture picture;
   if (command == "encode") {
     if (std::string e = picture_from_png(in, picture); !e.empty()) return fail(e);
