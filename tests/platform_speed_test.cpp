@@ -8,6 +8,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ void present() { pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, sc
 
 // Boots and presents once, so that virtual time and host time start level.
 void boot(pc::Speed speed) {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = speed;
-  pc::machine_boot(s);
+  test_support::boot_silent_machine("vbe2", speed);
   present();
   pc::inportb(0x80);
 }
@@ -74,9 +72,7 @@ class CountingHost : public pc::Host {
 };
 
 void boot_with(pc::Speed speed, WaitCount& count) {
-  pc::Settings s;
-  s.speed = speed;
-  pc::machine_boot(s, std::make_unique<CountingHost>(count));
+  test_support::boot_silent_machine(std::make_unique<CountingHost>(count), speed);
 }
 
 TEST(PlatformSpeed, PeriodSpeedWaitsThroughTheHost) {

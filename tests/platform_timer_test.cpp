@@ -7,14 +7,12 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 void boot() {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = pc::Speed::unthrottled;
-  pc::machine_boot(s);
+  test_support::boot_silent_machine();
 }
 
 uint16_t latch_count() {
