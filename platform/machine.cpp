@@ -22,8 +22,8 @@
 // runs free.
 //
 // Interrupts. With interrupts enabled and no handler running, the slow path gives
-// the keyboard handler on vector 9 one byte per call while IRQ 1 is not in service
-// (the handler's end-of-interrupt frees it), and the mouse driver's event handler
+// the keyboard handler on vector 9 (the program's, or else the BIOS's) one byte per
+// call while IRQ 1 is not in service (the handler's end-of-interrupt frees it), and the mouse driver's event handler
 // its pending events. Handlers run with interrupts disabled and are never
 // re-entered.
 //
@@ -34,6 +34,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/vpc.h"
@@ -137,13 +139,16 @@ void deliver_interrupts() {
   if (!interrupt_flag || in_interrupt) return;
   in_interrupt = true;
   for (;;) {
+    // Vector 9 with no handler of the program's is the BIOS's own, which keeps the
+    // keys in its buffer for int 16h.
     InterruptHandler keyboard = protected_mode_handler(9);
-    if (keyboard != nullptr && keyboard_byte_waiting() && pic_can_deliver(1)) {
+    if (keyboard_byte_waiting() && pic_can_deliver(1)) {
       keyboard_latch_next();
       pic_set_in_service(1);
       pic_request(1, keyboard_byte_waiting());
       interrupt_flag = false;
-      keyboard();
+      if (keyboard != nullptr) keyboard();
+      else bios_keyboard_interrupt();
       interrupt_flag = true;  // the handler's interrupt return
       continue;
     }
@@ -158,11 +163,35 @@ void deliver_interrupts() {
   in_interrupt = false;
 }
 
+struct RegisteredHost {
+  std::string name;
+  HostFactory make;
+};
+
+// Filled by the hosts' registrars during static initialisation, so it is built on
+// first use rather than relying on the order in which units initialise.
+std::vector<RegisteredHost>& host_registry() {
+  static std::vector<RegisteredHost> registry;
+  return registry;
+}
+
+// "headless, window or none": the choices a message offers.
+std::string host_choices() {
+  std::string choices;
+  for (const std::string& name : host_names()) choices += name + ", ";
+  if (!choices.empty()) choices.replace(choices.size() - 2, 2, " or ");
+  return choices + "none";
+}
+
 std::unique_ptr<Host> make_host(const Settings& s) {
-  if (s.host == "window") return make_window_host(s);
-  if (s.host == "headless") return make_headless_host(s);
   if (s.host == "none") return nullptr;
-  std::fprintf(stderr, "vpc: unknown host \"%s\": use window, headless or none\n", s.host.c_str());
+  for (const RegisteredHost& entry : host_registry())
+    if (entry.name == s.host) return entry.make(s);
+  if (s.host == "window")
+    std::fprintf(stderr, "vpc: this build has no window host (it was built without SDL2): use %s\n",
+                 host_choices().c_str());
+  else
+    std::fprintf(stderr, "vpc: unknown host \"%s\": use %s\n", s.host.c_str(), host_choices().c_str());
   std::exit(2);
 }
 
@@ -275,14 +304,33 @@ void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from
   delay_port_boot();
   keyboard_controller_boot();
   video_bios_boot(s.profile);
-  mouse_driver_boot();
+  mouse_driver_boot(s.profile);
 
   host = host_from_settings ? make_host(s) : std::move(given);
   if (host) wake_marks = &host->wake_at;
+  bios_keyboard_boot(s.lock_keys ? *s.lock_keys : host ? host->lock_keys() : 0);
 }
 }  // namespace
 
 bool machine_booted() { return booted; }
+
+// ---- The hosts this build offers ----------------------------------------------------
+
+void register_host(const char* name, HostFactory make) {
+  for (RegisteredHost& entry : host_registry())
+    if (entry.name == name) {
+      entry.make = make;
+      return;
+    }
+  host_registry().push_back({name, make});
+}
+
+std::vector<std::string> host_names() {
+  std::vector<std::string> names;
+  for (const RegisteredHost& entry : host_registry()) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // ---- Ports, the interrupt flag, waiting -----------------------------------------------
 
@@ -378,7 +426,11 @@ void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
     dac_get(i, six);
     for (int c = 0; c < 3; ++c) colours[i][c] = static_cast<uint8_t>(six[c] * 255 / 63);
   }
-  const uint8_t* screen = visible_screen_memory();
+  // What video memory holds, with the mouse driver's pointer over it where the
+  // driver draws one: the pointer is on the monitor only, never in video memory.
+  uint8_t screen[kScreenBytes];
+  std::memcpy(screen, visible_screen_memory(), kScreenBytes);
+  mouse_compose_pointer(screen);
   for (int p = 0; p < kScreenBytes; ++p) {
     const uint8_t* c = colours[screen[p]];
     rgb[p * 3] = c[0];

@@ -82,14 +82,18 @@ const uint8_t* visible_screen_memory();
 int current_video_mode();
 bool linear_mode_on();
 
+void bios_keyboard_boot(uint8_t lock_keys);  // 417h's lock bits (40h Caps, 20h Num, 10h Scroll)
+void bios_keyboard_interrupt();  // the BIOS's IRQ 1 handler: keys into the buffer at 41Eh
 void keyboard_bios(RealModeRegs& regs);  // int 16h
 
-void mouse_driver_boot();
+void mouse_driver_boot(const MachineProfile& profile);
 void mouse_driver(RealModeRegs& regs);  // int 33h
 void mouse_motion(int dx_mickeys, int dy_mickeys);
 void mouse_buttons(unsigned buttons);
 bool mouse_event_waiting();
 void mouse_deliver_event();  // calls the registered handler once, at interrupt time
+// Draws the driver's pointer, when it shows one (mode 13h), into a copy of the screen.
+void mouse_compose_pointer(uint8_t screen[kScreenBytes]);
 
 // ---- DPMI services (dpmi.cpp) --------------------------------------------------------
 void dpmi_boot();

@@ -20,6 +20,7 @@
 #include "zeq/jerror.h"
 #include "zeq/misc.h"
 #include "zeq/palette.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ class Palettes : public ::testing::Test {
  protected:
   void SetUp() override {
     screen_restore_video_mode();
-    pc::Settings settings;
-    settings.host = "none";
-    settings.speed = pc::Speed::unthrottled;
-    pc::machine_boot(settings);
+    test_support::boot_silent_machine();
     zeq_set_exit_function(throwing_exit);
     screen_set_video_mode();
   }

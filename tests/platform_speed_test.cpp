@@ -9,6 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ void present() { pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, sc
 
 // Boots and presents once, so that virtual time and host time start level.
 void boot(pc::Speed speed) {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = speed;
-  pc::machine_boot(s);
+  test_support::boot_silent_machine("vbe2", speed);
   present();
   pc::inportb(0x80);
 }
@@ -53,10 +51,7 @@ TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
 // the next timer interrupt; the host's clock keeps up with the machine's.
 TEST(PlatformSpeed, PeriodIdleWaitsInHostTime) {
   double ms = milliseconds_for([] {
-    pc::Settings s;
-    s.host = "none";
-    s.speed = pc::Speed::period;
-    pc::machine_boot(s);
+    test_support::boot_silent_machine("vbe2", pc::Speed::period);
     for (int i = 0; i < 20; ++i) {
       pc::inportb(0x40);
       pc::idle();
@@ -85,9 +80,7 @@ class CountingHost : public pc::Host {
 };
 
 void boot_with(pc::Speed speed, WaitCount& count) {
-  pc::Settings s;
-  s.speed = speed;
-  pc::machine_boot(s, std::make_unique<CountingHost>(count));
+  test_support::boot_silent_machine(std::make_unique<CountingHost>(count), speed);
 }
 
 TEST(PlatformSpeed, PeriodSpeedWaitsThroughTheHost) {

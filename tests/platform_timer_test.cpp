@@ -12,6 +12,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ constexpr uint64_t kFrameNs = kNsPerSecond / 70;
 constexpr uint64_t kRetraceStartNs = (404 * kFrameNs + 448) / 449;  // line 404 of 449
 
 void boot(pc::Speed speed = pc::Speed::unthrottled) {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = speed;
-  pc::machine_boot(s);
+  test_support::boot_silent_machine("vbe2", speed);
 }
 
 // The first machine time at which `clocks` input clocks have passed since boot.

@@ -12,6 +12,7 @@
 #include "zeq/jerror.h"
 #include "zeq/misc.h"
 #include "zeq/uclock.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ class Clock : public ::testing::Test {
   // written: readings then fall on ticks and counts counted from that point.
   void boot() {
     screen_restore_video_mode();
-    pc::Settings settings;
-    settings.host = "none";
-    settings.speed = pc::Speed::unthrottled;
-    pc::machine_boot(settings);
+    test_support::boot_silent_machine();
     zeq_set_exit_function(throwing_exit);
     screen_set_video_mode();
     pc::set_port_tap([this](uint16_t port, uint8_t, bool is_write) {
