@@ -36,15 +36,6 @@ uint64_t counter_value(const Counters& c, ScriptCounter which) {
   return 0;
 }
 
-const char* counter_name(ScriptCounter which) {
-  switch (which) {
-    case ScriptCounter::pictures: return "pictures";
-    case ScriptCounter::idles: return "idles";
-    case ScriptCounter::ports: return "ports";
-  }
-  return "?";
-}
-
 class HeadlessHost;
 HeadlessHost* active_host = nullptr;  // for the note at exit when the script is unfinished
 
@@ -200,7 +191,7 @@ class HeadlessHost : public Host {
     if (command.action == ScriptAction::wait) {
       uint64_t reached = counter_value(counters(), command.counter) + command.count - host->wait_target_;
       std::fprintf(stderr, "headless: the program ended before its script did: %s line %d (wait %s %llu) had reached %llu\n",
-                   host->script_name_.c_str(), command.line, counter_name(command.counter),
+                   host->script_name_.c_str(), command.line, script_counter_name(command.counter),
                    static_cast<unsigned long long>(command.count), static_cast<unsigned long long>(reached));
     } else {
       std::fprintf(stderr, "headless: the program ended before its script did: %s line %d not reached\n",
@@ -248,8 +239,6 @@ std::string read_script(const std::string& name) {
   return text;
 }
 
-}  // namespace
-
 std::unique_ptr<Host> make_headless_host(const Settings& settings) {
   if (settings.script.empty()) script_error("no input script: name its file in VPC_SCRIPT");
   std::string script = read_script(settings.script);
@@ -258,5 +247,13 @@ std::unique_ptr<Host> make_headless_host(const Settings& settings) {
     script_error(settings.script + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
   return std::make_unique<HeadlessHost>(settings.script, std::move(parsed.commands));
 }
+
+[[maybe_unused]] const bool registered = (register_host("headless", make_headless_host), true);
+
+}  // namespace
+
+// The vpc_headless target's link options name this symbol, so that every program that
+// links the host keeps this unit, and with it the registrar above.
+extern "C" void vpc_link_headless_host() {}
 
 }  // namespace pc
