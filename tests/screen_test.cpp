@@ -314,7 +314,7 @@ TEST_F(Screen, FatalEndRestoresTheTextModeBeforeItsReport) {
 
 TEST_F(Screen, FullScreenCopyOfABufferNotOf320By200EndsTheProgramUnread) {
   for (const auto& [w, h] : {std::pair{319, 200}, std::pair{320, 199}, std::pair{321, 200}, std::pair{1, 1}}) {
-    const ChildResult r = run_in_child([w = w, h = h] {
+    const ProcessResult r = run_in_child([w = w, h = h] {
       boot("vbe2");
       screen_set_app_title("PebbleDriftSaga");
       if (screen_set_video_mode() != 1) return;
