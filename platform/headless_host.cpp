@@ -362,8 +362,6 @@ std::string read_script(const std::string& name) {
   return text;
 }
 
-}  // namespace
-
 std::unique_ptr<Host> make_headless_host(const Settings& settings) {
   if (settings.script.empty()) script_error("no input script: name its file in VPC_SCRIPT");
   std::string script = read_script(settings.script);
@@ -372,5 +370,13 @@ std::unique_ptr<Host> make_headless_host(const Settings& settings) {
     script_error(settings.script + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
   return std::make_unique<HeadlessHost>(settings.script, std::move(parsed.commands));
 }
+
+[[maybe_unused]] const bool registered = (register_host("headless", make_headless_host), true);
+
+}  // namespace
+
+// The vpc_headless target's link options name this symbol, so that every program that
+// links the host keeps this unit, and with it the registrar above.
+extern "C" void vpc_link_headless_host() {}
 
 }  // namespace pc

@@ -77,6 +77,14 @@ class WindowHost : public Host {
 
   ~WindowHost() override { close(); }
 
+  // The keyboard's Caps, Num and Scroll Lock as the BIOS finds them at boot.
+  uint8_t lock_keys() override {
+    SDL_PumpEvents();
+    const SDL_Keymod mod = SDL_GetModState();
+    return static_cast<uint8_t>((mod & KMOD_CAPS ? 0x40 : 0) | (mod & KMOD_NUM ? 0x20 : 0) |
+                                (mod & KMOD_SCROLL ? 0x10 : 0));
+  }
+
   void poll() override {
     if (!window_) return;
     SDL_Event event;
@@ -191,8 +199,14 @@ class WindowHost : public Host {
   int mickey_x_ = 0, mickey_y_ = 0;
 };
 
+std::unique_ptr<Host> make_window_host(const Settings& settings) { return std::make_unique<WindowHost>(settings); }
+
+[[maybe_unused]] const bool registered = (register_host("window", make_window_host), true);
+
 }  // namespace
 
-std::unique_ptr<Host> make_window_host(const Settings& settings) { return std::make_unique<WindowHost>(settings); }
+// The vpc_window target's link options name this symbol, so that every program that
+// links the host keeps this unit, and with it the registrar above.
+extern "C" void vpc_link_window_host() {}
 
 }  // namespace pc
