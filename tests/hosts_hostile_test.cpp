@@ -11,9 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "tests/game_process.h"
+#include "tests/support/process.h"
 
 namespace {
+
+using test_support::GameProcess;
+using test_support::ProcessResult;
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,7 +68,7 @@ TEST(HostileSurroundings, TimeLimitEndsARunThatReachesNoPumpPoint) {
     Clock::time_point started = Clock::now();
     game.start("time-limit 2\nwait pictures 1\nkey Space\nwait pictures 1000000\n");
     Clock::duration took = run_time(game, started, std::chrono::seconds(30));
-    GameResult result = game.finish();
+    ProcessResult result = game.finish();
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_TRUE(result.exited()) << result.status;
     EXPECT_EQ(result.exit_code(), 124);
