@@ -11,6 +11,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 #include "zeq/kb.h"
 
 namespace {
@@ -20,9 +21,7 @@ constexpr uint16_t kZeroFlag = 0x40;
 
 void boot(std::optional<uint8_t> lock_keys = std::nullopt) {
   kb_closedown();
-  pc::Settings settings;
-  settings.host = "none";
-  settings.speed = pc::Speed::unthrottled;
+  pc::Settings settings = test_support::silent_settings();
   settings.lock_keys = lock_keys;
   pc::machine_boot(settings);
   for (auto& held : __zeq_kb_state) held = 0;

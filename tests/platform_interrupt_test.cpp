@@ -8,15 +8,13 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 void boot(std::unique_ptr<pc::Host> host = nullptr) {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = pc::Speed::unthrottled;
-  if (host) pc::machine_boot(s, std::move(host));
-  else pc::machine_boot(s);
+  if (host) test_support::boot_silent_machine(std::move(host));
+  else test_support::boot_silent_machine();
 }
 
 // ---- The keyboard ----------------------------------------------------------------

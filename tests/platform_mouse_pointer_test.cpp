@@ -12,6 +12,8 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "tests/game_e2e.h"
+#include "tests/support/machine.h"
+#include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/misc.h"
@@ -19,14 +21,12 @@
 
 namespace {
 
+using namespace test_support;
+
 using Rgb = std::vector<uint8_t>;
 
 void boot(const char* profile_name) {
-  pc::Settings settings;
-  settings.host = "none";
-  settings.speed = pc::Speed::unthrottled;
-  ASSERT_TRUE(pc::profile_by_name(profile_name, settings.profile));
-  pc::machine_boot(settings);
+  test_support::boot_silent_machine(profile_name);
   __zeq_screen_initted = 0;
   __zeq_mouse_initted = 0;
   __zeq_mouse_visible = 0;
@@ -181,8 +181,8 @@ TEST(NoMouseDriver, TheGamePlaysAsUsual) {
                              "wait pictures 20\n" +
                              kQuitFromMenu;
   RunDir with_mouse, without_mouse;
-  const GameResult usual = run_game(with_mouse, script, "vbe2");
-  const GameResult mouseless = run_game(without_mouse, script, "nomouse");
+  const ProcessResult usual = run_game(with_mouse, script, "vbe2");
+  const ProcessResult mouseless = run_game(without_mouse, script, "nomouse");
   ASSERT_EQ(usual.exit_code(), 0);
   EXPECT_EQ(mouseless.exit_code(), 0);
   EXPECT_EQ(mouseless.output, usual.output);

@@ -21,11 +21,11 @@
 
 #include "platform/png_image.h"
 #include "platform/safe_file.h"
-#include "tests/child_process.h"
-#include "tests/game_process.h"
+#include "tests/support/process.h"
 
 namespace {
 
+using namespace test_support;
 namespace fs = std::filesystem;
 
 class SafeFile : public ::testing::Test {
@@ -145,7 +145,7 @@ TEST_F(SafeFile, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   for (bool ignore_xfsz : {false, true}) {
     SCOPED_TRACE(ignore_xfsz ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
     put(path("picture.qlx"), old_text);
-    const ChildResult child = run_in_child([&] {
+    const ProcessResult child = run_in_child([&] {
       if (ignore_xfsz) signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{4096, 4096};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -167,7 +167,7 @@ TEST_F(SafeFile, ASignalDuringAWriteRemovesTheTemporaryThenEndsTheProcessByIt) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     put(path("out.bin"), "old");
-    const ChildResult child = run_in_child([&] {
+    const ProcessResult child = run_in_child([&] {
       signal(sig, SIG_DFL);
       pc::SafeFileWriter writer;
       if (!writer.open(path("out.bin")).empty() || !writer.write("half", 4).empty()) _exit(1);
@@ -190,7 +190,7 @@ void report_and_die(int sig) {
 }
 
 TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnored) {
-  const ChildResult handled = run_in_child([&] {
+  const ProcessResult handled = run_in_child([&] {
     signal(SIGINT, report_and_die);
     pc::SafeFileWriter writer;
     if (!writer.open(path("out.bin")).empty() || !writer.write("half", 4).empty()) _exit(1);
@@ -201,7 +201,7 @@ TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnore
   EXPECT_EQ(handled.output, "own handler\n");
   EXPECT_TRUE(names().empty());
 
-  const ChildResult ignored = run_in_child([&] {
+  const ProcessResult ignored = run_in_child([&] {
     signal(SIGHUP, SIG_IGN);
     pc::SafeFileWriter writer;
     if (!writer.open(path("out.bin")).empty() || !writer.write("whole", 5).empty()) _exit(1);
@@ -241,7 +241,7 @@ TEST(SafeFileInTheGame, ScreenshotsCutShortBySignalsLeaveWholePicturesAndNoTempo
     ASSERT_TRUE(game.wait_for_file("shot.png"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(game.pid(), sig);
-    const GameResult result = game.finish();
+    const ProcessResult result = game.finish();
     EXPECT_TRUE(result.killed_by(sig)) << result.status << "\n" << game.error_output();
     pc::PngImage shot;
     EXPECT_EQ(pc::read_png((game.dir() / "shot.png").string(), shot), "");

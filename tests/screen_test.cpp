@@ -13,21 +13,20 @@
 
 #include "tests/fatal_exit.h"
 #include "platform/host.h"
-#include "tests/child_process.h"
+#include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
 #include "zeq/misc.h"
+#include "tests/support/machine.h"
 
 namespace {
 
+using namespace test_support;
+
 // A fresh machine of the given kind and a library that has not set the screen up.
 void boot(const char* profile_name) {
-  pc::Settings settings;
-  settings.host = "none";
-  settings.speed = pc::Speed::unthrottled;
-  ASSERT_TRUE(pc::profile_by_name(profile_name, settings.profile)) << profile_name;
-  pc::machine_boot(settings);
+  test_support::boot_silent_machine(profile_name);
   __zeq_screen_initted = 0;
   __zeq_is_13h = 0;
   __zeq_is_linear = 0;
@@ -296,7 +295,7 @@ TEST_F(Screen, PagesAreOneAndNoScreenBuffer) {
 void print_video_mode_at_exit() { std::printf("video mode %d\n", pc::video_mode()); }
 
 TEST_F(Screen, FatalEndRestoresTheTextModeBeforeItsReport) {
-  const ChildResult r = run_in_child([] {
+  const ProcessResult r = run_in_child([] {
     boot("vbe2");
     screen_set_app_title("PebbleDriftSaga");
     if (screen_set_video_mode() != 1) return;
@@ -314,7 +313,7 @@ TEST_F(Screen, FatalEndRestoresTheTextModeBeforeItsReport) {
 
 TEST_F(Screen, FatalErrorInsideTheFatalPathStillReportsOnce) {
   // With a full trace stack the restore itself overflows the stack.
-  const ChildResult r = run_in_child([] {
+  const ProcessResult r = run_in_child([] {
     boot("novbe");
     if (screen_set_video_mode() != 1) return;
     std::atexit(print_video_mode_at_exit);
