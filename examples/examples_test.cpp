@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,19 @@ struct ExampleRun {
 
 const ExampleRun kRuns[] = {
     {"mouse_paint", "mouse_paint", "mouse_paint", "vbe2",
-     {"start", "over", "away", "colour", "drawn", "cleared"}, {{"start", "away"}}},
+     {"start", "over", "colour", "drawn", "cleared"}, {{"start", "away"}}},
     {"mouse_paint_13h", "mouse_paint", "mouse_paint", "novbe",
-     {"start", "over", "away", "colour", "drawn", "cleared"}, {{"start", "away"}}},
+     {"start", "over", "colour", "drawn", "cleared"}, {{"start", "away"}}},
     // Without a mouse driver the program runs as usual, and nothing follows the mouse.
     {"mouse_paint_nomouse", "mouse_paint", "mouse_paint", "nomouse",
      {"start"}, {{"start", "over", "away", "colour", "drawn", "cleared"}}},
     {"palette_fades", "palette_fades", "palette_fades", "vbe2",
-     {"colours", "grey", "red", "turned", "black"}, {{"colours", "back"}}},
+     {"colours", "grey", "red", "turned", "black"}, {}},
     {"lines_rects_stencils", "lines_rects_stencils", "lines_rects_stencils", "vbe2", {"picture"}, {}},
     {"sprite_collisions", "sprite_collisions", "sprite_collisions", "vbe2", {"walking", "met"}, {{"met", "later"}}},
 };
+
+void PrintTo(const ExampleRun& run, std::ostream* out) { *out << run.name; }
 
 bool refreshing() {
   const char* v = std::getenv("PDS_REFRESH_EXAMPLE_PICTURES");

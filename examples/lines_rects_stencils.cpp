@@ -4,7 +4,7 @@
 // running off the buffer's edge. Below, on stripes: a shape whose colour-0 pixels are
 // holes, copied as a stencil (the stripes show through) and as a plain copy (the
 // holes come out black), and once more as a stencil half off the bottom edge.
-// Any key ends the program.
+// A character key ends the program.
 #include <cstdio>
 
 #include "zeq/zeq.h"
@@ -48,7 +48,8 @@ buffer_rec* make_shape() {
   buff_fillNC(shape, 40);
   buff_draw_rect(shape, 12, 10, 51, 37, kBlack);
   buff_draw_rect(shape, 20, 17, 43, 30, 44);
-  for (int k = 0; k < 64; k += 12) buff_draw_line(shape, k, 0, k + 16, 47, kBlack);
+  for (int k = 0; k < 64; k += 12)
+    for (int w = 0; w < 3; ++w) buff_draw_line(shape, k + w, 0, k + w + 16, 47, kBlack);
   buff_draw_rect(shape, 28, 21, 35, 26, kWhite);
   return shape;
 }

@@ -6,6 +6,7 @@
 // library draws the pointer itself, from the driver's movement callback; in mode 13h
 // (a PC without VBE 2.0) the mouse driver draws it. Either way the pointer is hidden
 // while the program changes what is under it, and shown again after.
+#include <algorithm>
 #include <cstdio>
 
 #include "zeq/zeq.h"
@@ -15,8 +16,10 @@ namespace {
 constexpr int kEscape = 27;
 constexpr int kLeftButton = 1, kRightButton = 2;
 constexpr int kSwatchTop = 184, kSwatchWidth = 20;
-constexpr int kCanvasColour = 0x18;  // a dark grey of the default palette
+constexpr int kCanvasColour = 19;  // a dark grey of the default palette
 constexpr int kFrameColour = 7;
+// The swatches' colours: the default palette's bright hues, then white, greys, black.
+constexpr int kSwatches[16] = {40, 41, 42, 44, 46, 48, 50, 52, 54, 32, 34, 36, 38, 15, 7, 0};
 
 // A picture for the pointer to pass over: nested frames in the default palette's
 // colour ramps, with a diagonal cross.
@@ -30,7 +33,7 @@ void draw_swatches(buffer_rec* b, int chosen) {
   for (int i = 0; i < 16; ++i) {
     const int x = i * kSwatchWidth;
     buff_draw_rect(b, x, kSwatchTop, x + kSwatchWidth - 1, 199, i == chosen ? 15 : 0);
-    buff_draw_rect(b, x + 2, kSwatchTop + 2, x + kSwatchWidth - 3, 197, 32 + 12 * i);
+    buff_draw_rect(b, x + 2, kSwatchTop + 2, x + kSwatchWidth - 3, 197, kSwatches[i]);
   }
 }
 
@@ -43,8 +46,6 @@ void clear_canvas(buffer_rec* b) {
 // Shows a rectangle of the composed picture on the screen, with the pointer out of
 // the way while it is copied.
 void show(buffer_rec* b, int x1, int y1, int x2, int y2) {
-  if (x1 > x2) { const int t = x1; x1 = x2; x2 = t; }
-  if (y1 > y2) { const int t = y1; y1 = y2; y2 = t; }
   mouse_hide_pointer();
   screen_blit_buff_to(x1, y1, b, x1, y1, x2, y2);
   mouse_show_pointer();
@@ -61,7 +62,7 @@ int main() {
   screen_block_set_pal(__zeq_pal);
 
   buffer_rec* picture = buff_init(320, 200);
-  int colour = 32;
+  int colour = kSwatches[0];
   clear_canvas(picture);
   draw_swatches(picture, 0);
   screen_blit_fs_buffer(picture);
@@ -74,16 +75,18 @@ int main() {
     const bool pressed = (buttons & kLeftButton) && !(last_buttons & kLeftButton);
     if ((buttons & kLeftButton) && y >= kSwatchTop) {
       if (pressed) {
-        colour = 32 + 12 * (x / kSwatchWidth);
+        colour = kSwatches[x / kSwatchWidth];
         draw_swatches(picture, x / kSwatchWidth);
         show(picture, 0, kSwatchTop, 319, 199);
       }
     } else if ((buttons & kLeftButton) && !pressed && last_y < kSwatchTop) {
-      // A stroke: the line from where the pointer was on the last pass.
+      // A stroke: the line from where the pointer was on the last pass, with a brush
+      // of 2 x 2 pixels.
       buff_set_clip_region(picture, 0, 0, 319, kSwatchTop - 1);
-      buff_draw_line(picture, last_x, last_y, x, y, colour);
+      for (int d = 0; d < 4; ++d) buff_draw_line(picture, last_x + d % 2, last_y + d / 2, x + d % 2, y + d / 2, colour);
       buff_reset_clip_region(picture);
-      show(picture, last_x, last_y, x, y < kSwatchTop ? y : kSwatchTop - 1);
+      show(picture, std::min(last_x, x), std::min(last_y, y), std::max(last_x, x) + 1,
+           std::min(std::max(last_y, y) + 1, kSwatchTop - 1));
     } else if ((buttons & kRightButton) && !(last_buttons & kRightButton)) {
       clear_canvas(picture);
       show(picture, 0, 0, 319, kSwatchTop - 1);

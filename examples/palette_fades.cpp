@@ -2,8 +2,9 @@
 // the palette changed under it: faded in from black, faded to its grey and its red
 // versions, to a palette whose colours are turned round, back, and out to black.
 // Each fade takes a set time, measured by the library's microsecond clock, however
-// fast the PC is. A key (any character key) starts the next fade; Escape ends the
-// program at any pause.
+// fast the PC is. When a fade is over, its marker in the row along the bottom
+// lights up. A character key starts the next fade; Escape ends the program at any
+// pause.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr uint32_t kFadeMicroseconds = 600000;
 constexpr signed char kEscape = 27;
+constexpr int kFades = 6;  // in, then five from one palette to the next
 
 // Sixteen rows of sixteen colour squares, colour 16 x row + column, on black.
 void draw_colours(buffer_rec* b) {
@@ -23,6 +25,15 @@ void draw_colours(buffer_rec* b) {
     const int x = 8 + (c % 16) * 19, y = 4 + (c / 16) * 12;
     buff_draw_rect(b, x, y, x + 16, y + 9, c);
   }
+}
+
+// The row of markers, one a fade, the first `done` of them lit, shown at once.
+void show_markers(buffer_rec* b, int done) {
+  for (int i = 0; i < kFades; ++i) {
+    const int x = 100 + 20 * i;
+    buff_draw_rect(b, x, 196, x + 14, 198, i < done ? 15 : 8);
+  }
+  screen_blit_fs_buffer(b);
 }
 
 // Every colour's red, green and blue turned round: red takes green's value, green
@@ -56,7 +67,7 @@ int main() {
   buffer_rec* picture = buff_init(320, 200);
   draw_colours(picture);
   screen_blank_pal();  // black first: the picture appears with the fade
-  screen_blit_fs_buffer(picture);
+  show_markers(picture, 0);
 
   // After the fade in, each key press starts one of these; none (the last) is black.
   struct Fade {
@@ -64,11 +75,14 @@ int main() {
   };
   const Fade fades[] = {{colours, grey}, {grey, red}, {red, round}, {round, colours}, {colours, nullptr}};
   screen_fade_in_pal(colours, kFadeMicroseconds);
+  int done = 1;
+  show_markers(picture, done);
   bool escaped = false;
   for (const Fade& f : fades) {
     if ((escaped = kb_get_next_key() == kEscape)) break;
     if (f.to) screen_fade_to_pal(f.from, f.to, kFadeMicroseconds);
     else screen_fade_out_pal(f.from, kFadeMicroseconds);
+    show_markers(picture, ++done);
   }
   if (!escaped) kb_get_next_key();  // the black screen waits for a last key
 
