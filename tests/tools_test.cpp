@@ -442,6 +442,47 @@ TEST(ToolCommands, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile) {
   EXPECT_EQ(entries, 2u);
 }
 
+// The palette of a picture used as the title: every entry readable against its
+// background unless the test changes it.
+qlx::Picture title_with_readable_menu() {
+  qlx::Picture p;
+  p.width = 320;
+  p.height = 200;
+  p.pixels.assign(320 * 200, 0);  // black under the caption too
+  auto set = [&](int entry, uint8_t r, uint8_t g, uint8_t b) {
+    p.palette[3 * entry] = r, p.palette[3 * entry + 1] = g, p.palette[3 * entry + 2] = b;
+  };
+  set(7, 110, 110, 110);  // grey boxes
+  set(32, 255, 255, 255);
+  set(9, 255, 255, 0);
+  set(150, 255, 255, 255);
+  return p;
+}
+
+TEST(PictureConverter, WarnsOfEachMenuColourPairBelowAContrastOfThree) {
+  qlx::Picture p = title_with_readable_menu();
+  EXPECT_TRUE(qlx::menu_contrast_warnings(p).empty());
+  // What the display shows counts: 3 shifted right by 2 is black.
+  p.palette[3 * 150] = p.palette[3 * 150 + 1] = p.palette[3 * 150 + 2] = 3;
+  EXPECT_DOUBLE_EQ(qlx::displayed_contrast(p.palette, 150, 0), 1.0);
+  // Menu text a shade lighter than its box, and a bright patch under the caption.
+  p.palette[3 * 32] = p.palette[3 * 32 + 1] = p.palette[3 * 32 + 2] = 125;
+  p.palette[3 * 200] = p.palette[3 * 200 + 1] = 255;
+  p.pixels[195 * 320 + 40] = 200;
+  const std::vector<std::string> w = qlx::menu_contrast_warnings(p);
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_EQ(w[0].rfind("the menu's entries (32) on its box (7): contrast 1.", 0), 0u) << w[0];
+  EXPECT_EQ(w[1], "the quit dialog's highlighted answer (150) on the highlight (0): contrast 1.00:1, below 3:1");
+  EXPECT_EQ(w[2].rfind("the caption \"F1 HELP\" (9) on the picture's colour 200 under it", 0), 0u) << w[2];
+
+  scratch s;
+  ASSERT_EQ(pc::write_png_indexed(s.path("title.png"), 320, 200, p.pixels.data(), p.palette.data()), "");
+  const command_result r = run_tool("qlxpic encode " + s.path("title.png") + " " + s.path("title.qlx"));
+  EXPECT_EQ(r.status, 0);  // a warning, not a failure: the picture is written
+  EXPECT_NE(r.output.find("title.qlx: as the title, the menu's entries (32) on its box (7)"), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(s.path("title.qlx")));
+}
+
 TEST(ToolCommands, PictureAndSpriteFilesGoToPngAndBack) {
   scratch s;
   std::mt19937 rng(21);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -188,6 +189,65 @@ std::string decode_picture(const Bytes& file, Picture& picture) {
     }
   }
   return {};
+}
+
+// ---- The title menu's colours ---------------------------------------------------------------
+namespace {
+// Relative luminance as WCAG 2 defines it, of an entry as the display shows it.
+double displayed_luminance(const Bytes& palette, int entry) {
+  const double weight[3] = {0.2126, 0.7152, 0.0722};
+  double l = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double c = (palette[3 * entry + k] >> 2) / 63.0;
+    l += weight[k] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+}  // namespace
+
+double displayed_contrast(const Bytes& palette, int a, int b) {
+  const double la = displayed_luminance(palette, a), lb = displayed_luminance(palette, b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<std::string> menu_contrast_warnings(const Picture& picture) {
+  struct Pair {
+    int text, background;
+    const char* what;
+  };
+  static const Pair kPairs[] = {
+      {32, 7, "the menu's entries (32) on its box (7)"},
+      {32, 0, "the menu's highlighted entry (32) on the highlight (0)"},
+      {9, 7, "the quit dialog's question (9) on its box (7)"},
+      {150, 7, "the quit dialog's answers (150) on its box (7)"},
+      {150, 0, "the quit dialog's highlighted answer (150) on the highlight (0)"},
+  };
+  std::vector<std::string> warnings;
+  char line[200];
+  for (const Pair& p : kPairs) {
+    const double ratio = displayed_contrast(picture.palette, p.text, p.background);
+    if (ratio >= kMenuMinContrast) continue;
+    std::snprintf(line, sizeof line, "%s: contrast %.2f:1, below %.0f:1", p.what, ratio, kMenuMinContrast);
+    warnings.push_back(line);
+  }
+  // The caption has no box: it is read against whatever the picture shows under it.
+  bool seen[256] = {};
+  double worst = 21;
+  int worst_entry = -1;
+  for (int y = 190; y < 198 && y < picture.height; ++y)
+    for (int x = 13; x < 69 && x < picture.width; ++x) {
+      const int entry = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+      if (seen[entry]) continue;
+      seen[entry] = true;
+      const double ratio = displayed_contrast(picture.palette, 9, entry);
+      if (ratio < worst) worst = ratio, worst_entry = entry;
+    }
+  if (worst_entry >= 0 && worst < kMenuMinContrast) {
+    std::snprintf(line, sizeof line, "the caption \"F1 HELP\" (9) on the picture's colour %d under it: contrast %.2f:1, below %.0f:1",
+                  worst_entry, worst, kMenuMinContrast);
+    warnings.push_back(line);
+  }
+  return warnings;
 }
 
 // ---- Sprite files ---------------------------------------------------------------------------

@@ -36,6 +36,19 @@ Bytes encode_picture(const Picture& picture);  // width and height must be 1 to 
 // Pixels the data does not reach stay 0; pixels past the picture are dropped.
 std::string decode_picture(const Bytes& file, Picture& picture);
 
+// ---- The title menu's colours ---------------------------------------------------------------
+// The title menu and the quit dialog draw with the title picture's palette: text in 32
+// (menu entries), 9 (dialog lines, "F1 HELP") and 150 (answers), on 7 (the boxes' fill)
+// or 0 (the highlight), and the caption "F1 HELP" in 9 straight on the picture at
+// (13, 190)-(68, 197); the boxes' bevels are 27 (inner) to 31 (outer). A pair of text
+// and background whose contrast ratio, as the display shows them, is below this is
+// hard to read: one warning each.
+constexpr double kMenuMinContrast = 3.0;
+// The WCAG contrast ratio of two palette entries as the display shows them (each
+// component shifted right by 2): 1 (the same) to 21 (black and white).
+double displayed_contrast(const Bytes& palette, int a, int b);
+std::vector<std::string> menu_contrast_warnings(const Picture& picture);
+
 // ---- Sprite files ---------------------------------------------------------------------------
 struct Rect {
   uint8_t x1, y1, x2, y2;
