@@ -14,6 +14,9 @@ struct sprite_system;
 // ---- State ---------------------------------------------------------------------------
 extern char __zeq_debug_level;   // 0 silent; non-zero diagnostics; 2 also the trace
 extern int32_t __zeq_stack_end;  // the call trace's depth, which zeq_check_buffer reads
+// The most operations on the trace at once: entries 0 to 254 of __zeq_stack are used, never
+// entry 255. An enter step at this depth ends the program with "Debug Stack Overflow.".
+constexpr int32_t __zeq_trace_capacity = 255;
 typedef void (*exit_function)(const char* message);
 
 // ---- The application title ----------------------------------------------------------------
@@ -32,7 +35,8 @@ void __zeq_check_buffer_traced(const buffer_rec* buff);
 // leaving the trace as it was, so that call is made only when it can be seen: a bad
 // record, the printed trace, or a push that would overflow.
 inline void zeq_check_buffer(const buffer_rec* buff) {
-  if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 && __zeq_stack_end < 255)
+  if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 &&
+      __zeq_stack_end < __zeq_trace_capacity)
     return;
   __zeq_check_buffer_traced(buff);
 }

@@ -38,7 +38,7 @@ void __zeq_trace_leave_slow();
 // Push; at level 2 print "| "... "/" name. A silent push is a store and an
 // increment, kept inline because every small drawing call pays it.
 inline void __zeq_trace_enter(const char* name) {
-  if (__zeq_stack_end < 255 && __zeq_debug_level != 2) {
+  if (__zeq_stack_end < __zeq_trace_capacity && __zeq_debug_level != 2) {
     __zeq_stack[__zeq_stack_end++] = name;
     return;
   }
@@ -62,7 +62,7 @@ inline void __zeq_trace_leave() {
 struct __zeq_trace_scope {
   explicit __zeq_trace_scope(const char* name) {
     const int32_t depth = __zeq_stack_end;
-    if (depth < 255 && __zeq_debug_level != 2) {
+    if (depth < __zeq_trace_capacity && __zeq_debug_level != 2) {
       __zeq_stack[depth] = name;
       __zeq_stack_end = depth + 1;
       silent_depth_ = depth;
