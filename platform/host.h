@@ -46,14 +46,16 @@ enum class Speed { period, unthrottled };
 struct Settings {
   std::string host = "window";  // "window", "headless" or "none" (no input, no output)
   std::string script;           // headless: the input script's file
-  int scale = 3;                // window: whole-number scale
+  int scale = 0;                // window: whole-number scale; 0: the largest that fits the desktop
   bool aspect = false;          // window: 4:3 aspect correction
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
+  std::string screenshots;      // window: the folder screenshots go to; empty: the working directory
+  std::string record;           // window: the file a recording of the session goes to; empty: none
   MachineProfile profile = default_profile();
 };
 
-// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE;
-// a bad value ends the process with a clear message.
+// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE,
+// VPC_SCREENSHOTS, VPC_RECORD; a bad value ends the process with a clear message.
 Settings settings_from_environment();
 
 // ---- The machine's life -------------------------------------------------------------
