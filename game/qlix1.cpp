@@ -18,10 +18,6 @@ namespace {
 // ---- Key codes the menus act on ---------------------------------------------------------
 constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kKeyEscape = 27;
-constexpr uint16_t kKeyLeft = 215;
-constexpr uint16_t kKeyRight = 216;
-constexpr uint16_t kKeyDown = 217;
-constexpr uint16_t kKeyUp = 218;
 
 // ---- The main menu ------------------------------------------------------------------------
 enum MenuEntry { NEW_GAME, OPTIONS, LOAD_GAME, STORY, CREDITS, QUIT, MENU_ENTRIES };
@@ -105,12 +101,12 @@ int run_menu(buffer_rec* buff, int selection) {
         return selection;
       case kKeyEscape:
         return QUIT;  // no redraw: the dialog goes over the previous highlight
-      case kKeyUp:
-      case kKeyLeft:
+      case KEY_UP:
+      case KEY_LEFT:
         selection = (selection + MENU_ENTRIES - 1) % MENU_ENTRIES;
         break;
-      case kKeyDown:
-      case kKeyRight:
+      case KEY_DOWN:
+      case KEY_RIGHT:
         selection = (selection + 1) % MENU_ENTRIES;
         break;
       default:
@@ -141,7 +137,7 @@ void quit(buffer_rec* buff) {
   while (code != kKeyEnter) {
     code = kb_get_next_code();
     uint16_t answer = code;
-    if (code == kKeyUp || code == kKeyDown) answer = yes ? 'N' : 'Y';  // either arrow toggles
+    if (code == KEY_UP || code == KEY_DOWN) answer = yes ? 'N' : 'Y';  // either arrow toggles
     if (answer == 'Y' || answer == 'y' || answer == 'N' || answer == 'n') {
       yes = answer == 'Y' || answer == 'y';
       draw_answers(buff, yes);

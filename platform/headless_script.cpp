@@ -1,4 +1,5 @@
-// The headless input script parser: a pure function from text to commands.
+// The headless input script: a parser, a pure function from text to commands, and
+// a writer from one command back to its line.
 //
 // A script is lines of words separated by blanks. A # at the start of a word
 // begins a comment that runs to the end of the line; blank lines are ignored.
@@ -70,10 +71,12 @@ bool parse_count(std::string_view word, uint64_t& value) {
   return value <= kMaxCount;
 }
 
+constexpr int kMaxMovement = 32767;  // mickeys of one mouse command, either way
+
 bool parse_signed(std::string_view word, int& value) {
   bool negative = !word.empty() && (word[0] == '-' || word[0] == '+');
   uint64_t magnitude = 0;
-  if (!parse_count(negative ? word.substr(1) : word, magnitude) || magnitude > 32767) return false;
+  if (!parse_count(negative ? word.substr(1) : word, magnitude) || magnitude > kMaxMovement) return false;
   value = static_cast<int>(magnitude);
   if (word[0] == '-') value = -value;
   return true;
@@ -99,87 +102,202 @@ std::string quoted(std::string_view word) {
   return out + "'";
 }
 
-// Parses one line's words into `command`; returns an error message or "".
-std::string parse_line(std::string_view line, const std::vector<std::string_view>& words, ScriptCommand& command) {
-  std::string_view verb = words[0];
-  size_t arguments = words.size() - 1;
-  auto needs = [&](size_t n, const char* usage) -> std::string {
-    return arguments == n ? "" : std::string("usage: ") + usage;
-  };
+// ---- The verbs ------------------------------------------------------------------------
+// One table serves the parser and the writer. Each verb parses its arguments into a
+// command, and writes a command of its action back as a line when it can express it;
+// the writer asks the verbs of the command's action in table order, so the first one
+// that fits (press before key before byte) gives the line.
 
-  if (verb == "press" || verb == "release" || verb == "key") {
-    std::string usage = std::string(verb) + " KEY";
-    if (auto e = needs(1, usage.c_str()); !e.empty()) return e;
-    const KeyScanCode* key = key_by_name(words[1]);
-    if (!key) return "unknown key " + quoted(words[1]);
-    command.action = ScriptAction::send_bytes;
-    if (verb != "release") command.bytes.assign(key->make, key->make + key->make_length);
-    if (verb != "press") command.bytes.insert(command.bytes.end(), key->break_code, key->break_code + key->break_length);
-    return "";
-  }
-  if (verb == "byte") {
-    if (arguments == 0) return "usage: byte HH [HH ...]";
-    command.action = ScriptAction::send_bytes;
-    for (size_t i = 1; i < words.size(); ++i) {
-      uint8_t b = 0;
-      if (!parse_hex_byte(words[i], b)) return "not a hex byte: " + quoted(words[i]);
-      command.bytes.push_back(b);
+struct Line {
+  std::string_view text;                 // the whole line
+  std::vector<std::string_view> words;   // words[0] is the verb
+};
+
+struct Verb {
+  std::string_view name;
+  const char* synopsis;  // the arguments, as the usage message shows them
+  size_t min_arguments, max_arguments;
+  ScriptAction action;
+  std::string (*parse)(const Line& line, ScriptCommand& command);  // an error or ""
+  bool (*write)(const ScriptCommand& command, std::string& arguments);
+};
+
+constexpr size_t kAnyNumber = static_cast<size_t>(-1);
+
+const struct {
+  const char* name;
+  ScriptCounter counter;
+} kCounters[] = {{"pictures", ScriptCounter::pictures}, {"idles", ScriptCounter::idles}, {"ports", ScriptCounter::ports}};
+
+using Bytes = std::vector<uint8_t>;
+Bytes make_of(const KeyScanCode& key) { return Bytes(key.make, key.make + key.make_length); }
+Bytes break_of(const KeyScanCode& key) { return Bytes(key.break_code, key.break_code + key.break_length); }
+
+// The first key whose bytes for this kind of verb are `bytes`.
+const KeyScanCode* key_sending(const Bytes& bytes, bool press, bool release) {
+  int count = 0;
+  const KeyScanCode* keys = all_keys(count);
+  for (int i = 0; i < count; ++i) {
+    Bytes sent;
+    if (press) sent = make_of(keys[i]);
+    if (release) {
+      Bytes b = break_of(keys[i]);
+      sent.insert(sent.end(), b.begin(), b.end());
     }
-    return "";
+    if (!sent.empty() && sent == bytes) return &keys[i];
   }
-  if (verb == "wait") {
-    if (auto e = needs(2, "wait pictures|idles|ports N"); !e.empty()) return e;
-    command.action = ScriptAction::wait;
-    if (words[1] == "pictures") command.counter = ScriptCounter::pictures;
-    else if (words[1] == "idles") command.counter = ScriptCounter::idles;
-    else if (words[1] == "ports") command.counter = ScriptCounter::ports;
-    else return "wait for what: " + quoted(words[1]) + " (pictures, idles or ports)";
-    if (!parse_count(words[2], command.count)) return "not a count: " + quoted(words[2]);
-    return "";
+  return nullptr;
+}
+
+std::string parse_key(const Line& line, ScriptCommand& command, bool press, bool release) {
+  const KeyScanCode* key = key_by_name(line.words[1]);
+  if (!key) return "unknown key " + quoted(line.words[1]);
+  if (press) command.bytes = make_of(*key);
+  if (release) {
+    Bytes b = break_of(*key);
+    command.bytes.insert(command.bytes.end(), b.begin(), b.end());
   }
-  if (verb == "screenshot") {
-    std::string_view file = rest_of(line, verb);
-    if (file.empty()) return "usage: screenshot FILE";
-    if (file.find('\0') != std::string_view::npos) return "the file name holds a NUL byte";
-    command.action = ScriptAction::screenshot;
-    command.file = std::string(file);
-    return "";
+  return "";
+}
+
+bool write_key(const ScriptCommand& command, std::string& arguments, bool press, bool release) {
+  const KeyScanCode* key = key_sending(command.bytes, press, release);
+  if (key) arguments = key->name;
+  return key != nullptr;
+}
+
+std::string parse_bytes(const Line& line, ScriptCommand& command) {
+  for (size_t i = 1; i < line.words.size(); ++i) {
+    uint8_t b = 0;
+    if (!parse_hex_byte(line.words[i], b)) return "not a hex byte: " + quoted(line.words[i]);
+    command.bytes.push_back(b);
   }
-  if (verb == "mouse") {
-    if (auto e = needs(2, "mouse DX DY"); !e.empty()) return e;
-    command.action = ScriptAction::mouse_move;
-    if (!parse_signed(words[1], command.dx)) return "not a movement: " + quoted(words[1]);
-    if (!parse_signed(words[2], command.dy)) return "not a movement: " + quoted(words[2]);
-    return "";
+  return "";
+}
+
+bool write_bytes(const ScriptCommand& command, std::string& arguments) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (uint8_t b : command.bytes) {
+    if (!arguments.empty()) arguments += ' ';
+    arguments += kDigits[b >> 4];
+    arguments += kDigits[b & 15];
   }
-  if (verb == "buttons") {
-    if (auto e = needs(1, "buttons MASK"); !e.empty()) return e;
-    command.action = ScriptAction::mouse_buttons;
-    if (!parse_count(words[1], command.count) || command.count > 7) return "not a button mask (0 to 7): " + quoted(words[1]);
-    return "";
+  return !command.bytes.empty();
+}
+
+std::string parse_wait(const Line& line, ScriptCommand& command) {
+  bool known = false;
+  for (const auto& c : kCounters)
+    if (line.words[1] == c.name) {
+      command.counter = c.counter;
+      known = true;
+    }
+  if (!known) return "wait for what: " + quoted(line.words[1]) + " (pictures, idles or ports)";
+  if (!parse_count(line.words[2], command.count)) return "not a count: " + quoted(line.words[2]);
+  return "";
+}
+
+bool write_wait(const ScriptCommand& command, std::string& arguments) {
+  if (command.count > kMaxCount) return false;
+  arguments = std::string(script_counter_name(command.counter)) + " " + std::to_string(command.count);
+  return true;
+}
+
+// A screenshot's file is the rest of the line, so that a name may hold blanks.
+std::string parse_screenshot(const Line& line, ScriptCommand& command) {
+  std::string_view file = rest_of(line.text, line.words[0]);
+  if (file.empty()) return "usage: screenshot FILE";
+  if (file.find('\0') != std::string_view::npos) return "the file name holds a NUL byte";
+  command.file = std::string(file);
+  return "";
+}
+
+bool write_screenshot(const ScriptCommand& command, std::string& arguments) {
+  const std::string& file = command.file;
+  if (file.empty() || is_blank(file.front()) || is_blank(file.back()) || file.front() == '#') return false;
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\n' || file[i] == '\0') return false;
+    if (file[i] == '#' && is_blank(file[i - 1])) return false;
   }
-  if (verb == "grace") {
-    if (auto e = needs(1, "grace N"); !e.empty()) return e;
-    command.action = ScriptAction::grace;
-    if (!parse_count(words[1], command.count)) return "not a count: " + quoted(words[1]);
-    return "";
+  arguments = file;
+  return true;
+}
+
+std::string parse_mouse(const Line& line, ScriptCommand& command) {
+  if (!parse_signed(line.words[1], command.dx)) return "not a movement: " + quoted(line.words[1]);
+  if (!parse_signed(line.words[2], command.dy)) return "not a movement: " + quoted(line.words[2]);
+  return "";
+}
+
+bool write_mouse(const ScriptCommand& command, std::string& arguments) {
+  auto fits = [](int v) { return v >= -kMaxMovement && v <= kMaxMovement; };
+  if (!fits(command.dx) || !fits(command.dy)) return false;
+  arguments = std::to_string(command.dx) + " " + std::to_string(command.dy);
+  return true;
+}
+
+// The verbs whose one argument is a count within a range.
+template <uint64_t Low, uint64_t High>
+bool write_count(const ScriptCommand& command, std::string& arguments) {
+  if (command.count < Low || command.count > High) return false;
+  arguments = std::to_string(command.count);
+  return true;
+}
+
+template <uint64_t Low, uint64_t High>
+std::string parse_count_in(const Line& line, ScriptCommand& command, const char* what) {
+  if (!parse_count(line.words[1], command.count) || command.count < Low || command.count > High)
+    return std::string(what) + quoted(line.words[1]);
+  return "";
+}
+
+constexpr uint64_t kMaxSeconds = 86400;
+
+const Verb kVerbs[] = {
+    {"press", "KEY", 1, 1, ScriptAction::send_bytes,
+     [](const Line& l, ScriptCommand& c) { return parse_key(l, c, true, false); },
+     [](const ScriptCommand& c, std::string& a) { return write_key(c, a, true, false); }},
+    {"release", "KEY", 1, 1, ScriptAction::send_bytes,
+     [](const Line& l, ScriptCommand& c) { return parse_key(l, c, false, true); },
+     [](const ScriptCommand& c, std::string& a) { return write_key(c, a, false, true); }},
+    {"key", "KEY", 1, 1, ScriptAction::send_bytes,
+     [](const Line& l, ScriptCommand& c) { return parse_key(l, c, true, true); },
+     [](const ScriptCommand& c, std::string& a) { return write_key(c, a, true, true); }},
+    {"byte", "HH [HH ...]", 1, kAnyNumber, ScriptAction::send_bytes, parse_bytes, write_bytes},
+    {"wait", "pictures|idles|ports N", 2, 2, ScriptAction::wait, parse_wait, write_wait},
+    {"screenshot", "FILE", 0, kAnyNumber, ScriptAction::screenshot, parse_screenshot, write_screenshot},
+    {"mouse", "DX DY", 2, 2, ScriptAction::mouse_move, parse_mouse, write_mouse},
+    {"buttons", "MASK", 1, 1, ScriptAction::mouse_buttons,
+     [](const Line& l, ScriptCommand& c) { return parse_count_in<0, 7>(l, c, "not a button mask (0 to 7): "); },
+     write_count<0, 7>},
+    {"grace", "N", 1, 1, ScriptAction::grace,
+     [](const Line& l, ScriptCommand& c) { return parse_count_in<0, kMaxCount>(l, c, "not a count: "); },
+     write_count<0, kMaxCount>},
+    {"time-limit", "SECONDS", 1, 1, ScriptAction::time_limit,
+     [](const Line& l, ScriptCommand& c) {
+       return parse_count_in<1, kMaxSeconds>(l, c, "not a number of seconds (1 to 86400): ");
+     },
+     write_count<1, kMaxSeconds>},
+    {"exit", "[STATUS]", 0, 1, ScriptAction::exit,
+     [](const Line& l, ScriptCommand& c) -> std::string {
+       if (l.words.size() == 1) return "";  // exit with status 0
+       return parse_count_in<0, 255>(l, c, "not an exit status (0 to 255): ");
+     },
+     write_count<0, 255>},
+};
+
+// Parses one line's words into `command`; returns an error message or "".
+std::string parse_line(const Line& line, ScriptCommand& command) {
+  std::string_view name = line.words[0];
+  size_t arguments = line.words.size() - 1;
+  for (const Verb& verb : kVerbs) {
+    if (verb.name != name) continue;
+    if (arguments < verb.min_arguments || arguments > verb.max_arguments)
+      return "usage: " + std::string(verb.name) + " " + verb.synopsis;
+    command.action = verb.action;
+    return verb.parse(line, command);
   }
-  if (verb == "time-limit") {
-    if (auto e = needs(1, "time-limit SECONDS"); !e.empty()) return e;
-    command.action = ScriptAction::time_limit;
-    if (!parse_count(words[1], command.count) || command.count < 1 || command.count > 86400)
-      return "not a number of seconds (1 to 86400): " + quoted(words[1]);
-    return "";
-  }
-  if (verb == "exit") {
-    if (arguments > 1) return "usage: exit [STATUS]";
-    command.action = ScriptAction::exit;
-    command.count = 0;
-    if (arguments == 1 && (!parse_count(words[1], command.count) || command.count > 255))
-      return "not an exit status (0 to 255): " + quoted(words[1]);
-    return "";
-  }
-  return "unknown command " + quoted(verb);
+  return "unknown command " + quoted(name);
 }
 
 }  // namespace
@@ -199,7 +317,7 @@ ParsedScript parse_headless_script(std::string_view text) {
     if (words.empty()) continue;
     ScriptCommand command;
     command.line = line_number;
-    std::string error = parse_line(line, words, command);
+    std::string error = parse_line(Line{line, std::move(words)}, command);
     if (!error.empty()) {
       script.commands.clear();
       script.error = std::move(error);
@@ -209,6 +327,21 @@ ParsedScript parse_headless_script(std::string_view text) {
     script.commands.push_back(std::move(command));
   }
   return script;
+}
+
+std::string script_line(const ScriptCommand& command) {
+  for (const Verb& verb : kVerbs) {
+    std::string arguments;
+    if (verb.action != command.action || !verb.write(command, arguments)) continue;
+    return arguments.empty() ? std::string(verb.name) : std::string(verb.name) + " " + arguments;
+  }
+  return "";
+}
+
+const char* script_counter_name(ScriptCounter counter) {
+  for (const auto& c : kCounters)
+    if (c.counter == counter) return c.name;
+  return "?";
 }
 
 }  // namespace pc

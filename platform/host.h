@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,12 @@ struct MachineProfile {
   bool vbe_mode_set_fails = false;
   uint32_t transfer_buffer_size = 16384;
   uint32_t frame_buffer_physical = 0xE0000000u;
+  bool mouse_driver = true;            // false: nothing answers int 33h
 };
 
 MachineProfile default_profile();
 // The named profiles: "vbe2" (the default), "novbe", "vbe12", "nolinear", "mapfail",
-// "setfail", "tb511". Returns false for an unknown name.
+// "setfail", "tb511", "nomouse". Returns false for an unknown name.
 bool profile_by_name(const std::string& name, MachineProfile& profile);
 
 class Host;
@@ -52,9 +54,12 @@ struct Settings {
   std::string screenshots;      // window: the folder screenshots go to; empty: the working directory
   std::string record;           // window: the file a recording of the session goes to; empty: none
   MachineProfile profile = default_profile();
+  // The lock keys on at boot, as the BIOS flags at 417h hold them (40h Caps Lock,
+  // 20h Num Lock, 10h Scroll Lock); unset: the host's keyboard says (Host::lock_keys).
+  std::optional<uint8_t> lock_keys;
 };
 
-// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE,
+// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS,
 // VPC_SCREENSHOTS, VPC_RECORD; a bad value ends the process with a clear message.
 Settings settings_from_environment();
 
@@ -80,6 +85,9 @@ void host_queue_key_byte(uint8_t byte);            // the keyboard controller's 
 // (a 320-pixel screen's pixel is 2 units), 16 to 8 lines vertically.
 void host_mouse_motion(int dx_mickeys, int dy_mickeys);
 void host_mouse_buttons(unsigned buttons);          // bit 0 left, bit 1 right, bit 2 middle
+// Input is waiting in the host for the machine's next counter step (a wake mark): a
+// wait of the machine ends now, so that the step comes soon.
+void host_input_waiting();
 // What the monitor shows now: the visible screen memory through the DAC,
 // 320 x 200 pixels of red, green, blue (the 6-bit DAC values scaled to 8 bits).
 void host_render_screen(uint8_t rgb[320 * 200 * 3]);
@@ -91,12 +99,22 @@ class Host {
   virtual void poll() {}
   // Called when a counter reaches the mark the backend last asked for.
   virtual void wake() {}
+  // The lock keys on the host's keyboard at boot, as the BIOS flags hold them.
+  virtual uint8_t lock_keys() { return 0; }
+  // The machine waits `ns` nanoseconds of host time: at period speed it runs ahead of the
+  // host's clock, or it idles until its next interrupt. The window and headless hosts
+  // sleep; a browser host yields to the page. Returning early (input arrived) is allowed.
+  virtual void wait(uint64_t ns);   // the default sleeps
   // The counters at which the backend wants wake() called; 0 means no mark.
   Counters wake_at;
 };
 
-std::unique_ptr<Host> make_window_host(const Settings& settings);
-std::unique_ptr<Host> make_headless_host(const Settings& settings);
+// ---- The hosts this build offers ----------------------------------------------------
+// Each host unit registers itself before main() runs; settings.host picks one by its
+// name at boot ("none" is always there: no input, no output).
+using HostFactory = std::unique_ptr<Host> (*)(const Settings& settings);
+void register_host(const char* name, HostFactory make);  // each host unit registers itself
+std::vector<std::string> host_names();  // the registered names, sorted
 
 // ---- Inspection, for tests -----------------------------------------------------------
 uint8_t* conventional_memory();   // 1 MiB
@@ -108,10 +126,11 @@ void dac_entry(int index, uint8_t rgb6[3]);
 // A tap on every port access, in order (nullptr removes it).
 using PortTap = std::function<void(uint16_t port, uint8_t value, bool is_write)>;
 void set_port_tap(PortTap tap);
-// Freezes the timer: the BIOS tick count reads `ticks` and every latch of channel 0
-// reads `count`; unfreeze_timer() goes back to the host clock.
-void freeze_timer(uint32_t ticks, uint16_t count);
-void unfreeze_timer();
+// The machine's own time since boot: the bus time of its port accesses and screen
+// copies and the time it idled. advance_machine_clock moves it on as a long idle wait
+// would, for tests of timed code (at period speed the host then waits it off).
+uint64_t machine_time_ns();
+void advance_machine_clock(uint64_t ns);
 // Real-mode interrupt calls made since boot, by number and AX, in order.
 struct BiosCall { int number; uint16_t ax; };
 const std::vector<BiosCall>& bios_calls();

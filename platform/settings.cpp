@@ -1,20 +1,26 @@
 // The virtual PC's settings, read from the environment when it boots by itself.
 //
 //   VPC_HOST     window | headless | none                 default window
+//                (the hosts this build offers, and none)
 //   VPC_SCRIPT   the headless host's input script         default none
 //   VPC_SCALE    1 to 10, the window's whole-number scale  default the largest that
 //                                                          fits the desktop
 //   VPC_ASPECT   0 | 1, stretch the window to 4:3          default 0
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
-//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511
+//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
+//   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
+//                at boot                                   default the window's keyboard,
+//                                                          none otherwise
 //   VPC_SCREENSHOTS  the window's folder for screenshots   default the working directory
 //   VPC_RECORD   a file: the window records the session    default no recording
 //                there as a headless script
 // A value outside these ends the process with a message on stderr and status 2.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -40,7 +46,19 @@ Settings settings_from_environment() {
   Settings s;
   std::string v;
   if (read_variable("VPC_HOST", v)) {
-    if (v != "window" && v != "headless" && v != "none") bad_value("VPC_HOST", v, "window, headless or none");
+    std::vector<std::string> names = host_names();
+    if (v != "none" && std::find(names.begin(), names.end(), v) == names.end()) {
+      std::string choices;
+      for (const std::string& name : names) choices += name + ", ";
+      if (!choices.empty()) choices.replace(choices.size() - 2, 2, " or ");
+      choices += "none";
+      if (v == "window") {
+        std::fprintf(stderr, "vpc: VPC_HOST=window: this build has no window host (it was built without SDL2): use %s\n",
+                     choices.c_str());
+        std::exit(2);
+      }
+      bad_value("VPC_HOST", v, choices.c_str());
+    }
     s.host = v;
   }
   if (read_variable("VPC_SCRIPT", v)) s.script = v;
@@ -60,7 +78,24 @@ Settings settings_from_environment() {
     s.speed = v == "period" ? Speed::period : Speed::unthrottled;
   }
   if (read_variable("VPC_PROFILE", v) && !profile_by_name(v, s.profile))
-    bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail or tb511");
+    bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511 or nomouse");
+  if (read_variable("VPC_LOCKS", v)) {
+    uint8_t locks = 0;
+    if (v != "none") {
+      size_t start = 0;
+      for (;;) {
+        size_t end = v.find(',', start);
+        std::string word = v.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (word == "caps") locks |= 0x40;
+        else if (word == "num") locks |= 0x20;
+        else if (word == "scroll") locks |= 0x10;
+        else bad_value("VPC_LOCKS", v, "none, or caps, num and scroll joined by commas");
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+    }
+    s.lock_keys = locks;
+  }
   if (read_variable("VPC_SCREENSHOTS", v)) {
     if (v.empty()) bad_value("VPC_SCREENSHOTS", v, "a folder");
     s.screenshots = v;

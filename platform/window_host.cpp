@@ -42,16 +42,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/headless_script.h"
 #include "platform/png_image.h"
+#include "platform/safe_file.h"
 #include "platform/scancodes.h"
 
 namespace pc {
@@ -93,75 +97,52 @@ Placement place_picture(int width, int height, int shown_height) {
   return p;
 }
 
-// ---- Files ------------------------------------------------------------------------------
-// A whole file through a fresh temporary beside it, renamed over the target when
-// complete: a reader never sees half a recording.
-std::string write_whole_file(const std::string& path, const std::string& data) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  int error = done == data.size() ? 0 : errno ? errno : EIO;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temporary.c_str());
-    return path + ": " + std::strerror(error);
-  }
-  return "";
-}
-
 // ---- The recording ------------------------------------------------------------------------
 // A headless script of what the player did, each event after a wait on the counter
 // that brought it to the machine. Written out whole now and then and at the end.
 class Recording {
  public:
   explicit Recording(std::string file) : file_(std::move(file)) {
+    size_t slash = file_.rfind('/');
     text_ = "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=" +
-            base_name(file_) + "\n";
-    changed_ = true;
+            (slash == std::string::npos ? file_ : file_.substr(slash + 1)) + "\n";
   }
 
-  // The events that follow reached the machine when `which` of its counters had
-  // reached its value in `now`.
-  void at(const Counters& now, const char* which) {
-    uint64_t delta = which == std::string_view("pictures") ? now.pictures - last_.pictures
-                     : which == std::string_view("idles")  ? now.idles - last_.idles
-                                                            : now.port_accesses - last_.port_accesses;
-    if (delta > 0) line("wait " + std::string(which) + " " + std::to_string(delta));
+  // The events that follow reached the machine when counter `which` had reached its
+  // value in `now`.
+  void at(const Counters& now, ScriptCounter which) {
+    uint64_t delta = which == ScriptCounter::pictures ? now.pictures - last_.pictures
+                     : which == ScriptCounter::idles  ? now.idles - last_.idles
+                                                      : now.port_accesses - last_.port_accesses;
+    ScriptCommand wait;
+    wait.action = ScriptAction::wait;
+    wait.counter = which;
+    wait.count = delta;
+    if (delta > 0) add(wait);
     last_ = now;
   }
-  void line(const std::string& text) {
-    text_ += text;
+  void add(const ScriptCommand& command) {
+    text_ += script_line(command);
     text_ += '\n';
     changed_ = true;
   }
   // The replay may need more than the default grace to reach the program's end.
   void finish(const Counters& now) {
-    uint64_t after = (now.pictures - last_.pictures) + (now.idles - last_.idles);
-    line("grace " + std::to_string(after + kReplayGraceMargin));
+    ScriptCommand grace;
+    grace.action = ScriptAction::grace;
+    grace.count = (now.pictures - last_.pictures) + (now.idles - last_.idles) + kReplayGraceMargin;
+    add(grace);
   }
   std::string save() {
     if (!changed_) return "";
     changed_ = false;
-    return write_whole_file(file_, text_);
+    return write_file_safely(file_, text_.data(), text_.size());
   }
-  const std::string& file() const { return file_; }
 
  private:
-  static std::string base_name(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-  }
   std::string file_;
   std::string text_;
-  bool changed_ = false;
+  bool changed_ = true;
   Counters last_;
 };
 
@@ -250,11 +231,19 @@ class WindowHost : public Host {
     close();
   }
 
+  // The keyboard's Caps, Num and Scroll Lock as the BIOS finds them at boot.
+  uint8_t lock_keys() override {
+    SDL_PumpEvents();
+    const SDL_Keymod mod = SDL_GetModState();
+    return static_cast<uint8_t>((mod & KMOD_CAPS ? 0x40 : 0) | (mod & KMOD_NUM ? 0x20 : 0) |
+                                (mod & KMOD_SCROLL ? 0x10 : 0));
+  }
+
   void poll() override {
     if (!window_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
-    if (!held_.empty()) wake_on_next_count();
+    if (!held_.empty()) input_held();
     Uint64 now = SDL_GetPerformanceCounter();
     if (now >= next_look_) {
       // Keep to the refresh grid; after a long stall start again from now.
@@ -268,13 +257,29 @@ class WindowHost : public Host {
     }
   }
 
+  // The machine waits: until then, or until the player does something. A wait of a
+  // millisecond or two (the machine's pacing slices) is slept: poll() reads input as
+  // often, and a plain sleep costs the least.
+  void wait(uint64_t ns) override {
+    constexpr uint64_t kMillisecond = 1000000;
+    if (ns <= 2 * kMillisecond || !window_) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+      return;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(ns / kMillisecond, 1000)))) {
+      handle(event);
+      if (!held_.empty()) input_held();
+    }
+  }
+
   // A counter moved after input arrived: this is the point at which it reaches the machine.
   void wake() override {
     const Counters& now = counters();
     if (recording_) {
-      const char* which = now.port_accesses == wake_at.port_accesses ? "ports"
-                          : now.idles == wake_at.idles                ? "idles"
-                                                                      : "pictures";
+      ScriptCounter which = now.port_accesses == wake_at.port_accesses ? ScriptCounter::ports
+                            : now.idles == wake_at.idles                ? ScriptCounter::idles
+                                                                        : ScriptCounter::pictures;
       recording_->at(now, which);
     }
     wake_at = Counters{};
@@ -412,8 +417,10 @@ class WindowHost : public Host {
     switch (event.type) {
       case SDL_QUIT:
         if (recording_) {
-          recording_->at(counters(), "ports");
-          recording_->line("exit 0");
+          recording_->at(counters(), ScriptCounter::ports);
+          ScriptCommand exit;
+          exit.action = ScriptAction::exit;
+          recording_->add(exit);
           save_recording();
         }
         ended_ = true;
@@ -539,40 +546,48 @@ class WindowHost : public Host {
     }
   }
 
-  // Input waits for whichever counter moves first.
-  void wake_on_next_count() {
+  // Input waits for whichever counter moves first, and the machine stops waiting.
+  void input_held() {
     const Counters& now = counters();
     wake_at.pictures = now.pictures + 1;
     wake_at.idles = now.idles + 1;
     wake_at.port_accesses = now.port_accesses + 1;
+    host_input_waiting();
   }
 
   void deliver(const Input& input) {
+    ScriptCommand done;  // the same as a script's line, for the recording
     switch (input.kind) {
       case Input::press:
-        for (int i = 0; i < input.key->make_length; ++i) host_queue_key_byte(input.key->make[i]);
-        if (recording_) recording_->line(std::string("press ") + input.key->name);
+        done.bytes.assign(input.key->make, input.key->make + input.key->make_length);
         break;
       case Input::release:
-        for (int i = 0; i < input.key->break_length; ++i) host_queue_key_byte(input.key->break_code[i]);
-        if (recording_) recording_->line(std::string("release ") + input.key->name);
+        done.bytes.assign(input.key->break_code, input.key->break_code + input.key->break_length);
         break;
       case Input::mouse_move:
+        done.action = ScriptAction::mouse_move;
+        done.dx = input.dx;
+        done.dy = input.dy;
         host_mouse_motion(input.dx, input.dy);
-        if (recording_) recording_->line("mouse " + std::to_string(input.dx) + " " + std::to_string(input.dy));
         break;
       case Input::mouse_buttons:
+        done.action = ScriptAction::mouse_buttons;
+        done.count = input.buttons;
         host_mouse_buttons(input.buttons);
-        if (recording_) recording_->line("buttons " + std::to_string(input.buttons));
         break;
       case Input::screenshot:
-        take_screenshot();
+        done.action = ScriptAction::screenshot;
+        done.file = take_screenshot();
+        if (done.file.empty()) return;
         break;
     }
+    for (uint8_t byte : done.bytes) host_queue_key_byte(byte);
+    if (recording_) recording_->add(done);
   }
 
   // ---- Screenshots and the recording ----
-  void take_screenshot() {
+  // Returns the file's name in its folder, or "" when none could be written.
+  std::string take_screenshot() {
     std::string folder = screenshots_.empty() ? "." : screenshots_;
     std::string name, path;
     for (;;) {
@@ -588,7 +603,7 @@ class WindowHost : public Host {
       if (errno != EEXIST) {
         std::fprintf(stderr, "window: cannot write a screenshot in %s: %s\n", folder.c_str(), std::strerror(errno));
         --last_screenshot_;
-        return;
+        return "";
       }
     }
     std::vector<uint8_t> rgb(kScreenBytes * 3);
@@ -597,10 +612,10 @@ class WindowHost : public Host {
     if (!error.empty()) {
       ::unlink(path.c_str());
       std::fprintf(stderr, "window: screenshot failed: %s\n", error.c_str());
-      return;
+      return "";
     }
     std::fprintf(stderr, "window: screenshot %s\n", path.c_str());
-    if (recording_) recording_->line("screenshot " + name);
+    return name;
   }
 
   void save_recording() {
@@ -639,8 +654,14 @@ class WindowHost : public Host {
   bool ended_ = false;
 };
 
+std::unique_ptr<Host> make_window_host(const Settings& settings) { return std::make_unique<WindowHost>(settings); }
+
+[[maybe_unused]] const bool registered = (register_host("window", make_window_host), true);
+
 }  // namespace
 
-std::unique_ptr<Host> make_window_host(const Settings& settings) { return std::make_unique<WindowHost>(settings); }
+// The vpc_window target's link options name this symbol, so that every program that
+// links the host keeps this unit, and with it the registrar above.
+extern "C" void vpc_link_window_host() {}
 
 }  // namespace pc

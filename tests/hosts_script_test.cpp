@@ -1,4 +1,4 @@
-// The scan-code table and the headless script parser.
+// The scan-code table and the headless script's parser and writer.
 #include <gtest/gtest.h>
 #include <SDL_scancode.h>
 
@@ -187,6 +187,146 @@ TEST(HeadlessScript, BadLinesAreReportedWithTheirLineNumber) {
     EXPECT_EQ(script.error_line, c.line);
     EXPECT_NE(script.error.find(c.message_part), std::string::npos) << script.error;
     EXPECT_TRUE(script.commands.empty());
+  }
+}
+
+pc::ScriptCommand command_of(pc::ScriptAction action) {
+  pc::ScriptCommand command;
+  command.action = action;
+  return command;
+}
+
+// What a command gives when it is written and parsed again, or the parser's error.
+pc::ScriptCommand written_and_parsed(const pc::ScriptCommand& command, std::string& line) {
+  line = pc::script_line(command);
+  pc::ParsedScript script = pc::parse_headless_script(line);
+  EXPECT_EQ(script.error, "") << line;
+  EXPECT_EQ(script.commands.size(), 1u) << line;
+  pc::ScriptCommand parsed = script.commands.empty() ? pc::ScriptCommand{} : script.commands[0];
+  parsed.line = command.line;
+  return parsed;
+}
+
+TEST(HeadlessScript, EveryVerbWritesALineThatParsesBackIntoItsCommand) {
+  std::vector<std::pair<pc::ScriptCommand, std::string>> cases;
+  auto add = [&](pc::ScriptCommand command, std::string line) { cases.emplace_back(std::move(command), std::move(line)); };
+  pc::ScriptCommand c = command_of(pc::ScriptAction::send_bytes);
+  c.bytes = {0xE0, 0x48};
+  add(c, "press Up");
+  c.bytes = {0xE0, 0xC8};
+  add(c, "release Up");
+  c.bytes = {0x1E, 0x9E};
+  add(c, "key A");
+  c.bytes = {0xE0, 0x2A, 0x1D};
+  add(c, "byte e0 2a 1d");
+  c.bytes = {0x00, 0xFF};
+  add(c, "byte 00 ff");
+  c.bytes = {0x1E, 0x1E};  // a held key's repeat, twice: no one key's press
+  add(c, "byte 1e 1e");
+  for (pc::ScriptCounter counter : {pc::ScriptCounter::pictures, pc::ScriptCounter::idles, pc::ScriptCounter::ports}) {
+    c = command_of(pc::ScriptAction::wait);
+    c.counter = counter;
+    c.count = 1000000000000ull;
+    add(c, std::string("wait ") + pc::script_counter_name(counter) + " 1000000000000");
+  }
+  c = command_of(pc::ScriptAction::screenshot);
+  c.file = "shots/title 1#2.png";
+  add(c, "screenshot shots/title 1#2.png");
+  c = command_of(pc::ScriptAction::mouse_move);
+  c.dx = -32767;
+  c.dy = 32767;
+  add(c, "mouse -32767 32767");
+  c = command_of(pc::ScriptAction::mouse_buttons);
+  c.count = 7;
+  add(c, "buttons 7");
+  c = command_of(pc::ScriptAction::grace);
+  c.count = 0;
+  add(c, "grace 0");
+  c = command_of(pc::ScriptAction::time_limit);
+  c.count = 86400;
+  add(c, "time-limit 86400");
+  c = command_of(pc::ScriptAction::exit);
+  c.count = 255;
+  add(c, "exit 255");
+  c.count = 0;
+  add(c, "exit 0");
+  for (const auto& [command, expected_line] : cases) {
+    std::string line;
+    EXPECT_EQ(written_and_parsed(command, line), command) << line;
+    EXPECT_EQ(line, expected_line);
+  }
+}
+
+TEST(HeadlessScript, EveryKeysPressReleaseAndStrokeWriteByName) {
+  int count = 0;
+  const pc::KeyScanCode* keys = pc::all_keys(count);
+  for (int i = 0; i < count; ++i) {
+    const pc::KeyScanCode& key = keys[i];
+    SCOPED_TRACE(key.name);
+    pc::ScriptCommand press = command_of(pc::ScriptAction::send_bytes), release = press, stroke = press;
+    press.bytes = make_of(key);
+    release.bytes = break_of(key);
+    stroke.bytes = make_of(key);
+    stroke.bytes.insert(stroke.bytes.end(), release.bytes.begin(), release.bytes.end());
+    std::string line;
+    EXPECT_EQ(written_and_parsed(press, line), press);
+    EXPECT_EQ(line, "press "s + key.name);
+    EXPECT_EQ(written_and_parsed(stroke, line), stroke);
+    if (release.bytes.empty()) continue;  // Pause: its stroke is its press
+    EXPECT_EQ(line, "key "s + key.name);
+    EXPECT_EQ(written_and_parsed(release, line), release);
+    EXPECT_EQ(line, "release "s + key.name);
+  }
+}
+
+TEST(HeadlessScript, ParsedScriptsWriteBackIntoTheSameCommands) {
+  pc::ParsedScript script = pc::parse_headless_script(
+      "wait pictures 10\nkey down # to OPTIONS\npress leftshift\nbyte 0xE0 2A\n"
+      "screenshot  shot one.png  \nmouse +5 -0\nbuttons 1\ngrace 9\ntime-limit 2\nexit");
+  ASSERT_EQ(script.error, "");
+  std::string text;
+  for (const pc::ScriptCommand& command : script.commands) text += pc::script_line(command) + "\n";
+  EXPECT_EQ(text,
+            "wait pictures 10\nkey Down\npress LeftShift\nbyte e0 2a\nscreenshot shot one.png\n"
+            "mouse 5 0\nbuttons 1\ngrace 9\ntime-limit 2\nexit 0\n");
+  pc::ParsedScript again = pc::parse_headless_script(text);
+  ASSERT_EQ(again.commands.size(), script.commands.size());
+  for (size_t i = 0; i < script.commands.size(); ++i) {
+    again.commands[i].line = script.commands[i].line;
+    EXPECT_EQ(again.commands[i], script.commands[i]) << i;
+  }
+}
+
+TEST(HeadlessScript, CommandsNoLineCanHoldWriteNothing) {
+  std::vector<pc::ScriptCommand> cases;
+  pc::ScriptCommand c = command_of(pc::ScriptAction::send_bytes);
+  cases.push_back(c);  // no bytes
+  for (std::string file : {""s, " lead.png"s, "trail.png "s, "#hash.png"s, "a #b.png"s, "a\tb\n.png"s, "a\0b"s}) {
+    c = command_of(pc::ScriptAction::screenshot);
+    c.file = file;
+    cases.push_back(c);
+  }
+  c = command_of(pc::ScriptAction::mouse_move);
+  c.dx = 32768;
+  cases.push_back(c);
+  c.dx = 0;
+  c.dy = -32768;
+  cases.push_back(c);
+  c = command_of(pc::ScriptAction::wait);
+  c.count = 1000000000001ull;
+  cases.push_back(c);
+  c = command_of(pc::ScriptAction::mouse_buttons);
+  c.count = 8;
+  cases.push_back(c);
+  c = command_of(pc::ScriptAction::time_limit);
+  c.count = 0;
+  cases.push_back(c);
+  c = command_of(pc::ScriptAction::exit);
+  c.count = 256;
+  cases.push_back(c);
+  for (const pc::ScriptCommand& command : cases) {
+    SCOPED_TRACE(command.file);
+    EXPECT_EQ(pc::script_line(command), "") << static_cast<int>(command.action);
   }
 }
 

@@ -69,4 +69,27 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
   }
 }
 
+// Every host this build makes registers itself, even from a static library, and the
+// message for a name it lacks lists them; a build without SDL2 says it has no window.
+TEST_F(PlatformSettings, HostNameOutsideTheBuildsHostsListsThem) {
+  const char* choices = PDS_HAVE_WINDOW ? "expected headless, window or none" : "expected headless or none";
+  EXPECT_EXIT(
+      {
+        setenv("VPC_HOST", "tv", 1);
+        pc::settings_from_environment();
+      },
+      ::testing::ExitedWithCode(2), choices);
+  if (!PDS_HAVE_WINDOW) {
+    EXPECT_EXIT(
+        {
+          setenv("VPC_HOST", "window", 1);
+          pc::settings_from_environment();
+        },
+        ::testing::ExitedWithCode(2), "this build has no window host");
+    pc::Settings s;
+    s.host = "window";
+    EXPECT_EXIT(pc::machine_boot(s), ::testing::ExitedWithCode(2), "this build has no window host");
+  }
+}
+
 }  // namespace

@@ -11,7 +11,6 @@ constexpr uint16_t kPicCommand = 0x20;     // master 8259: command port
 constexpr uint8_t kNonSpecificEoi = 0x20;
 constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr int kKeyboardVector = 9;         // IRQ 1
-constexpr uint16_t kReleaseBit = 0x8000;
 constexpr uint16_t kLastCharacterCode = 210;
 constexpr uint16_t kEmptyQueueCode = 0x3FFF;
 constexpr uint8_t kCapsLockActive = 0x40;  // int 16h function 02h shift flags
@@ -21,6 +20,12 @@ constexpr int kScanLeftShift = 42;
 constexpr int kScanRightShift = 54;
 constexpr int kScanAlt = 56;
 constexpr int kScanCapsLock = 58;
+constexpr int kScanF1 = 59;
+constexpr int kScanF10 = 68;
+constexpr int kScanUp = 72;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanDown = 80;
 
 // The handler's code is small and straight-line; one page from its entry covers it.
 constexpr unsigned long kHandlerCodeSize = 4096;
@@ -85,16 +90,16 @@ namespace {
 // 0 for every other key. Part of the handler: it runs at interrupt time.
 inline uint16_t special_press_code(int key) {
   switch (key) {
-    case kScanLeftShift: return 211;
-    case kScanRightShift: return 212;
-    case kScanCtrl: return 213;
-    case kScanAlt: return 214;
-    case 75: return 215;  // Left
-    case 77: return 216;  // Right
-    case 80: return 217;  // Down
-    case 72: return 218;  // Up
+    case kScanLeftShift: return KEY_LEFT_SHIFT;
+    case kScanRightShift: return KEY_RIGHT_SHIFT;
+    case kScanCtrl: return KEY_CTRL;
+    case kScanAlt: return KEY_ALT;
+    case kScanLeft: return KEY_LEFT;
+    case kScanRight: return KEY_RIGHT;
+    case kScanDown: return KEY_DOWN;
+    case kScanUp: return KEY_UP;
     default:
-      if (key >= 59 && key <= 68) return static_cast<uint16_t>(219 + (key - 59));  // F1 to F10
+      if (key >= kScanF1 && key <= kScanF10) return static_cast<uint16_t>(KEY_F1 + (key - kScanF1));
       return 0;
   }
 }
@@ -142,9 +147,9 @@ void __zeq_keyint() {
   if (byte & 0x80) {
     __zeq_kb_state[key] = 0;
     if (const uint16_t special = special_press_code(key)) {
-      enqueue(static_cast<uint16_t>(special + kReleaseBit));
+      enqueue(static_cast<uint16_t>(special + KEY_RELEASED));
     } else if (__zeq_ascii_tab[key] != 0) {
-      enqueue(static_cast<uint16_t>(chosen_character(key) + kReleaseBit));
+      enqueue(static_cast<uint16_t>(chosen_character(key) + KEY_RELEASED));
     }
   } else {
     __zeq_kb_state[key] = 1;
@@ -271,23 +276,23 @@ uint16_t kb_get_next_ext_key() {
     code = take_code();
     if (code > kLastCharacterCode) {
       switch (code) {
-        case 211: __zeq_lshift_press = 1; break;
-        case 212: __zeq_rshift_press = 1; break;
-        case 213: __zeq_ctrl_press = 1; break;
-        case 214: __zeq_alt_press = 1; break;
-        case 211 + kReleaseBit: __zeq_lshift_press = 0; break;
-        case 212 + kReleaseBit: __zeq_rshift_press = 0; break;
-        case 213 + kReleaseBit: __zeq_ctrl_press = 0; break;
-        case 214 + kReleaseBit: __zeq_alt_press = 0; break;
-        case 215: result |= 1u << 10; code = 0; break;
-        case 216: result |= 1u << 9; code = 0; break;
-        case 217: result |= 1u << 11; code = 0; break;
-        case 218: result |= 1u << 12; code = 0; break;
+        case KEY_LEFT_SHIFT: __zeq_lshift_press = 1; break;
+        case KEY_RIGHT_SHIFT: __zeq_rshift_press = 1; break;
+        case KEY_CTRL: __zeq_ctrl_press = 1; break;
+        case KEY_ALT: __zeq_alt_press = 1; break;
+        case KEY_LEFT_SHIFT + KEY_RELEASED: __zeq_lshift_press = 0; break;
+        case KEY_RIGHT_SHIFT + KEY_RELEASED: __zeq_rshift_press = 0; break;
+        case KEY_CTRL + KEY_RELEASED: __zeq_ctrl_press = 0; break;
+        case KEY_ALT + KEY_RELEASED: __zeq_alt_press = 0; break;
+        case KEY_LEFT: result |= 1u << 10; code = 0; break;
+        case KEY_RIGHT: result |= 1u << 9; code = 0; break;
+        case KEY_DOWN: result |= 1u << 11; code = 0; break;
+        case KEY_UP: result |= 1u << 12; code = 0; break;
         default: break;
       }
     }
     // Modifiers, releases and function keys are consumed; arrow bits already gathered stay.
-    if (code <= kLastCharacterCode && !(code & kReleaseBit)) break;
+    if (code <= kLastCharacterCode && !(code & KEY_RELEASED)) break;
   }
   if (__zeq_alt_press) result |= 1u << 13;
   if (__zeq_lshift_press || __zeq_rshift_press) result |= 1u << 15;

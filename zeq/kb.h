@@ -1,15 +1,27 @@
 // The keyboard: the interrupt handler on IRQ 1, the held-key table, the key queue
 // and its readers.
 //
-// Key codes in the queue: 0 to 127 a character key pressed; 211 Left Shift, 212
-// Right Shift, 213 Ctrl, 214 Alt, 215 Left, 216 Right, 217 Down, 218 Up, 219 to 228
-// F1 to F10; any of these plus 32768 the same key released. None of these
-// operations is traced and none ends the program.
+// Key codes in the queue: 0 to 127 a character key pressed; 211 to 228 the keys below
+// that are no characters; any of these plus 32768 (KEY_RELEASED) the same key released.
+// None of these operations is traced and none ends the program.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/machine.h"
+
+// ---- The key codes of keys that are no characters -------------------------------------
+inline constexpr uint16_t KEY_LEFT_SHIFT = 211;
+inline constexpr uint16_t KEY_RIGHT_SHIFT = 212;
+inline constexpr uint16_t KEY_CTRL = 213;
+inline constexpr uint16_t KEY_ALT = 214;
+inline constexpr uint16_t KEY_LEFT = 215;   // both Left arrows, keypad and grey
+inline constexpr uint16_t KEY_RIGHT = 216;
+inline constexpr uint16_t KEY_DOWN = 217;
+inline constexpr uint16_t KEY_UP = 218;
+inline constexpr uint16_t KEY_F1 = 219;     // F1 to F10 are 219 to 228, in order
+inline constexpr uint16_t KEY_F10 = 228;
+inline constexpr uint16_t KEY_RELEASED = 32768;  // added to a key's code when it is let go
 
 // ---- Installing and removing the handler -----------------------------------------------
 void kb_init();       // does nothing when installed already
