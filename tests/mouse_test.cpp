@@ -12,8 +12,8 @@
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
-#include "zeq/misc.h"
-#include "zeq/mouse.h"
+#include "zeq/misc_private.h"
+#include "zeq/mouse_private.h"
 #include "tests/support/machine.h"
 
 // Allocations of one size can be made to fail, to reach the paths on which a custom

@@ -1,7 +1,7 @@
 // The library's runtime backbone: the call trace and its printed form, diagnostic
 // lines, the message table, the fatal-exit path with its replaceable exit function
 // and the report it prints, the argument validators and the fatal-signal handlers.
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 #include <csignal>   // sigaction, raise, pthread_sigmask
 #include <cstdarg>
