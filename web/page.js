@@ -23,8 +23,10 @@
   const fullscreen = document.getElementById("fullscreen");
 
   // What tests and the figures script read: pictures the machine made so far, the
-  // time the logo's first picture reached the canvas, how the program ended.
-  const state = window.pds = { pictures: 0, presents: 0, firstLogoMs: null, ended: false, status: null };
+  // time the logo's first picture reached the canvas, the key events handed to the
+  // machine ("1 ArrowUp": kind and code), how the program ended.
+  const state = window.pds = { pictures: 0, presents: 0, firstLogoMs: null, sent: [], ended: false, status: null };
+  const SENT_KEPT = 10000;
 
   // ---- The program's output ----------------------------------------------------------
   function print(text, className) {
@@ -115,6 +117,7 @@
 
   function send(kind, code) {
     events.push({ kind: kind, code: code });
+    if (state.sent.length < SENT_KEPT) state.sent.push(kind + " " + code);
   }
   function releaseAltHeldBack() {
     if (altHeldBack === null) return;
@@ -137,7 +140,7 @@
     }
     if (code === "KeyS" && event.ctrlKey && event.altKey) {
       releaseAltHeldBack();
-      if (!event.repeat) send(SCREENSHOT, "");
+      if (!event.repeat) events.push({ kind: SCREENSHOT, code: "" });
       swallowed.add(code);
       return;
     }
