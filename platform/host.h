@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,12 @@ struct MachineProfile {
   bool vbe_mode_set_fails = false;
   uint32_t transfer_buffer_size = 16384;
   uint32_t frame_buffer_physical = 0xE0000000u;
+  bool mouse_driver = true;            // false: nothing answers int 33h
 };
 
 MachineProfile default_profile();
 // The named profiles: "vbe2" (the default), "novbe", "vbe12", "nolinear", "mapfail",
-// "setfail", "tb511". Returns false for an unknown name.
+// "setfail", "tb511", "nomouse". Returns false for an unknown name.
 bool profile_by_name(const std::string& name, MachineProfile& profile);
 
 class Host;
@@ -50,9 +52,12 @@ struct Settings {
   bool aspect = false;          // window: 4:3 aspect correction
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
   MachineProfile profile = default_profile();
+  // The lock keys on at boot, as the BIOS flags at 417h hold them (40h Caps Lock,
+  // 20h Num Lock, 10h Scroll Lock); unset: the host's keyboard says (Host::lock_keys).
+  std::optional<uint8_t> lock_keys;
 };
 
-// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE;
+// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS;
 // a bad value ends the process with a clear message.
 Settings settings_from_environment();
 
@@ -89,6 +94,8 @@ class Host {
   virtual void poll() {}
   // Called when a counter reaches the mark the backend last asked for.
   virtual void wake() {}
+  // The lock keys on the host's keyboard at boot, as the BIOS flags hold them.
+  virtual uint8_t lock_keys() { return 0; }
   // The machine waits `ns` nanoseconds of host time: at period speed it runs ahead of the
   // host's clock, or it idles until its next interrupt. The window and headless hosts
   // sleep; a browser host yields to the page. Returning early (input arrived) is allowed.
@@ -114,10 +121,11 @@ void dac_entry(int index, uint8_t rgb6[3]);
 // A tap on every port access, in order (nullptr removes it).
 using PortTap = std::function<void(uint16_t port, uint8_t value, bool is_write)>;
 void set_port_tap(PortTap tap);
-// Freezes the timer: the BIOS tick count reads `ticks` and every latch of channel 0
-// reads `count`; unfreeze_timer() goes back to the host clock.
-void freeze_timer(uint32_t ticks, uint16_t count);
-void unfreeze_timer();
+// The machine's own time since boot: the bus time of its port accesses and screen
+// copies and the time it idled. advance_machine_clock moves it on as a long idle wait
+// would, for tests of timed code (at period speed the host then waits it off).
+uint64_t machine_time_ns();
+void advance_machine_clock(uint64_t ns);
 // Real-mode interrupt calls made since boot, by number and AX, in order.
 struct BiosCall { int number; uint16_t ax; };
 const std::vector<BiosCall>& bios_calls();

@@ -17,6 +17,13 @@
 // AX the events that happened, BX the buttons, CX and DX the position and SI, DI
 // the mickey counts in its register record; the address is that of a real-mode
 // callback, through which the program's handler is reached.
+//
+// In mode 13h the driver draws its pointer while it is shown, as a real driver does:
+// here into what the monitor shows (mouse_compose_pointer, called by the hosts'
+// rendering), never into the video memory the program reads and writes. In other
+// modes it draws nothing (it knows no VBE modes; a program there draws its own).
+// A machine without a mouse driver leaves int 33h unanswered: the registers come
+// back as they went in, so a reset's AX is not FFFFh.
 #include <algorithm>
 
 #include "platform/vpc.h"
@@ -38,6 +45,7 @@ struct MouseState {
   uint16_t pending = 0;            // events not yet given to the handler
 };
 MouseState mouse;
+bool driver_installed = true;
 
 void clamp() {
   mouse.x = std::clamp(mouse.x, mouse.min_x, mouse.max_x);
@@ -56,9 +64,13 @@ void set_range(int& low, int& high, uint16_t a, uint16_t b) {
 
 }  // namespace
 
-void mouse_driver_boot() { reset(); }
+void mouse_driver_boot(const MachineProfile& profile) {
+  reset();
+  driver_installed = profile.mouse_driver;
+}
 
 void mouse_driver(RealModeRegs& r) {
+  if (!driver_installed) return;
   switch (r.ax) {
     case 0x00:
       reset();
@@ -95,7 +107,7 @@ void mouse_driver(RealModeRegs& r) {
 }
 
 void mouse_motion(int dx, int dy) {
-  if (dx == 0 && dy == 0) return;
+  if (!driver_installed || (dx == 0 && dy == 0)) return;
   mouse.mickey_x += dx;
   mouse.mickey_y += dy;
   mouse.mickey_total_x += dx;
@@ -110,6 +122,7 @@ void mouse_motion(int dx, int dy) {
 }
 
 void mouse_buttons(unsigned buttons) {
+  if (!driver_installed) return;
   buttons &= 7;
   for (int b = 0; b < 3; ++b) {
     unsigned bit = 1u << b;
@@ -141,6 +154,46 @@ void mouse_deliver_event() {
   record = driver;
   RealModeCallbackHandler handler = cb->handler;
   handler(record);
+}
+
+// ---- The pointer in mode 13h ------------------------------------------------------
+// The standard arrow of the graphics cursor, 16 x 16, bit 15 of each word the
+// leftmost pixel. A pixel under the pointer becomes (pixel AND screen) XOR cursor,
+// each mask bit standing for 00h or FFh in the screen mask and 00h or 0Fh (the
+// pointer's white) in the cursor mask: the arrow's outline comes out black (colour
+// 0), its inside white (colour 15), the rest leaves the picture as it is. The hot
+// spot, the pixel at the pointer's position, is the arrow's tip at (0, 0).
+namespace {
+
+constexpr uint16_t kArrowScreenMask[16] = {
+    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
+    0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F,
+};
+constexpr uint16_t kArrowCursorMask[16] = {
+    0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
+    0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000,
+};
+constexpr int kArrowHotX = 0, kArrowHotY = 0;
+constexpr uint8_t kPointerColour = 0x0F;
+
+}  // namespace
+
+void mouse_compose_pointer(uint8_t screen[kScreenBytes]) {
+  if (!driver_installed || mouse.shown != 0 || current_video_mode() != 0x13 || linear_mode_on()) return;
+  const int left = mouse.x / 2 - kArrowHotX;  // 640 virtual columns on a 320-pixel screen
+  const int top = mouse.y - kArrowHotY;
+  for (int row = 0; row < 16; ++row) {
+    const int y = top + row;
+    if (y < 0 || y >= 200) continue;
+    for (int col = 0; col < 16; ++col) {
+      const int x = left + col;
+      if (x < 0 || x >= 320) continue;
+      const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+      uint8_t& pixel = screen[y * 320 + x];
+      if (!(kArrowScreenMask[row] & bit)) pixel = 0;
+      if (kArrowCursorMask[row] & bit) pixel ^= kPointerColour;
+    }
+  }
 }
 
 }  // namespace pc::vpc

@@ -5,12 +5,15 @@
 // destructor, and everything that owns memory lives in their callers.
 #include "platform/png_image.h"
 
+#include "platform/safe_file.h"
+
 #include <png.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace pc {
 
@@ -116,10 +119,24 @@ std::string read_with(png_structp png, png_infop info, ErrorState& errors, PngIm
 
 // ---- Writing ----
 
-bool encode(png_structp png, png_infop info, FILE* file, int width, int height, bool indexed,
+// The encoder writes into memory; the file is then written in one piece, safely.
+void write_to_memory(png_structp png, png_bytep data, size_t count) {
+  auto* sink = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    sink->insert(sink->end(), data, data + count);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) png_error(png, "out of memory");
+}
+
+void flush_memory(png_structp) {}
+
+bool encode(png_structp png, png_infop info, std::vector<uint8_t>* sink, int width, int height, bool indexed,
             const uint8_t* pixels, const uint8_t* palette) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_write_fn(png, sink, write_to_memory, flush_memory);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -137,41 +154,22 @@ bool encode(png_structp png, png_infop info, FILE* file, int width, int height, 
   return true;
 }
 
-// Writes to a temporary file beside `path` and renames it into place, so that a
-// failed write never leaves half a picture under the final name.
 std::string write_file(const std::string& path, int width, int height, bool indexed,
                        const uint8_t* pixels, const uint8_t* palette) {
   if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxSide ||
       static_cast<uint32_t>(height) > kMaxSide)
     return path + ": cannot write a picture of " + std::to_string(width) + " x " + std::to_string(height);
   if (!pixels || (indexed && !palette)) return path + ": no pixels to write";
-  std::string temporary = path + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return path + ": cannot create: " + std::strerror(errno);
 
+  std::vector<uint8_t> encoded;
   ErrorState errors;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && encode(png, info, file, width, height, indexed, pixels, palette);
+  bool ok = info && encode(png, info, &encoded, width, height, indexed, pixels, palette);
   if (!info) std::snprintf(errors.message, sizeof errors.message, "out of memory");
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  if (std::fflush(file) != 0 && ok) {
-    ok = false;
-    std::snprintf(errors.message, sizeof errors.message, "%s", std::strerror(errno));
-  }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    std::snprintf(errors.message, sizeof errors.message, "%s", std::strerror(errno));
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    std::snprintf(errors.message, sizeof errors.message, "cannot rename into place: %s", std::strerror(errno));
-  }
-  if (!ok) {
-    std::remove(temporary.c_str());
-    return path + ": " + errors.message;
-  }
-  return {};
+  if (!ok) return path + ": " + errors.message;
+  return write_file_safely(path, encoded.data(), encoded.size());
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 namespace pc {
 
 // ---- Writing ----------------------------------------------------------------------
-// Both return an empty string on success, else a message naming the file.
+// Both return an empty string on success, else a message naming the file. The picture
+// is encoded in memory and written through write_file_safely (platform/safe_file.h).
 // rgb: width * height * 3 bytes, rows top to bottom.
 std::string write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb);
 // pixels: width * height palette indices; palette: 256 entries of red, green, blue (768 bytes).

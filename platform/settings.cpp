@@ -7,7 +7,10 @@
 //   VPC_ASPECT   0 | 1, stretch the window to 4:3          default 0
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
-//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511
+//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
+//   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
+//                at boot                                   default the window's keyboard,
+//                                                          none otherwise
 // A value outside these ends the process with a message on stderr and status 2.
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +74,24 @@ Settings settings_from_environment() {
     s.speed = v == "period" ? Speed::period : Speed::unthrottled;
   }
   if (read_variable("VPC_PROFILE", v) && !profile_by_name(v, s.profile))
-    bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail or tb511");
+    bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511 or nomouse");
+  if (read_variable("VPC_LOCKS", v)) {
+    uint8_t locks = 0;
+    if (v != "none") {
+      size_t start = 0;
+      for (;;) {
+        size_t end = v.find(',', start);
+        std::string word = v.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (word == "caps") locks |= 0x40;
+        else if (word == "num") locks |= 0x20;
+        else if (word == "scroll") locks |= 0x10;
+        else bad_value("VPC_LOCKS", v, "none, or caps, num and scroll joined by commas");
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+    }
+    s.lock_keys = locks;
+  }
   return s;
 }
 

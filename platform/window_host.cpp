@@ -77,6 +77,14 @@ class WindowHost : public Host {
 
   ~WindowHost() override { close(); }
 
+  // The keyboard's Caps, Num and Scroll Lock as the BIOS finds them at boot.
+  uint8_t lock_keys() override {
+    SDL_PumpEvents();
+    const SDL_Keymod mod = SDL_GetModState();
+    return static_cast<uint8_t>((mod & KMOD_CAPS ? 0x40 : 0) | (mod & KMOD_NUM ? 0x20 : 0) |
+                                (mod & KMOD_SCROLL ? 0x10 : 0));
+  }
+
   void poll() override {
     if (!window_) return;
     SDL_Event event;

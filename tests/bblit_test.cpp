@@ -12,12 +12,14 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/child_process.h"
+#include "tests/support/process.h"
 #include "zeq/bblit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
 
 namespace {
+
+using namespace test_support;
 
 struct test_buffer {
   buffer_rec* b;
@@ -289,7 +291,7 @@ TEST(CopyMisuse, AMissingBufferEndsTheProgramWithTheValidatorsReport) {
       {"buff_blit_img_toNC", [] { buff_blit_img_toNC(nullptr, 0, 0, nullptr, 0, 0, 1, 1); }},
   };
   for (const auto& [name, call] : calls) {
-    const ChildResult r = run_in_child(call);
+    const ProcessResult r = run_in_child(call);
     EXPECT_EQ(r.output, null_report({name, "zeq_check_buffer"})) << name;
     EXPECT_TRUE(r.exited() && r.exit_code() == 0) << name;
   }
@@ -307,7 +309,7 @@ TEST(CopyMisuse, TheSourceIsValidatedBeforeTheDestination) {
       {"buff_stencil_buff_toNC", buff_stencil_buff_toNC},
   };
   for (const auto& [name, call] : copies) {
-    const ChildResult r = run_in_child([&] {
+    const ProcessResult r = run_in_child([&] {
       __zeq_debug_level = 1;
       call(nullptr, 0, 0, &no_table, 0, 0, 1, 1);
     });
@@ -322,7 +324,7 @@ TEST(CopyMisuse, AnImageWithoutPaletteEndsTheProgramThoughTheCopyNeverReadsIt) {
   uint8_t data[16] = {};
   const image img{4, 4, data, nullptr, picture.b};
   for (const char* name : {"buff_blit_img_to", "buff_blit_img_toNC"}) {
-    const ChildResult r = run_in_child([&] {
+    const ProcessResult r = run_in_child([&] {
       if (std::string(name) == "buff_blit_img_to") buff_blit_img_to(d.b, 0, 0, &img, 0, 0, 3, 3);
       else buff_blit_img_toNC(d.b, 0, 0, &img, 0, 0, 3, 3);
     });
@@ -341,7 +343,7 @@ TEST(CopyMisuse, AnImageCopyStopsWhenTheExitFunctionReturnsAfterAFailedCheck) {
       {"no palette", {4, 4, data, nullptr, picture.b}},
   };
   for (const auto& [what, img] : images) {
-    const ChildResult r = run_in_child([&] {
+    const ProcessResult r = run_in_child([&] {
       static int failures = 0;
       zeq_set_exit_function([](const char*) { ++failures; });
       buff_blit_img_to(d.b, 0, 0, &img, 0, 0, 3, 3);

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/game_process.h"
+#include "tests/support/process.h"
 
 namespace {
+
+using namespace test_support;
 
 // Through the logo and the menu into play (NEW GAME is highlighted first), out of play
 // with Escape held, then the quit dialog and YES.
@@ -43,7 +45,7 @@ const DataFileCase kCases[] = {
      "PebbleDriftSaga: Internal Error.\n Sprite Load Failed.\nStack Is Empty.\n"},
 };
 
-void expect_outcome(const DataFileCase& c, const GameResult& r, const std::string& errors) {
+void expect_outcome(const DataFileCase& c, const ProcessResult& r, const std::string& errors) {
   ASSERT_TRUE(r.exited()) << c.file << " status " << r.status << "\n" << r.output << errors;
   EXPECT_EQ(r.exit_code(), 0) << c.file << "\n" << errors;
   if (c.output) {
@@ -61,7 +63,7 @@ TEST(DataFileFaults, DirectoryInPlaceOfEachDataFile) {
     std::filesystem::remove(game.dir() / c.file);
     std::filesystem::create_directory(game.dir() / c.file);
     game.start(kPlayAndQuit);
-    const GameResult r = game.finish();
+    const ProcessResult r = game.finish();
     expect_outcome(c, r, game.error_output());
   }
 }
@@ -72,7 +74,7 @@ TEST(DataFileFaults, UnreadableFileInPlaceOfEachDataFile) {
     GameProcess game(std::string("unreadable-") + c.file);
     std::filesystem::permissions(game.dir() / c.file, std::filesystem::perms::none);
     game.start(kPlayAndQuit);
-    const GameResult r = game.finish();
+    const ProcessResult r = game.finish();
     expect_outcome(c, r, game.error_output());
   }
 }

@@ -6,9 +6,11 @@
 #include <csignal>
 #include <string>
 
-#include "tests/game_process.h"
+#include "tests/support/process.h"
 
 namespace {
+
+using namespace test_support;
 
 // Through the logo into the menu, a screenshot to say so, then the menu redraws
 // until the signal comes.
@@ -32,7 +34,7 @@ TEST_P(FatalSignal, InTheMenuPrintsTheReportOnceAndEndsBySignal) {
   game.start(kToTheMenu);
   ASSERT_TRUE(game.wait_for_file("in-menu.png")) << game.error_output();
   ASSERT_EQ(kill(game.pid(), c.sig), 0);
-  const GameResult r = game.finish();
+  const ProcessResult r = game.finish();
   EXPECT_TRUE(r.killed_by(c.sig)) << "status " << r.status << "\n" << r.output << game.error_output();
   EXPECT_EQ(r.output.rfind(std::string("PebbleDriftSaga: Internal Error.\n ") + c.text + "\n", 0), 0u) << r.output;
   EXPECT_EQ(occurrences(r.output, "Internal Error."), 1) << r.output;

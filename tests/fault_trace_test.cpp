@@ -10,24 +10,24 @@
 #include <string>
 
 #include "platform/host.h"
-#include "tests/child_process.h"
+#include "tests/support/process.h"
 #include "zeq/bmisc.h"
 #include "zeq/bpoint.h"
 #include "zeq/jerror.h"
 #include "zeq/kb.h"
 #include "zeq/misc.h"
+#include "tests/support/machine.h"
 
 namespace {
+
+using namespace test_support;
 
 const char* const kDeep = "deep";
 
 // The game's situation: screen and keyboard taken over, its title set; then the trace
 // is filled to the brim.
 void take_over_machine_and_fill_trace() {
-  pc::Settings settings;
-  settings.host = "none";
-  settings.speed = pc::Speed::unthrottled;
-  pc::machine_boot(settings);
+  test_support::boot_silent_machine();
   screen_set_app_title("PebbleDriftSaga");
   if (screen_set_video_mode() != 1) std::abort();
   kb_init();
@@ -41,7 +41,7 @@ std::string report_with_full_stack(const char* message) {
 }
 
 TEST(FatalPathFaults, TracePastTwoHundredFiftyFiveEndsWithOverflowReportedOnce) {
-  const ChildResult r = run_in_child([] {
+  const ProcessResult r = run_in_child([] {
     buffer_rec* buff = noscreen_buff_init(4, 4);  // made before the trace is full
     take_over_machine_and_fill_trace();
     // What the machine looks like once the process ends: the fatal path restored it.
@@ -57,7 +57,7 @@ TEST(FatalPathFaults, TracePastTwoHundredFiftyFiveEndsWithOverflowReportedOnce) 
 }
 
 TEST(FatalPathFaults, SignalWithFullTraceReportsOnceAndEndsBySignal) {
-  const ChildResult r = run_in_child([] {
+  const ProcessResult r = run_in_child([] {
     std::signal(SIGSEGV, SIG_DFL);  // the sanitizer's handler is not the course to take
     take_over_machine_and_fill_trace();
     std::raise(SIGSEGV);

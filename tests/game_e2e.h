@@ -1,57 +1,19 @@
-// Running the unmodified game binary headless, for the end-to-end tests: a
-// temporary run directory with the data files, small data files of known content
-// to replace them with, a run under an input script, and screenshots read back.
+// What the end-to-end tests of the game give it and read back: small data files of
+// known content to put in its run directory, screenshots, and pieces of input
+// scripts. The run itself is tests/support/process.h's run_game.
 #pragma once
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/png_image.h"
+#include "tests/support/process.h"
 
 namespace game_e2e {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-// ---- The run directory ---------------------------------------------------------------
-// A fresh directory with copies of the four data files, removed again at the end.
-class RunDir {
- public:
-  RunDir() {
-    std::string pattern = (fs::temp_directory_path() / "pds-game-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    for (const char* name : {"qlix1.fnt", "qlix1.qlx", "pal.qlx", "kelpo.qlx"}) {
-      fs::copy_file(fs::path(PDS_RUN_DIR) / name, path_ / name);
-    }
-  }
-  ~RunDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  RunDir(const RunDir&) = delete;
-  RunDir& operator=(const RunDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void remove(const char* name) const { fs::remove(path_ / name); }
-  void write(const char* name, const Bytes& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-
- private:
-  fs::path path_;
-};
+using test_support::RunDir;
 
 // ---- Data files of known content -------------------------------------------------------
 // A palette in which every entry has a colour of its own on the display (6 bits a
@@ -120,54 +82,6 @@ inline void use_known_data(const RunDir& dir) {
   dir.write("qlix1.qlx", banded_title());
   dir.write("pal.qlx", distinct_palette());
   dir.write("kelpo.qlx", square_sprites());
-}
-
-// ---- Running the game --------------------------------------------------------------------
-struct GameResult {
-  std::string output;  // what the game printed on standard output
-  int status = 0;      // as waitpid gives it
-  bool exited() const { return WIFEXITED(status); }
-  int exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-  bool killed_by(int sig) const { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
-};
-
-// Runs the game in `dir` under `script`. The run is bounded: the script's host ends
-// a game that outlives its script, and an alarm one that never reaches the host.
-// `while_running` is called in the parent with the child's process id before its
-// output is collected.
-inline GameResult run_game(const RunDir& dir, const std::string& script, const char* profile = "vbe2",
-                           const std::function<void(pid_t)>& while_running = {}) {
-  {
-    std::ofstream out(dir.path() / "script.txt");
-    out << "time-limit 60\n" << script;
-  }
-  std::fflush(stdout);
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_ends[0]);
-    dup2(pipe_ends[1], STDOUT_FILENO);
-    close(pipe_ends[1]);
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    setenv("VPC_HOST", "headless", 1);
-    setenv("VPC_SCRIPT", "script.txt", 1);
-    setenv("VPC_SPEED", "unthrottled", 1);
-    setenv("VPC_PROFILE", profile, 1);
-    alarm(90);  // the last resort against a game that neither ends nor reaches its host
-
-    execl(PDS_GAME_BINARY, PDS_GAME_BINARY, static_cast<char*>(nullptr));
-    _exit(121);
-  }
-  close(pipe_ends[1]);
-  if (while_running) while_running(pid);
-  GameResult result;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = read(pipe_ends[0], chunk, sizeof chunk)) > 0) result.output.append(chunk, static_cast<size_t>(n));
-  close(pipe_ends[0]);
-  waitpid(pid, &result.status, 0);
-  return result;
 }
 
 // ---- Screenshots ---------------------------------------------------------------------------

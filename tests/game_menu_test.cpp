@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "tests/game_e2e.h"
+#include "tests/support/process.h"
 
 namespace {
 
 using namespace game_e2e;
+using namespace test_support;
 
 enum Entry { NEW_GAME, OPTIONS, LOAD_GAME, STORY, CREDITS, QUIT };
 constexpr int kEntryY[] = {92, 102, 112, 122, 132, 142};
@@ -48,7 +50,7 @@ const std::string kNoOutput;
 TEST(GameStartUp, ScreenIsBlackRightAfterStart) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string("wait pictures 1\nscreenshot start.png\n") +
+  const ProcessResult run = run_game(dir, std::string("wait pictures 1\nscreenshot start.png\n") +
                                            "wait idles 20\nkey Space\nwait pictures 20\n" + kQuitFromMenu);
   const Screenshot start = screenshot(dir, "start.png");
   ASSERT_TRUE(start.ok());
@@ -60,7 +62,7 @@ TEST(GameStartUp, ScreenIsBlackRightAfterStart) {
 TEST(GameStartUp, LogoShowsRampsWedgesAndCaptionAfterItsFadeIn) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string("wait pictures 2\nwait idles 20\nscreenshot logo.png\n") +
+  const ProcessResult run = run_game(dir, std::string("wait pictures 2\nwait idles 20\nscreenshot logo.png\n") +
                                            "key Space\nwait pictures 20\n" + kQuitFromMenu);
   const Screenshot logo = screenshot(dir, "logo.png");
   ASSERT_TRUE(logo.ok());
@@ -92,7 +94,7 @@ TEST(GameStartUp, LogoShowsRampsWedgesAndCaptionAfterItsFadeIn) {
 TEST(GameTitle, TitleShowsWithTheMenuBoxAndNewGameHighlighted) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string(kToMenu) + "screenshot title.png\n" + kQuitFromMenu);
+  const ProcessResult run = run_game(dir, std::string(kToMenu) + "screenshot title.png\n" + kQuitFromMenu);
   const Screenshot title = screenshot(dir, "title.png");
   ASSERT_TRUE(title.ok());
   EXPECT_TRUE(shows_title(title));
@@ -122,7 +124,7 @@ class GameMenuKeys : public testing::TestWithParam<MenuKeyCase> {};
 TEST_P(GameMenuKeys, KeySelectsEntry) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run =
+  const ProcessResult run =
       run_game(dir, std::string(kToMenu) + GetParam().keys + "wait pictures 5\nscreenshot menu.png\n" + kQuitFromMenu);
   const Screenshot menu = screenshot(dir, "menu.png");
   ASSERT_TRUE(menu.ok());
@@ -153,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GameTitle, KeysPressedDuringTheFadeInHaveNoEffect) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir,
+  const ProcessResult run = run_game(dir,
                                   "wait pictures 2\nwait idles 20\nkey Space\n"
                                   "wait pictures 2\n"  // the title is presented, its palette still black
                                   "key Down\nkey C\n"
@@ -176,7 +178,7 @@ class GameMenuEnter : public testing::TestWithParam<EnterCase> {};
 TEST_P(GameMenuEnter, EnterShowsTheTitleAgainWithTheSelection) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string(kToMenu) + GetParam().keys +
+  const ProcessResult run = run_game(dir, std::string(kToMenu) + GetParam().keys +
                                            "wait pictures 3\nkey Enter\nwait pictures 30\nscreenshot again.png\n" +
                                            kQuitFromMenu);
   const Screenshot again = screenshot(dir, "again.png");
@@ -209,7 +211,7 @@ bool no_highlighted(const Screenshot& shot) { return shot.index(101, 98) == 7 &&
 TEST(GameQuitDialog, EscapeOpensTheDialogAtOnceOverThePreviousHighlight) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string(kToMenu) +
+  const ProcessResult run = run_game(dir, std::string(kToMenu) +
                                            "key Down\nwait pictures 3\nkey Escape\nwait pictures 1\n"
                                            "screenshot dialog.png\nkey Enter\n");
   const Screenshot dialog = screenshot(dir, "dialog.png");
@@ -224,7 +226,7 @@ TEST(GameQuitDialog, EscapeOpensTheDialogAtOnceOverThePreviousHighlight) {
 TEST(GameQuitDialog, EnterOnQuitOpensTheDialogAndEnterAgainEndsWithStatusZero) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run =
+  const ProcessResult run =
       run_game(dir, std::string(kToMenu) + "key Q\nwait pictures 3\nkey Enter\nwait pictures 1\nkey Enter\n");
   EXPECT_TRUE(run.exited());
   EXPECT_EQ(run.exit_code(), 0);
@@ -234,7 +236,7 @@ TEST(GameQuitDialog, EnterOnQuitOpensTheDialogAndEnterAgainEndsWithStatusZero) {
 TEST(GameQuitDialog, DownThenEnterClosesItWithQuitStillSelected) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string(kToMenu) +
+  const ProcessResult run = run_game(dir, std::string(kToMenu) +
                                            "key Escape\nwait pictures 1\nkey Down\nwait pictures 1\n"
                                            "screenshot no.png\nkey Enter\nwait pictures 30\n"
                                            "screenshot back.png\n" +
@@ -255,7 +257,7 @@ TEST(GameQuitDialog, DownThenEnterClosesItWithQuitStillSelected) {
 TEST(GameQuitDialog, TakesKeysThatArriveWhileItWaits) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string(kToMenu) +
+  const ProcessResult run = run_game(dir, std::string(kToMenu) +
                                            "key Escape\nwait pictures 1\nwait idles 100\n"
                                            "key Down\nwait pictures 1\nwait idles 100\n"
                                            "key Enter\nwait pictures 30\n" +
@@ -267,7 +269,7 @@ TEST(GameQuitDialog, TakesKeysThatArriveWhileItWaits) {
 TEST(GameQuitDialog, UpAndDownToggleAndYAndNSelect) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, std::string(kToMenu) +
+  const ProcessResult run = run_game(dir, std::string(kToMenu) +
                                            "key Escape\nwait pictures 1\n"
                                            "key Up\nwait pictures 1\nscreenshot up.png\n"
                                            "key Up\nwait pictures 1\nscreenshot upup.png\n"
@@ -291,7 +293,7 @@ class GameQuitDialogIgnores : public testing::TestWithParam<const char*> {};
 TEST_P(GameQuitDialogIgnores, KeyChangesNothing) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run =
+  const ProcessResult run =
       run_game(dir, std::string(kToMenu) + "key Escape\nwait pictures 1\nkey " + GetParam() + "\nkey Enter\n");
   EXPECT_TRUE(run.exited());
   EXPECT_EQ(run.exit_code(), 0);
@@ -305,7 +307,7 @@ TEST(GameFiles, MissingTitlePictureGivesTheMenuOverBlack) {
   RunDir dir;
   use_known_data(dir);
   dir.remove("qlix1.qlx");
-  const GameResult run = run_game(dir, std::string(kToMenu) + "screenshot title.png\n" + kQuitFromMenu);
+  const ProcessResult run = run_game(dir, std::string(kToMenu) + "screenshot title.png\n" + kQuitFromMenu);
   const Screenshot title = screenshot(dir, "title.png");
   ASSERT_TRUE(title.ok());
   EXPECT_TRUE(title.rgb6_is(200, 50, 0, 0, 0));
@@ -322,7 +324,7 @@ TEST(GameFiles, TitlePictureOfVersionFiveEndsWithStatusThree) {
   RunDir dir;
   use_known_data(dir);
   dir.write("qlix1.qlx", banded_title("5.0"));
-  const GameResult run = run_game(dir, std::string(kToMenu) + kQuitFromMenu);
+  const ProcessResult run = run_game(dir, std::string(kToMenu) + kQuitFromMenu);
   EXPECT_EQ(run.output, "Improper version");
   EXPECT_EQ(run.exit_code(), 3);
 }
@@ -330,7 +332,7 @@ TEST(GameFiles, TitlePictureOfVersionFiveEndsWithStatusThree) {
 TEST(GameFatal, TransferBufferOf511BytesEndsWithScreenSetupFailed) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, "wait pictures 1\n", "tb511");
+  const ProcessResult run = run_game(dir, "wait pictures 1\n", "tb511");
   EXPECT_EQ(run.output, "PebbleDriftSaga: Internal Error.\n Screen Setup failed.\nStack Is Empty.\n");
   EXPECT_TRUE(run.exited());
   EXPECT_EQ(run.exit_code(), 0);
@@ -340,7 +342,7 @@ TEST(GameFatal, SigintPrintsTheReportAndEndsByTheSignal) {
   RunDir dir;
   use_known_data(dir);
   // The script leaves the game waiting for a key under the logo until the signal comes.
-  const GameResult run = run_game(dir, "wait pictures 2\nwait idles 20\nscreenshot ready.png\nwait pictures 1000000\n",
+  const ProcessResult run = run_game(dir, "wait pictures 2\nwait idles 20\nscreenshot ready.png\nwait pictures 1000000\n",
                                   "vbe2", [&dir](pid_t pid) {
                                     for (int tries = 0; tries < 3000; ++tries) {
                                       if (fs::exists(dir.path() / "ready.png")) break;

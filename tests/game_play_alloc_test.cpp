@@ -13,9 +13,10 @@
 
 #include "game/play.h"
 #include "platform/host.h"
-#include "tests/child_process.h"
 #include "tests/game_e2e.h"
+#include "tests/support/process.h"
 #include "zeq/zeq.h"
+#include "tests/support/machine.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -65,6 +66,7 @@ void free(void* block) {
 namespace {
 
 using namespace game_e2e;
+using namespace test_support;
 
 // Runs play on a fresh headless machine until Q comes after `pictures` pictures with
 // Right held throughout, and gives back the allocations play made, or -1.
@@ -73,7 +75,7 @@ long allocations_in_play(const RunDir& dir, int pictures) {
     std::ofstream script(dir.path() / "script.txt");
     script << "press Right\nwait pictures " << pictures << "\npress Q\nwait pictures 2\nrelease Q\ngrace 1000000\n";
   }
-  const ChildResult child = run_in_child([&dir] {
+  const ProcessResult child = run_in_child([&dir] {
     if (chdir(dir.path().c_str()) != 0) return;
     pc::Settings settings;
     settings.host = "headless";
@@ -135,12 +137,9 @@ TEST_P(GamePlayFailureReturns, PlayReturnsOneAndReleasesWhatItMade) {
   } else {
     dir.write(GetParam().file, GetParam().contents);
   }
-  const ChildResult child = run_in_child([&dir] {
+  const ProcessResult child = run_in_child([&dir] {
     if (chdir(dir.path().c_str()) != 0) return;
-    pc::Settings settings;
-    settings.host = "none";
-    settings.speed = pc::Speed::unthrottled;
-    pc::machine_boot(settings);
+    boot_silent_machine();
     if (screen_set_video_mode() == 0) return;
     zeq_set_exit_function(returning_exit);
     counting = true;

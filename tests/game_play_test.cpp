@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/game_e2e.h"
+#include "tests/support/process.h"
 
 namespace {
 
 using namespace game_e2e;
+using namespace test_support;
 
 // Into play from the first title pass, and a look at the character at rest.
 const std::string kToPlay = std::string(kToMenu) + "key Enter\nwait pictures 10\nscreenshot rest.png\n";
@@ -54,7 +56,7 @@ class GamePlayMoves : public testing::TestWithParam<MoveCase> {};
 TEST_P(GamePlayMoves, CharacterEndsWhereTheKeysTookIt) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, kToPlay + GetParam().keys + "wait pictures 5\nscreenshot moved.png\n" + kLeavePlay);
+  const ProcessResult run = run_game(dir, kToPlay + GetParam().keys + "wait pictures 5\nscreenshot moved.png\n" + kLeavePlay);
   const Screenshot rest = screenshot(dir, "rest.png");
   const Screenshot moved = screenshot(dir, "moved.png");
   ASSERT_TRUE(rest.ok());
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GamePlay, CharacterOffTheLeftEdgeIsClippedAway) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run =
+  const ProcessResult run =
       run_game(dir, kToPlay + "press Left\nwait pictures 14\nrelease Left\nwait pictures 3\nscreenshot edge.png\n" +
                         "press Left\nwait pictures 30\nrelease Left\nwait pictures 3\nscreenshot off.png\n" + kLeavePlay);
   const Screenshot edge = screenshot(dir, "edge.png");
@@ -112,7 +114,7 @@ TEST_P(GamePlayLeaves, TitleComesBackDecodedWithNewGameSelected) {
   RunDir dir;
   use_known_data(dir);
   const std::string key = GetParam();
-  const GameResult run = run_game(dir, kToPlay + "press " + key + "\nwait pictures 2\nrelease " + key +
+  const ProcessResult run = run_game(dir, kToPlay + "press " + key + "\nwait pictures 2\nrelease " + key +
                                            "\nwait pictures 30\nscreenshot title.png\n" + kQuitFromMenu);
   const Screenshot title = screenshot(dir, "title.png");
   ASSERT_TRUE(title.ok());
@@ -127,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GamePlayLeaves, testing::Values("Q", "Escape"));
 TEST(GamePlay, PlayEndsByItselfAfterFiftyThousandPictures) {
   RunDir dir;
   use_known_data(dir);
-  const GameResult run = run_game(dir, kToPlay + "wait pictures 49980\nscreenshot late.png\n"
+  const ProcessResult run = run_game(dir, kToPlay + "wait pictures 49980\nscreenshot late.png\n"
                                                  "wait pictures 40\nscreenshot title.png\n" + kQuitFromMenu);
   const Screenshot late = screenshot(dir, "late.png");
   const Screenshot title = screenshot(dir, "title.png");
@@ -145,7 +147,7 @@ TEST(GamePlay, LowerSpriteAnimatesThroughItsFrameList) {
   use_known_data(dir);
   std::string shots;
   for (int i = 0; i < 20; ++i) shots += "wait pictures 1\nscreenshot frame" + std::to_string(i) + ".png\n";
-  const GameResult run = run_game(dir, kToPlay + shots + kLeavePlay);
+  const ProcessResult run = run_game(dir, kToPlay + shots + kLeavePlay);
   std::vector<int> lower, upper;
   for (int i = 0; i < 20; ++i) {
     const Screenshot shot = screenshot(dir, ("frame" + std::to_string(i) + ".png").c_str());
@@ -166,7 +168,7 @@ TEST(GamePlay, LowerSpriteAnimatesThroughItsFrameList) {
 
 TEST(GamePlay, RealDataFilesPlayFromLogoToQuit) {
   RunDir dir;  // the data files the build made
-  const GameResult run = run_game(dir, kToPlay + "wait pictures 20\nscreenshot play.png\n" + kLeavePlay);
+  const ProcessResult run = run_game(dir, kToPlay + "wait pictures 20\nscreenshot play.png\n" + kLeavePlay);
   const Screenshot rest = screenshot(dir, "rest.png");
   ASSERT_TRUE(rest.ok());
   EXPECT_FALSE(rest.all_black());
@@ -191,7 +193,7 @@ TEST_P(GamePlaySetUp, FailureEndsWithTheReport) {
   } else {
     dir.write(GetParam().file, GetParam().contents);
   }
-  const GameResult run = run_game(dir, std::string(kToMenu) + "key Enter\nwait pictures 100\n");
+  const ProcessResult run = run_game(dir, std::string(kToMenu) + "key Enter\nwait pictures 100\n");
   EXPECT_EQ(run.output, std::string("PebbleDriftSaga: Internal Error.\n ") + GetParam().message + "\nStack Is Empty.\n");
   EXPECT_TRUE(run.exited());
   EXPECT_EQ(run.exit_code(), 0);

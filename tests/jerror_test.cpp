@@ -6,13 +6,15 @@
 #include <string>
 
 #include "tests/fatal_exit.h"
-#include "tests/child_process.h"
+#include "tests/support/process.h"
 #include "zeq/bblit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
 #include "zeq/sprite.h"
 
 namespace {
+
+using namespace test_support;
 
 class Runtime : public ::testing::Test {
  protected:
@@ -152,7 +154,7 @@ TEST_F(Runtime, TraceStackHoldsTwoHundredFiftyFiveAndRejectsTheNext) {
 }
 
 TEST_F(Runtime, DefaultExitAtDepthThreePrintsBannerAndWholeReport) {
-  const ChildResult r = run_in_child([] {
+  const ProcessResult r = run_in_child([] {
     __zeq_debug_level = 1;
     screen_set_app_title("PebbleDriftSaga");
     __zeq_trace_enter("outer");
@@ -174,11 +176,11 @@ TEST_F(Runtime, DefaultExitAtDepthThreePrintsBannerAndWholeReport) {
 }
 
 TEST_F(Runtime, ReportAtLevelZeroDumpsTheStackOrSaysItIsEmpty) {
-  const ChildResult r = run_in_child([] { buff_reset_clip_region(nullptr); });
+  const ProcessResult r = run_in_child([] { buff_reset_clip_region(nullptr); });
   EXPECT_EQ(r.output,
             "ZeqLib Application: Internal Error.\n NULL Parameter.\n"
             "Stack Dump:\nbuff_reset_clip_region\nEnd of Stack Dump.\n");
-  const ChildResult empty = run_in_child([] { zeq_exit(zeq_msg(5)); });
+  const ProcessResult empty = run_in_child([] { zeq_exit(zeq_msg(5)); });
   ASSERT_TRUE(empty.exited());
   EXPECT_EQ(empty.exit_code(), 0);
   EXPECT_EQ(empty.output,
@@ -188,7 +190,7 @@ TEST_F(Runtime, ReportAtLevelZeroDumpsTheStackOrSaysItIsEmpty) {
 }
 
 TEST_F(Runtime, CustomExitGetsTheMessageWithoutReportAndNoneRestoresDefault) {
-  const ChildResult custom = run_in_child([] {
+  const ProcessResult custom = run_in_child([] {
     zeq_set_exit_function([](const char* message) {
       std::printf("custom got <%s>\n", message);
       std::fflush(stdout);
@@ -201,7 +203,7 @@ TEST_F(Runtime, CustomExitGetsTheMessageWithoutReportAndNoneRestoresDefault) {
   EXPECT_EQ(custom.exit_code(), 7);
   EXPECT_EQ(custom.output, "| Custom Exit:\ncustom got <Boom.>\n");
 
-  const ChildResult restored = run_in_child([] {
+  const ProcessResult restored = run_in_child([] {
     zeq_set_exit_function(throwing_exit);
     zeq_set_exit_function(nullptr);
     zeq_exit("Boom.");
@@ -218,7 +220,7 @@ TEST_F(Runtime, SignalPrintsReportAndTakesItsPreviousCourse) {
   };
   for (const Case c : {Case{SIGINT, "SIGINT Recieved.", 1}, Case{SIGFPE, "SIGFPE Recieved.", 1},
                        Case{SIGILL, "SIGILL Recieved.", 1}, Case{SIGINT, "SIGINT Recieved.", 2}}) {
-    const ChildResult r = run_in_child([&] {
+    const ProcessResult r = run_in_child([&] {
       std::signal(c.sig, SIG_DFL);  // a sanitizer may have taken some signals over
       for (int i = 0; i < c.setups; ++i) __zeq_setup_signals();
       __zeq_debug_level = 1;  // no banner: the handler goes straight to the report

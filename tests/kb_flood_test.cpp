@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "zeq/kb.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ void expect_invariants(uint64_t after_bytes) {
 
 TEST(KeyboardFlood, MillionRandomBytesKeepQueueAndHeldKeysInShape) {
   kb_closedown();
-  pc::Settings settings;
-  settings.host = "none";
-  settings.speed = pc::Speed::unthrottled;
-  pc::machine_boot(settings);
+  test_support::boot_silent_machine();
   for (auto& held : __zeq_kb_state) held = 0;
   kb_init();
 

@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "zeq/jerror.h"
 #include "zeq/kb.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ class Keyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     kb_closedown();
-    pc::Settings settings;
-    settings.host = "none";
-    settings.speed = pc::Speed::unthrottled;
-    pc::machine_boot(settings);
+    test_support::boot_silent_machine();
     // The handler's state outlives a machine: start every case with no key held.
     for (auto& held : __zeq_kb_state) held = 0;
     __zeq_caps_state = 0;

@@ -14,6 +14,7 @@
 #include "zeq/jerror.h"
 #include "zeq/misc.h"
 #include "zeq/mouse.h"
+#include "tests/support/machine.h"
 
 // Allocations of one size can be made to fail, to reach the paths on which a custom
 // exit function returns from a failed buffer creation. AddressSanitizer keeps malloc
@@ -50,11 +51,7 @@ class Mouse : public ::testing::Test {
   // A fresh machine, the screen set up in the profile's mode and covered with a
   // pattern the pointer can be told apart from.
   void boot(const char* profile_name) {
-    pc::Settings settings;
-    settings.host = "none";
-    settings.speed = pc::Speed::unthrottled;
-    ASSERT_TRUE(pc::profile_by_name(profile_name, settings.profile));
-    pc::machine_boot(settings);
+    test_support::boot_silent_machine(profile_name);
     __zeq_screen_initted = 0;
     ASSERT_EQ(screen_set_video_mode(), 1);
     background = buff_init(320, 200);

@@ -8,15 +8,13 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 void boot(std::unique_ptr<pc::Host> host = nullptr) {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = pc::Speed::unthrottled;
-  if (host) pc::machine_boot(s, std::move(host));
-  else pc::machine_boot(s);
+  if (host) test_support::boot_silent_machine(std::move(host));
+  else test_support::boot_silent_machine();
 }
 
 // ---- The keyboard ----------------------------------------------------------------
@@ -87,16 +85,14 @@ TEST(PlatformKeyboard, WithoutEndOfInterruptTheNextByteWaits) {
   EXPECT_EQ(kb.bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
 }
 
-TEST(PlatformKeyboard, WithoutAHandlerBytesWaitAndCanBePolled) {
+TEST(PlatformKeyboard, WithoutAHandlerBytesCanBePolledWithInterruptsDisabled) {
   boot();
+  pc::disable();  // or else the BIOS's own handler takes them
   pc::host_queue_key_byte(0x2C);
   EXPECT_EQ(pc::inportb(0x64) & 1, 1);
   EXPECT_EQ(pc::inportb(0x60), 0x2C);
   EXPECT_EQ(pc::inportb(0x64) & 1, 0);
-
-  pc::host_queue_key_byte(0x2D);
-  install_keyboard_handler();  // a handler installed later gets what waited
-  EXPECT_EQ(kb.bytes, (std::vector<uint8_t>{0x2D}));
+  pc::enable();
 }
 
 TEST(PlatformKeyboard, ShiftFlagsComeFromTheBiosDataArea) {

@@ -1,5 +1,6 @@
-// The period PC's speed: bus time that the machine sleeps off. Only lower bounds are
-// checked, which a slow host meets as well as a fast one.
+// The period PC's speed: the machine's time paced to the host's clock, and the waits
+// that go through the host. Only lower bounds are checked, which a slow host meets as
+// well as a fast one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -17,10 +19,7 @@ void present() { pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, sc
 
 // Boots and presents once, so that virtual time and host time start level.
 void boot(pc::Speed speed) {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = speed;
-  pc::machine_boot(s);
+  test_support::boot_silent_machine("vbe2", speed);
   present();
   pc::inportb(0x80);
 }
@@ -48,12 +47,19 @@ TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
   EXPECT_GE(ms, 30000 / 1000.0 - 2);
 }
 
-TEST(PlatformSpeed, PeriodIdleSleepsInsteadOfSpinning) {
-  boot(pc::Speed::period);
+// A loop on the timer's count idles a millisecond at a time, a loop on nothing until
+// the next timer interrupt; the host's clock keeps up with the machine's.
+TEST(PlatformSpeed, PeriodIdleWaitsInHostTime) {
   double ms = milliseconds_for([] {
-    for (int i = 0; i < 20; ++i) pc::idle();
+    test_support::boot_silent_machine("vbe2", pc::Speed::period);
+    for (int i = 0; i < 20; ++i) {
+      pc::inportb(0x40);
+      pc::idle();
+    }
+    for (int i = 0; i < 2; ++i) pc::idle();
   });
-  EXPECT_GE(ms, 20.0);
+  EXPECT_GE(pc::machine_time_ns(), 2 * 54925000u);  // the second timer interrupt
+  EXPECT_GE(ms, pc::machine_time_ns() / 1e6 - 1);
 }
 
 // A host that counts the waits the machine asks of it, and sleeps them
@@ -74,15 +80,13 @@ class CountingHost : public pc::Host {
 };
 
 void boot_with(pc::Speed speed, WaitCount& count) {
-  pc::Settings s;
-  s.speed = speed;
-  pc::machine_boot(s, std::make_unique<CountingHost>(count));
+  test_support::boot_silent_machine(std::make_unique<CountingHost>(count), speed);
 }
 
 TEST(PlatformSpeed, PeriodSpeedWaitsThroughTheHost) {
   WaitCount count;
   boot_with(pc::Speed::period, count);
-  for (int i = 0; i < 5; ++i) pc::idle();
+  for (int i = 0; i < 2; ++i) pc::idle();
   int after_idles = count.waits;
   EXPECT_GT(after_idles, 0);
   for (int i = 0; i < 7; ++i) present();

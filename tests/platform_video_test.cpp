@@ -8,15 +8,12 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 void boot(const char* profile = "vbe2") {
-  pc::Settings s;
-  s.host = "none";
-  s.speed = pc::Speed::unthrottled;
-  ASSERT_TRUE(pc::profile_by_name(profile, s.profile));
-  pc::machine_boot(s);
+  test_support::boot_silent_machine(profile);
 }
 
 uint16_t peek16(uint32_t linear) {

@@ -9,25 +9,25 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fatal_exit.h"
 #include "platform/host.h"
-#include "tests/child_process.h"
+#include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
 #include "zeq/misc.h"
+#include "tests/support/machine.h"
 
 namespace {
 
+using namespace test_support;
+
 // A fresh machine of the given kind and a library that has not set the screen up.
 void boot(const char* profile_name) {
-  pc::Settings settings;
-  settings.host = "none";
-  settings.speed = pc::Speed::unthrottled;
-  ASSERT_TRUE(pc::profile_by_name(profile_name, settings.profile)) << profile_name;
-  pc::machine_boot(settings);
+  test_support::boot_silent_machine(profile_name);
   __zeq_screen_initted = 0;
   __zeq_is_13h = 0;
   __zeq_is_linear = 0;
@@ -296,7 +296,7 @@ TEST_F(Screen, PagesAreOneAndNoScreenBuffer) {
 void print_video_mode_at_exit() { std::printf("video mode %d\n", pc::video_mode()); }
 
 TEST_F(Screen, FatalEndRestoresTheTextModeBeforeItsReport) {
-  const ChildResult r = run_in_child([] {
+  const ProcessResult r = run_in_child([] {
     boot("vbe2");
     screen_set_app_title("PebbleDriftSaga");
     if (screen_set_video_mode() != 1) return;
@@ -312,9 +312,30 @@ TEST_F(Screen, FatalEndRestoresTheTextModeBeforeItsReport) {
             "video mode 3\n");
 }
 
+TEST_F(Screen, FullScreenCopyOfABufferNotOf320By200EndsTheProgramUnread) {
+  for (const auto& [w, h] : {std::pair{319, 200}, std::pair{320, 199}, std::pair{321, 200}, std::pair{1, 1}}) {
+    const ProcessResult r = run_in_child([w = w, h = h] {
+      boot("vbe2");
+      screen_set_app_title("PebbleDriftSaga");
+      if (screen_set_video_mode() != 1) return;
+      std::atexit(print_video_mode_at_exit);
+      buffer_rec* small = buff_init(w, h);
+      screen_blit_fs_buffer(small);
+      std::printf("copied\n");
+    });
+    ASSERT_TRUE(r.exited());
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.output,
+              "PebbleDriftSaga: Internal Error.\n NULL Parameter.\n"
+              "Stack Dump:\nscreen_blit_fs_buffer\nEnd of Stack Dump.\n"
+              "video mode 3\n")
+        << w << " x " << h;
+  }
+}
+
 TEST_F(Screen, FatalErrorInsideTheFatalPathStillReportsOnce) {
   // With a full trace stack the restore itself overflows the stack.
-  const ChildResult r = run_in_child([] {
+  const ProcessResult r = run_in_child([] {
     boot("novbe");
     if (screen_set_video_mode() != 1) return;
     std::atexit(print_video_mode_at_exit);

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "platform/png_image.h"
-#include "tests/game_process.h"
+#include "tests/support/process.h"
 
 namespace {
+
+using namespace test_support;
 
 constexpr int kPlayPictures = 50000;
 
@@ -58,10 +60,10 @@ bool shows_play(const std::string& path) {
   return black > 320 * 200 * 9 / 10;
 }
 
-GameResult soak(int rounds, const std::string& asan_extra = "") {
+ProcessResult soak(int rounds, const std::string& asan_extra = "") {
   GameProcess game("soak-" + std::to_string(rounds));
   game.start(soak_script(rounds), asan_extra);
-  GameResult r = game.finish();
+  ProcessResult r = game.finish();
   const std::string errors = game.error_output();
   EXPECT_TRUE(r.exited() && r.exit_code() == 0) << rounds << " rounds: status " << r.status << "\n" << errors;
   EXPECT_EQ(r.output, "") << rounds << " rounds";
@@ -83,8 +85,8 @@ TEST(Soak, FiveRoundsOfMenuAndPlayEndCleanly) { soak(5); }
 // every round: these two runs go without it.
 constexpr const char* kNoQuarantine = "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
 TEST(Soak, PeakMemoryOfFiveRoundsIsThatOfOne) {
-  const GameResult one = soak(1, kNoQuarantine);
-  const GameResult five = soak(5, kNoQuarantine);
+  const ProcessResult one = soak(1, kNoQuarantine);
+  const ProcessResult five = soak(5, kNoQuarantine);
   std::printf("peak resident memory: 1 round %ld KiB, 5 rounds %ld KiB\n", one.peak_rss_kb, five.peak_rss_kb);
   EXPECT_LE(five.peak_rss_kb, one.peak_rss_kb + 512);
 }

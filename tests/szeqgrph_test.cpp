@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "game/szeqgrph.h"
-#include "tests/child_process.h"
+#include "tests/support/process.h"
 #include "platform/host.h"
 #include "zeq/bmisc.h"
 #include "zeq/misc.h"
+#include "tests/support/machine.h"
 
 namespace {
+
+using namespace test_support;
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint8_t kUnder = 0xA5;  // what a buffer holds before a test draws
@@ -289,10 +292,7 @@ TEST(PictureLoader, DecodeFlagZeroReadsOnlyThePalette) {
 }
 
 TEST(PictureLoader, SetPaletteFlagShowsThePaletteAndLeavesTheBuffer) {
-  pc::Settings settings;
-  settings.host = "none";
-  settings.speed = pc::Speed::unthrottled;
-  pc::machine_boot(settings);
+  test_support::boot_silent_machine();
   ASSERT_EQ(screen_set_video_mode(), 1);
   scratch s;
   const std::string path = s.write("p.qlx", picture_file(4, 4, {run(1, 16)}));
@@ -359,7 +359,7 @@ TEST(PictureLoaderFailures, WrongOrShortVersionEndsWithStatusThree) {
     SCOPED_TRACE(file.size());
     scratch s;
     const std::string path = s.write("v", file);
-    const ChildResult r = run_in_child([&] {
+    const ProcessResult r = run_in_child([&] {
       test_buffer b(4, 4);
       Bytes pal(768);
       load(path, b.b, pal);

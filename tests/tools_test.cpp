@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "game/szeqgrph.h"
+#include "platform/png_image.h"
 #include "tools/qlx_formats.h"
 #include "zeq/bmisc.h"
 #include "zeq/sprite.h"
@@ -111,7 +113,14 @@ TEST(PictureConverter, DamagedFilesGiveAMessageNeverACrash) {
   for (size_t length = 0; length < good.size(); ++length) {
     const std::string e = qlx::decode_picture(Bytes(good.begin(), good.begin() + length), p);
     EXPECT_EQ(e.empty(), length >= 786) << length;
+    // Cut anywhere in its header, even inside the name or the version, it says so.
+    if (length > 0 && length < 786) {
+      EXPECT_NE(e.find("cut short"), std::string::npos) << length << ": " << e;
+    }
   }
+  Bytes other_version = good;
+  other_version[11] = '1';
+  EXPECT_EQ(qlx::decode_picture(other_version, p), "a GRAVENIX picture of a version other than 6.0");
   for (int trial = 0; trial < 50; ++trial) {
     Bytes file = random_bytes(rng, rng() % 2000);
     if (trial % 2) std::copy(good.begin(), good.begin() + std::min<size_t>(12, file.size()), file.begin());
@@ -255,9 +264,22 @@ TEST(FontBuilder, GlyphTextReadsBackWhatItWrites) {
   EXPECT_EQ(back, font);
 }
 
+TEST(FontBuilder, GlyphTextCodesAreDecimalWithLeadingZerosOrHexadecimal) {
+  const std::pair<const char*, int> cases[] = {{"65", 65}, {"0101", 101}, {"0x41", 65}, {"0X7f", 127}, {"000", 0}};
+  for (auto [code, expected] : cases) {
+    Bytes font;
+    ASSERT_EQ(qlx::font_from_glyph_text(std::string("char ") + code + " x\n########\n", font), "") << code;
+    EXPECT_EQ(std::find(font.begin(), font.end(), 0xFF) - font.begin(), 16 * expected) << code;
+  }
+}
+
 TEST(FontBuilder, GlyphTextErrorsNameTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"char 300\n", "line 1: \"char\" takes a character code of 0 to 255"},
+      {"char 0x100\n", "line 1: \"char\" takes a character code of 0 to 255"},
+      {"char -1\n", "line 1: \"char\" takes a character code of 0 to 255"},
+      {"char 0x\n", "line 1: \"char\" takes a character code of 0 to 255"},
+      {"char 6e1\n", "line 1: \"char\" takes a character code of 0 to 255"},
       {"; note\n########\n", "line 2: a glyph row before any \"char\" line"},
       {"char 65\n##..##\n", "line 2: a glyph row is 8 characters of '.' and '#'"},
       {"char 0x41 A\n........\nchar 65\n", "line 3: character 65 is defined twice"},
@@ -327,6 +349,8 @@ TEST(ToolCommands, UsageAndBadInputsGiveAMessageAndAFailingStatus) {
       {"qlxfont psf " + empty + " " + out, 1, "not a PSF console font"},
       {"qlxfont text " + s.path("none.txt") + " " + out, 1, "none.txt: cannot open"},
       {"qlxfont psf " + cut + " " + s.path("no/such/dir/f.fnt"), 1, "not a PSF"},
+      {"qlxpic decode " + s.write("cut10.qlx", Bytes{'G', 'R', 'A', 'V', 'E', 'N', 'I', 'X', 'V', '6'}) + " " + out, 1,
+       "cut10.qlx: the file is cut short"},
   };
   for (const tool_case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -334,6 +358,129 @@ TEST(ToolCommands, UsageAndBadInputsGiveAMessageAndAFailingStatus) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
   }
+}
+
+// Easy slips on a command line: each is refused with a message and a failing status,
+// and leaves every file as it was.
+TEST(ToolCommands, AnOutputThatIsAnInputOrAPaletteOfTheWrongSizeIsRefused) {
+  scratch s;
+  const Bytes palette(768, 9);
+  const Bytes frame_pixels = {1, 2, 3, 4};
+  for (const char* name : {"f0.png", "f1.png"})
+    ASSERT_EQ(pc::write_png_indexed(s.path(name), 2, 2, frame_pixels.data(), palette.data()), "");
+  std::vector<uint8_t> noise(64 * 64 * 3);
+  std::mt19937 rng(3);
+  for (uint8_t& b : noise) b = uint8_t(rng());
+  ASSERT_EQ(pc::write_png_rgb(s.path("noisy.png"), 64, 64, noise.data()), "");
+  s.write("long.pal", Bytes(769, 1));
+  s.write("glyphs.txt", Bytes{'c', 'h', 'a', 'r', ' ', '6', '5', '\n'});
+  ASSERT_EQ(link(s.path("glyphs.txt").c_str(), s.path("other-name.txt").c_str()), 0);
+  ASSERT_EQ(run_tool("qlxpic encode " + s.path("f0.png") + " " + s.path("p.qlx")).status, 0);
+
+  const std::string kelpo = std::string(PDS_RUN_DIR) + "/kelpo.qlx";
+  struct slip {
+    std::string args;
+    std::string said;
+  };
+  const slip slips[] = {
+      {"qlxsprite encode " + s.path("f0.png") + " " + s.path("f1.png"), "was the output's name forgotten"},
+      {"qlxsprite encode " + s.path("f0") + " " + s.path("f1.png") + " " + s.path("f0"), "is also an input"},
+      {"qlxsprite decode " + kelpo + " " + s.path("noisy.png") + " " + s.path("k"),
+       "a palette file holds 768 bytes; this one " + std::to_string(std::filesystem::file_size(s.path("noisy.png")))},
+      {"qlxsprite encode --palette " + s.path("long.pal") + " " + s.path("s.qlx") + " " + s.path("f1.png"),
+       "a palette file holds 768 bytes; this one 769"},
+      {"qlxpic encode " + s.path("f0.png") + " " + s.path("f0.png"), "is also an input"},
+      {"qlxpic decode " + s.path("p.qlx") + " " + s.dir + "/./p.qlx", "is also an input"},
+      {"qlxpic palette " + s.path("p.qlx") + " " + s.path("f1.png"), "was the output's name forgotten"},
+      {"qlxfont text " + s.path("glyphs.txt") + " " + s.path("other-name.txt"), "is also an input"},
+  };
+  const auto before = [&] {
+    std::vector<Bytes> all;
+    for (const char* name : {"f0.png", "f1.png", "noisy.png", "long.pal", "glyphs.txt", "p.qlx"}) {
+      Bytes b;
+      EXPECT_EQ(qlx::read_file(s.path(name), b), "");
+      all.push_back(b);
+    }
+    return all;
+  };
+  const std::vector<Bytes> files = before();
+  for (const slip& c : slips) {
+    SCOPED_TRACE(c.args);
+    const command_result r = run_tool(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+  }
+  EXPECT_EQ(before(), files);
+  EXPECT_FALSE(std::filesystem::exists(s.path("k0.png")));
+  EXPECT_FALSE(std::filesystem::exists(s.path("s.qlx")));
+}
+
+// A file-size limit stands in for a full disk: the write fails part of the way in.
+TEST(ToolCommands, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile) {
+  scratch s;
+  std::mt19937 rng(4);
+  qlx::Picture p = random_picture(rng, 320, 200);
+  for (uint8_t& pixel : p.pixels) pixel = uint8_t(rng());  // noise: about 100 KB packed, past the limit
+  ASSERT_EQ(pc::write_png_indexed(s.path("big.png"), 320, 200, p.pixels.data(), p.palette.data()), "");
+  const Bytes old_picture = qlx::encode_picture(random_picture(rng, 10, 10));
+  s.write("title.qlx", old_picture);
+  const std::string command = "sh -c 'ulimit -f 8; exec " + std::string(PDS_TOOLS_DIR) + "/qlxpic encode " +
+                              s.path("big.png") + " " + s.path("title.qlx") + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string said;
+  char chunk[512];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) said.append(chunk, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << " " << said;
+  EXPECT_NE(said.find("title.qlx"), std::string::npos) << said;
+  Bytes now;
+  ASSERT_EQ(qlx::read_file(s.path("title.qlx"), now), "");
+  EXPECT_EQ(now, old_picture);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(s.dir)) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+// The palette of a picture used as the title: every entry readable against its
+// background unless the test changes it.
+qlx::Picture title_with_readable_menu() {
+  qlx::Picture p;
+  p.width = 320;
+  p.height = 200;
+  p.pixels.assign(320 * 200, 0);  // black under the caption too
+  auto set = [&](int entry, uint8_t r, uint8_t g, uint8_t b) {
+    p.palette[3 * entry] = r, p.palette[3 * entry + 1] = g, p.palette[3 * entry + 2] = b;
+  };
+  set(7, 110, 110, 110);  // grey boxes
+  set(32, 255, 255, 255);
+  set(9, 255, 255, 0);
+  set(150, 255, 255, 255);
+  return p;
+}
+
+TEST(PictureConverter, WarnsOfEachMenuColourPairBelowAContrastOfThree) {
+  qlx::Picture p = title_with_readable_menu();
+  EXPECT_TRUE(qlx::menu_contrast_warnings(p).empty());
+  // What the display shows counts: 3 shifted right by 2 is black.
+  p.palette[3 * 150] = p.palette[3 * 150 + 1] = p.palette[3 * 150 + 2] = 3;
+  EXPECT_DOUBLE_EQ(qlx::displayed_contrast(p.palette, 150, 0), 1.0);
+  // Menu text a shade lighter than its box, and a bright patch under the caption.
+  p.palette[3 * 32] = p.palette[3 * 32 + 1] = p.palette[3 * 32 + 2] = 125;
+  p.palette[3 * 200] = p.palette[3 * 200 + 1] = 255;
+  p.pixels[195 * 320 + 40] = 200;
+  const std::vector<std::string> w = qlx::menu_contrast_warnings(p);
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_EQ(w[0].rfind("the menu's entries (32) on its box (7): contrast 1.", 0), 0u) << w[0];
+  EXPECT_EQ(w[1], "the quit dialog's highlighted answer (150) on the highlight (0): contrast 1.00:1, below 3:1");
+  EXPECT_EQ(w[2].rfind("the caption \"F1 HELP\" (9) on the picture's colour 200 under it", 0), 0u) << w[2];
+
+  scratch s;
+  ASSERT_EQ(pc::write_png_indexed(s.path("title.png"), 320, 200, p.pixels.data(), p.palette.data()), "");
+  const command_result r = run_tool("qlxpic encode " + s.path("title.png") + " " + s.path("title.qlx"));
+  EXPECT_EQ(r.status, 0);  // a warning, not a failure: the picture is written
+  EXPECT_NE(r.output.find("title.qlx: as the title, the menu's entries (32) on its box (7)"), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(s.path("title.qlx")));
 }
 
 TEST(ToolCommands, PictureAndSpriteFilesGoToPngAndBack) {

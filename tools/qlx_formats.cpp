@@ -2,9 +2,15 @@
 // sprite files and font files, and reading PSF console fonts and glyph text.
 #include "tools/qlx_formats.h"
 
-#include <zlib.h>  // gzip-compressed console fonts
+#include "platform/safe_file.h"  // every output replaces its file whole or not at all
 
+#include <sys/stat.h>  // telling whether an output is one of the inputs
+#include <zlib.h>      // gzip-compressed console fonts
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -33,11 +39,35 @@ std::string read_file(const std::string& path, Bytes& bytes, size_t limit) {
 }
 
 std::string write_file(const std::string& path, const Bytes& bytes) {
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  if (!fp) return path + ": cannot create: " + std::strerror(errno);
-  const size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  const bool closed = std::fclose(fp) == 0;
-  if (put != bytes.size() || !closed) return path + ": write error";
+  return pc::write_file_safely(path, bytes.data(), bytes.size());
+}
+
+std::string check_output_is_no_input(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat out_st {};
+  const bool out_exists = stat(output.c_str(), &out_st) == 0;
+  for (const std::string& input : inputs) {
+    struct stat in_st {};
+    const bool same = out_exists ? stat(input.c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
+                                       in_st.st_ino == out_st.st_ino
+                                 : input == output;
+    if (same) return output + ": is also an input (" + input + "); the output needs a name of its own";
+  }
+  return {};
+}
+
+std::string check_output_is_no_png(const std::string& output, const std::string& what) {
+  const size_t n = output.size();
+  bool png_name = n >= 4 && output[n - 4] == '.';
+  for (size_t k = 0; png_name && k < 3; ++k) png_name = std::tolower(static_cast<unsigned char>(output[n - 3 + k])) == "png"[k];
+  if (png_name) return output + ": a .png name for " + what + ", which is not a PNG picture; was the output's name forgotten?";
+  struct stat st {};
+  if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};  // anything else is refused when written
+  FILE* fp = std::fopen(output.c_str(), "rb");
+  if (!fp) return {};
+  uint8_t signature[8] = {};
+  const bool png = std::fread(signature, 1, 8, fp) == 8 && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0;
+  std::fclose(fp);
+  if (png) return output + ": is a PNG picture, which " + what + " would replace; was the output's name forgotten?";
   return {};
 }
 
@@ -128,11 +158,14 @@ Bytes encode_picture(const Picture& picture) {
 
 std::string decode_picture(const Bytes& file, Picture& picture) {
   picture = Picture{};
+  // A file that stops inside the name and version is cut short, whatever version it was going to be.
+  const size_t head = std::min<size_t>(file.size(), 12);
+  const bool cut_in_name = file.size() < 12 && !file.empty() && std::memcmp(file.data(), kMagic, head) == 0;
+  if (cut_in_name) return "the file is cut short: it ends inside the header";
   if (file.size() < 9 || std::memcmp(file.data(), kMagic, 9) != 0)
     return "not a GRAVENIX picture (the file does not start with \"GRAVENIXV\")";
-  if (file.size() < 12 || std::memcmp(file.data() + 9, kMagic + 9, 3) != 0)
-    return "a GRAVENIX picture of a version other than 6.0";
-  if (file.size() < kPixelsAt) return "the file ends inside the header or the palette";
+  if (std::memcmp(file.data() + 9, kMagic + 9, 3) != 0) return "a GRAVENIX picture of a version other than 6.0";
+  if (file.size() < kPixelsAt) return "the file is cut short: it ends inside the header or the palette";
   int w1, h1;
   get_pair(file.data() + 12, w1, h1);
   picture.width = w1 + 1;
@@ -156,6 +189,65 @@ std::string decode_picture(const Bytes& file, Picture& picture) {
     }
   }
   return {};
+}
+
+// ---- The title menu's colours ---------------------------------------------------------------
+namespace {
+// Relative luminance as WCAG 2 defines it, of an entry as the display shows it.
+double displayed_luminance(const Bytes& palette, int entry) {
+  const double weight[3] = {0.2126, 0.7152, 0.0722};
+  double l = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double c = (palette[3 * entry + k] >> 2) / 63.0;
+    l += weight[k] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+}  // namespace
+
+double displayed_contrast(const Bytes& palette, int a, int b) {
+  const double la = displayed_luminance(palette, a), lb = displayed_luminance(palette, b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<std::string> menu_contrast_warnings(const Picture& picture) {
+  struct Pair {
+    int text, background;
+    const char* what;
+  };
+  static const Pair kPairs[] = {
+      {32, 7, "the menu's entries (32) on its box (7)"},
+      {32, 0, "the menu's highlighted entry (32) on the highlight (0)"},
+      {9, 7, "the quit dialog's question (9) on its box (7)"},
+      {150, 7, "the quit dialog's answers (150) on its box (7)"},
+      {150, 0, "the quit dialog's highlighted answer (150) on the highlight (0)"},
+  };
+  std::vector<std::string> warnings;
+  char line[200];
+  for (const Pair& p : kPairs) {
+    const double ratio = displayed_contrast(picture.palette, p.text, p.background);
+    if (ratio >= kMenuMinContrast) continue;
+    std::snprintf(line, sizeof line, "%s: contrast %.2f:1, below %.0f:1", p.what, ratio, kMenuMinContrast);
+    warnings.push_back(line);
+  }
+  // The caption has no box: it is read against whatever the picture shows under it.
+  bool seen[256] = {};
+  double worst = 21;
+  int worst_entry = -1;
+  for (int y = 190; y < 198 && y < picture.height; ++y)
+    for (int x = 13; x < 69 && x < picture.width; ++x) {
+      const int entry = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+      if (seen[entry]) continue;
+      seen[entry] = true;
+      const double ratio = displayed_contrast(picture.palette, 9, entry);
+      if (ratio < worst) worst = ratio, worst_entry = entry;
+    }
+  if (worst_entry >= 0 && worst < kMenuMinContrast) {
+    std::snprintf(line, sizeof line, "the caption \"F1 HELP\" (9) on the picture's colour %d under it: contrast %.2f:1, below %.0f:1",
+                  worst_entry, worst, kMenuMinContrast);
+    warnings.push_back(line);
+  }
+  return warnings;
 }
 
 // ---- Sprite files ---------------------------------------------------------------------------
@@ -326,6 +418,17 @@ std::string font_from_psf(const Bytes& psf, Bytes& font, std::string& note) {
 //   char 0x49 I
 //   ..####..
 //   ...##...
+// A character code as the glyph text and the tools' command lines write it: decimal,
+// leading zeros and all ("0101" is 101), or hexadecimal after 0x. -1 when it is neither.
+long parse_code(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 8 ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return -1;
+  return std::strtol(digits.c_str(), nullptr, hex ? 16 : 10);
+}
+
 std::string font_from_glyph_text(const std::string& text, Bytes& font) {
   font.assign(kFontSize, 0);
   std::istringstream in(text);
@@ -341,11 +444,8 @@ std::string font_from_glyph_text(const std::string& text, Bytes& font) {
       std::istringstream words(line.substr(4));
       std::string number;
       words >> number;
-      char* stop = nullptr;
-      errno = 0;
-      const long n = number.empty() ? -1 : std::strtol(number.c_str(), &stop, 0);
-      if (number.empty() || *stop || errno || n < 0 || n > 255)
-        return where() + "\"char\" takes a character code of 0 to 255";
+      const long n = parse_code(number);
+      if (n < 0 || n > 255) return where() + "\"char\" takes a character code of 0 to 255";
       if (defined[n]) return where() + "character " + std::to_string(n) + " is defined twice";
       defined[n] = true;
       code = static_cast<int>(n);

@@ -14,7 +14,15 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- Files --------------------------------------------------------------------------------
 std::string read_file(const std::string& path, Bytes& bytes, size_t limit = 64u << 20);
+// Through a temporary file renamed into place: a failed write leaves the old file.
 std::string write_file(const std::string& path, const Bytes& bytes);
+// The command lines' checks before anything is written: "" or a message naming the output.
+// An output that is one of the inputs (the same device and inode when it exists, else the
+// same name) is refused.
+std::string check_output_is_no_input(const std::string& output, const std::vector<std::string>& inputs);
+// A file that is not a PNG picture is never written under a .png name or over a PNG
+// picture: that is an input whose place a forgotten output name took.
+std::string check_output_is_no_png(const std::string& output, const std::string& what);
 // gzip data is inflated, anything else handed back as it is.
 std::string gunzip_if_compressed(const Bytes& in, Bytes& out, size_t limit = 64u << 20);
 
@@ -27,6 +35,19 @@ struct Picture {
 Bytes encode_picture(const Picture& picture);  // width and height must be 1 to 4096
 // Pixels the data does not reach stay 0; pixels past the picture are dropped.
 std::string decode_picture(const Bytes& file, Picture& picture);
+
+// ---- The title menu's colours ---------------------------------------------------------------
+// The title menu and the quit dialog draw with the title picture's palette: text in 32
+// (menu entries), 9 (dialog lines, "F1 HELP") and 150 (answers), on 7 (the boxes' fill)
+// or 0 (the highlight), and the caption "F1 HELP" in 9 straight on the picture at
+// (13, 190)-(68, 197); the boxes' bevels are 27 (inner) to 31 (outer). A pair of text
+// and background whose contrast ratio, as the display shows them, is below this is
+// hard to read: one warning each.
+constexpr double kMenuMinContrast = 3.0;
+// The WCAG contrast ratio of two palette entries as the display shows them (each
+// component shifted right by 2): 1 (the same) to 21 (black and white).
+double displayed_contrast(const Bytes& palette, int a, int b);
+std::vector<std::string> menu_contrast_warnings(const Picture& picture);
 
 // ---- Sprite files ---------------------------------------------------------------------------
 struct Rect {
@@ -46,6 +67,8 @@ constexpr size_t kFontSize = 4096;
 // Unicode table when it has one (code c is the character U+00c, as in ISO 8859-1),
 // else glyph c is code c. Only fonts 8 or fewer pixels wide fit; rows past 16 are cut.
 std::string font_from_psf(const Bytes& psf, Bytes& font, std::string& note);
+// A character code: decimal (leading zeros too: "0101" is 101) or 0x hexadecimal; -1 if neither.
+long parse_code(const std::string& text);
 std::string font_from_glyph_text(const std::string& text, Bytes& font);
 std::string glyph_text_from_font(const Bytes& font, int first_code, int last_code);
 

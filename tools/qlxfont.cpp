@@ -33,9 +33,8 @@ std::string font_from_psf_file(const std::string& path, qlx::Bytes& font) {
 }
 
 bool parse_code(const char* text, int& code) {
-  char* stop = nullptr;
-  const long n = std::strtol(text, &stop, 0);
-  if (*text == '\0' || *stop || n < 0 || n > 255) return false;
+  const long n = qlx::parse_code(text);
+  if (n < 0 || n > 255) return false;
   code = static_cast<int>(n);
   return true;
 }
@@ -48,6 +47,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1], in = argv[2], out = argv[3];
+  if (std::string e = qlx::check_output_is_no_input(out, {in}); !e.empty()) return fail(e);
+  if (std::string e = qlx::check_output_is_no_png(out, command == "totext" ? "glyph text" : "a font file"); !e.empty())
+    return fail(e);
   qlx::Bytes font;
   if (command == "psf" && argc == 4) {
     if (std::string e = font_from_psf_file(in, font); !e.empty()) return fail(e);

@@ -15,7 +15,8 @@ const char kUsage[] =
     "       qlxpic decode <picture.qlx> <picture.png>\n"
     "       qlxpic palette <picture.png|picture.qlx> <palette.pal>\n"
     "encode packs a picture of at most 256 colours and 4096 x 4096 pixels; a\n"
-    "palette-based PNG keeps its colour numbers. decode writes a palette-based PNG\n"
+    "palette-based PNG keeps its colour numbers, and a warning names each pair of the\n"
+    "title menu's colours whose contrast is below 3:1. decode writes a palette-based PNG\n"
     "with the picture's palette. palette writes the 768-byte palette file.\n";
 
 int fail(const std::string& message) {
@@ -76,10 +77,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1], in = argv[2], out = argv[3];
+  if (std::string e = qlx::check_output_is_no_input(out, {in}); !e.empty()) return fail(e);
+  if (command == "encode" || command == "palette") {
+    const char* what = command == "encode" ? "a packed picture" : "a palette file";
+    if (std::string e = qlx::check_output_is_no_png(out, what); !e.empty()) return fail(e);
+  }
   qlx::Picture picture;
   if (command == "encode") {
     if (std::string e = picture_from_png(in, picture); !e.empty()) return fail(e);
     if (std::string e = qlx::write_file(out, qlx::encode_picture(picture)); !e.empty()) return fail(e);
+    // As a title picture its palette colours the menu and the quit dialog.
+    for (const std::string& w : qlx::menu_contrast_warnings(picture))
+      std::fprintf(stderr, "qlxpic: warning: %s: as the title, %s\n", out.c_str(), w.c_str());
     return 0;
   }
   if (command == "decode") {

@@ -26,8 +26,8 @@ int fail(const std::string& message) {
 
 std::string read_palette(const std::string& path, qlx::Bytes& palette) {
   if (std::string e = qlx::read_file(path, palette); !e.empty()) return e;
-  if (palette.size() < 768) return path + ": a palette file holds 768 bytes; this one " + std::to_string(palette.size());
-  palette.resize(768);
+  if (palette.size() != 768)
+    return path + ": a palette file holds 768 bytes; this one " + std::to_string(palette.size());
   return {};
 }
 
@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
       next = 3;
     }
     const std::string out = args[next++];
+    std::vector<std::string> inputs(args.begin() + next, args.end());
+    if (have_palette) inputs.push_back(args[2]);
+    if (std::string e = qlx::check_output_is_no_input(out, inputs); !e.empty()) return fail(e);
+    if (std::string e = qlx::check_output_is_no_png(out, "a sprite file"); !e.empty())
+      return fail(e + " (the sprite file's name comes first, then the frames)");
     std::vector<qlx::Frame> frames;
     for (; next < args.size(); ++next) {
       qlx::Frame frame;
@@ -98,6 +103,10 @@ int main(int argc, char** argv) {
     if (std::string e = qlx::read_file(args[1], file); !e.empty()) return fail(e);
     if (std::string e = qlx::decode_sprite_file(file, frames); !e.empty()) return fail(args[1] + ": " + e);
     if (std::string e = read_palette(args[2], palette); !e.empty()) return fail(e);
+    for (size_t i = 0; i < frames.size(); ++i)
+      if (std::string e = qlx::check_output_is_no_input(args[3] + std::to_string(i) + ".png", {args[1], args[2]});
+          !e.empty())
+        return fail(e);
     for (size_t i = 0; i < frames.size(); ++i) {
       const qlx::Frame& f = frames[i];
       const std::string path = args[3] + std::to_string(i) + ".png";
