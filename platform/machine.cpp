@@ -224,7 +224,10 @@ uint64_t machine_nanoseconds() {
   return counter_values.port_accesses * kPortAccessNs + video_ns + timing.idled_ns;
 }
 
-void boot_from_environment() { machine_boot(settings_from_environment()); }
+void boot_from_environment() {
+  install_out_of_memory_handler();  // before the settings: a value may be huge
+  machine_boot(settings_from_environment());
+}
 
 void slow_pump() {
   if (in_slow_pump) return;  // a host's poll() or wake() calling into the machine
@@ -277,6 +280,7 @@ void machine_boot(const Settings& s, std::unique_ptr<Host> given) { machine_boot
 
 namespace {
 void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from_settings) {
+  install_out_of_memory_handler();
   host.reset();  // the old host goes while the old machine is still whole
   wake_marks = &kNoMarks;
   booted = true;

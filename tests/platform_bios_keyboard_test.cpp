@@ -12,7 +12,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "tests/support/machine.h"
-#include "zeq/kb.h"
+#include "zeq/kb_private.h"
 
 namespace {
 

@@ -33,6 +33,3 @@ void buff_stencil_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, in
 // ---- Copies from an image's buffer ----------------------------------------------------------
 void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2);
 void buff_blit_img_toNC(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2);
-
-// ---- Internal: the stencil's row copy, source first; untraced ------------------------------
-void masked_copy(const uint8_t* s, uint8_t* d, int32_t len);

@@ -77,7 +77,5 @@ void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int
 void sprite_add_rect(sprite_system* s, int32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // ---- Collision tests ---------------------------------------------------------------------------
-int32_t __zeq_intersect(int32_t x1, int32_t y1, const uint8_t* r1, int32_t x2, int32_t y2,
-                        const uint8_t* r2);  // untraced; strict overlap of two placed rectangles
 int32_t sprite_do_intersect(sprite_system* s, int32_t s1, int32_t s2);
 int32_t sprites_do_intersect(sprite_system* sys1, int32_t s1, sprite_system* sys2, int32_t s2);
