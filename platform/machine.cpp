@@ -250,10 +250,15 @@ void fire_wake() {
 
 void note_video_write(const uint8_t* destination, size_t count) {
   timing.video_bytes += count;
-  if (timing.video_bytes >= timing.next_video_check) {
+  if (timing.video_bytes >= timing.next_video_check) [[unlikely]] {
+    // The timer interrupts that a long copy's bus time held up are served; at period
+    // speed the copy is paced at the next pump point.
     timing.next_video_check = timing.video_bytes + kVideoCheckBytes;
-    timing.time_check_at = 0;
-    request_attention();
+    if (interrupt_flag) pit_refresh_tick_count();
+    if (settings.speed == Speed::period) {
+      timing.time_check_at = 0;
+      request_attention();
+    }
   }
   const uint8_t* screen = visible_screen_memory();
   if (destination <= screen && destination + count >= screen + kScreenBytes)

@@ -1,4 +1,5 @@
-// Lines: the midpoint line, the clipped line, horizontal and vertical lines.
+/// \file
+/// Lines: the midpoint line, the clipped line, horizontal and vertical lines.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The library's version number and version text.
+/// \file
+/// The library's version number and version text.
 #pragma once
 
 float zeq_return_version_number();

@@ -1,7 +1,8 @@
-// The library's runtime services for programs: the debug level, the application
-// title, the fatal-exit path with its replaceable exit function, the message table
-// and the argument validators. The call trace, the diagnostic lines and the signal
-// handlers behind them are the library's own (jerror_private.h).
+/// \file
+/// The library's runtime services for programs: the debug level, the application
+/// title, the fatal-exit path with its replaceable exit function, the message table
+/// and the argument validators. The call trace, the diagnostic lines and the signal
+/// handlers behind them are the library's own (jerror_private.h).
 #pragma once
 
 #include <cstdint>
@@ -12,28 +13,28 @@ struct image;
 struct sprite_system;
 
 // ---- State ---------------------------------------------------------------------------
-extern char __zeq_debug_level;   // 0 silent; non-zero diagnostics; 2 also the trace
-extern int32_t __zeq_stack_end;  // the call trace's depth, which zeq_check_buffer reads
-// The most operations on the trace at once: entries 0 to 254 of __zeq_stack are used, never
-// entry 255. An enter step at this depth ends the program with "Debug Stack Overflow.".
+extern char __zeq_debug_level;   ///< 0 silent; non-zero diagnostics; 2 also the trace
+extern int32_t __zeq_stack_end;  ///< the call trace's depth, which zeq_check_buffer reads
+/// The most operations on the trace at once: entries 0 to 254 of __zeq_stack are used, never
+/// entry 255. An enter step at this depth ends the program with "Debug Stack Overflow.".
 constexpr int32_t __zeq_trace_capacity = 255;
 typedef void (*exit_function)(const char* message);
 
 // ---- The application title ----------------------------------------------------------------
-void screen_set_app_title(const char* title);  // kept by pointer, not copied; none: the default
+void screen_set_app_title(const char* title);  ///< kept by pointer, not copied; none: the default
 
 // ---- Messages and the fatal-exit path -------------------------------------------------------
-const char* zeq_msg(int error);              // codes 1 to 5; any other: "Unrecognised Failure."
-void zeq_set_exit_function(exit_function funct);  // none restores the default
-void zeq_exit(const char* message);          // returns only if a custom exit function returns
-void zeq_exit_details(const char* message);  // restore keyboard, mouse, video; print the report
+const char* zeq_msg(int error);              ///< codes 1 to 5; any other: "Unrecognised Failure."
+void zeq_set_exit_function(exit_function funct);  ///< none restores the default
+void zeq_exit(const char* message);          ///< returns only if a custom exit function returns
+void zeq_exit_details(const char* message);  ///< restore keyboard, mouse, video; print the report
 [[noreturn]] void zeq_default_exit_function(const char* message);
 
 // ---- Validators: return, or end the program through zeq_exit ----------------------------------
 void __zeq_check_buffer_traced(const buffer_rec* buff);
-// A valid buffer at a silent level would only push and pop the validator's name,
-// leaving the trace as it was, so that call is made only when it can be seen: a bad
-// record, the printed trace, or a push that would overflow.
+/// A valid buffer at a silent level would only push and pop the validator's name,
+/// leaving the trace as it was, so that call is made only when it can be seen: a bad
+/// record, the printed trace, or a push that would overflow.
 inline void zeq_check_buffer(const buffer_rec* buff) {
   if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 &&
       __zeq_stack_end < __zeq_trace_capacity)
