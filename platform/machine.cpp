@@ -427,6 +427,11 @@ void host_mouse_buttons(unsigned buttons) {
   mouse_buttons(buttons);
 }
 
+void host_input_waiting() {
+  ensure_booted();
+  ++timing.host_input;
+}
+
 void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
   ensure_booted();
   uint8_t colours[256][3];
