@@ -16,7 +16,7 @@
 #include <emmintrin.h>  // 16-byte moves
 #endif
 
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 // ---- Copying runs ---------------------------------------------------------------------------------
 //
