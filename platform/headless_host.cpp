@@ -2,13 +2,20 @@
 // replayed against the machine's own counters, so a run is the same on a fast
 // machine and a slow one: every command runs when a counter mark is reached
 // (wake), never on host time. Host time only guards against a run that never
-// ends (poll).
+// ends: the pump points check it (poll), and a watchdog thread ends a run that
+// reaches no pump point in time (blocked in an open, deep in a long computation).
+#include <time.h>    // nanosleep, in the watchdog
+#include <unistd.h>  // write, _exit, getpid
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/headless_script.h"
 #include "platform/host.h"
@@ -26,6 +33,12 @@ constexpr std::chrono::seconds kDefaultTimeLimit{120};   // host time for the wh
 constexpr size_t kMaxScriptSize = 16 * 1024 * 1024;
 constexpr int kStatusOutlived = 124;  // the run outlived its script (as timeout(1) reports)
 constexpr int kStatusScriptError = 2;
+// The pump points end a run at its time limit whenever the program reaches one; the
+// watchdog steps in only when it has not within this much more.
+constexpr std::chrono::milliseconds kWatchdogSlack{500};
+
+const char* const kTimeLimitText = "the run took longer than its time limit of %lld s of host time (%s, at line %d)";
+const char* const kGraceTimeText = "the program did not end within %lld s of host time after the script's last command (%s line %d)";
 
 uint64_t counter_value(const Counters& c, ScriptCounter which) {
   switch (which) {
@@ -35,6 +48,100 @@ uint64_t counter_value(const Counters& c, ScriptCounter which) {
   }
   return 0;
 }
+
+// ---- The watchdog ----------------------------------------------------------------------
+// One thread a process, started with the first headless host and never joined (a
+// forked child that boots again starts its own). It shares nothing with the main
+// flow but these atomics and the record they guard. `deadline` is the state: 0
+// disarmed, kFiring once the watchdog has claimed the run, else the steady-clock
+// time in ns at which it ends the run. The main flow writes the record only while
+// it holds the state at 0 (taken from armed by a compare-and-swap that fails once
+// the watchdog fired), and the watchdog reads it only after taking the state from
+// armed to kFiring; so neither ever sees the other half-way.
+namespace watchdog {
+
+constexpr int64_t kFiring = -1;
+std::atomic<int64_t> deadline{0};
+std::atomic<int> line{0};  // the script line the run is on; may change at any time
+std::atomic<pid_t> thread_process{0};
+struct Record {
+  const char* format = kTimeLimitText;
+  long long seconds = 0;
+  char script[1024] = "";
+} record;
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Waits while the watchdog is ending the process: the main flow must not go on.
+[[noreturn]] void wait_for_the_end() {
+  for (;;) pause();
+}
+
+// Takes the state to 0 from whatever the main flow last set.
+void disarm() {
+  int64_t armed = deadline.load(std::memory_order_relaxed);
+  while (armed != 0) {
+    if (armed == kFiring) wait_for_the_end();
+    if (deadline.compare_exchange_weak(armed, 0, std::memory_order_acquire)) break;
+  }
+}
+
+[[noreturn]] void end_the_run() {
+  char message[1200];
+  int length = std::snprintf(message, sizeof message, "headless: ");
+  length += std::snprintf(message + length, sizeof message - static_cast<size_t>(length), record.format,
+                          record.seconds, record.script, line.load(std::memory_order_relaxed));
+  if (length > static_cast<int>(sizeof message) - 2) length = static_cast<int>(sizeof message) - 2;
+  message[length++] = '\n';
+  // What the program printed goes first, unless the main flow is inside a write to
+  // standard output (then its lock is taken and the buffer is half-made).
+  if (ftrylockfile(stdout) == 0) {
+    std::fflush(stdout);
+    funlockfile(stdout);
+  }
+  ssize_t ignored = write(STDERR_FILENO, message, static_cast<size_t>(length));
+  (void)ignored;
+  _exit(kStatusOutlived);
+}
+
+void watch() {
+  for (;;) {
+    int64_t at = deadline.load(std::memory_order_acquire);
+    int64_t now = now_ns();
+    if (at > 0 && now >= at) {
+      if (deadline.compare_exchange_strong(at, kFiring, std::memory_order_acquire)) end_the_run();
+      continue;
+    }
+    int64_t nap = 100000000;  // looks again at least every 100 ms, for a new deadline
+    if (at > 0 && at - now < nap) nap = at - now;
+    timespec span{static_cast<time_t>(nap / 1000000000), static_cast<long>(nap % 1000000000)};
+    nanosleep(&span, nullptr);
+  }
+}
+
+// Arms the watchdog to end the run at `at` with the message `format`. Without a
+// thread (a system that cannot make one) the pump points alone keep the limit.
+void arm(Clock::time_point at, const char* format, long long seconds, const std::string& script) {
+  disarm();
+  record.format = format;
+  record.seconds = seconds;
+  std::snprintf(record.script, sizeof record.script, "%s", script.c_str());
+  if (thread_process.load() != getpid()) {
+    try {
+      std::thread(watch).detach();
+      thread_process = getpid();
+    } catch (const std::system_error&) {
+      return;
+    }
+  }
+  at += kWatchdogSlack;
+  deadline.store(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(),
+                 std::memory_order_release);
+}
+
+}  // namespace watchdog
 
 class HeadlessHost;
 HeadlessHost* active_host = nullptr;  // for the note at exit when the script is unfinished
@@ -49,10 +156,12 @@ class HeadlessHost : public Host {
       std::atexit(note_unfinished_script);
     }
     active_host = this;
+    arm_watchdog();
     run();
   }
   ~HeadlessHost() override {
     if (active_host == this) active_host = nullptr;
+    watchdog::disarm();
   }
 
   void wake() override {
@@ -79,12 +188,10 @@ class HeadlessHost : public Host {
     if (finished_) return;
     Clock::time_point now = Clock::now();
     if (now - started_ > time_limit_) {
-      end_run(kStatusOutlived, "the run took longer than its time limit of %lld s of host time (%s, at line %d)",
-              static_cast<long long>(time_limit_.count()), script_name_.c_str(), current_line());
+      end_run(kStatusOutlived, kTimeLimitText, static_cast<long long>(time_limit_.count()), script_name_.c_str(), current_line());
     }
     if (in_grace_ && now - grace_started_ > kGraceTimeLimit) {
-      end_run(kStatusOutlived, "the program did not end within %lld s of host time after the script's last command (%s line %d)",
-              static_cast<long long>(kGraceTimeLimit.count()), script_name_.c_str(), last_line());
+      end_run(kStatusOutlived, kGraceTimeText, static_cast<long long>(kGraceTimeLimit.count()), script_name_.c_str(), last_line());
     }
   }
 
@@ -93,6 +200,7 @@ class HeadlessHost : public Host {
   void run() {
     while (next_ < commands_.size()) {
       const ScriptCommand& command = commands_[next_];
+      watchdog::line.store(command.line, std::memory_order_relaxed);
       switch (command.action) {
         case ScriptAction::send_bytes:
           for (uint8_t b : command.bytes) host_queue_key_byte(b);
@@ -119,8 +227,10 @@ class HeadlessHost : public Host {
           break;
         case ScriptAction::time_limit:
           time_limit_ = std::chrono::seconds(command.count);
+          arm_watchdog();
           break;
         case ScriptAction::exit:
+          watchdog::disarm();
           finished_ = true;
           std::fflush(stdout);
           std::exit(static_cast<int>(command.count));
@@ -143,6 +253,8 @@ class HeadlessHost : public Host {
     in_grace_ = true;
     grace_from_ = counters();
     grace_started_ = Clock::now();
+    watchdog::line.store(last_line(), std::memory_order_relaxed);
+    arm_watchdog();
     if (grace_ == 0) {
       end_run(kStatusOutlived, "the program did not end by the script's last command (%s line %d) and the grace is 0",
               script_name_.c_str(), last_line());
@@ -168,10 +280,21 @@ class HeadlessHost : public Host {
       end_run(kStatusScriptError, "%s line %d: screenshot failed: %s", script_name_.c_str(), command.line, error.c_str());
   }
 
+  // The watchdog keeps the earlier of the run's time limit and the grace's.
+  void arm_watchdog() {
+    Clock::time_point at = started_ + time_limit_;
+    if (in_grace_ && grace_started_ + kGraceTimeLimit < at) {
+      watchdog::arm(grace_started_ + kGraceTimeLimit, kGraceTimeText, kGraceTimeLimit.count(), script_name_);
+    } else {
+      watchdog::arm(at, kTimeLimitText, time_limit_.count(), script_name_);
+    }
+  }
+
   int last_line() const { return commands_.empty() ? 0 : commands_.back().line; }
   int current_line() const { return next_ < commands_.size() ? commands_[next_].line : last_line(); }
 
   [[noreturn]] __attribute__((format(printf, 3, 4))) void end_run(int status, const char* format, ...) {
+    watchdog::disarm();  // the watchdog may not end the run as well
     finished_ = true;
     wake_at = Counters{};
     std::fflush(stdout);

@@ -121,10 +121,11 @@ void dac_entry(int index, uint8_t rgb6[3]);
 // A tap on every port access, in order (nullptr removes it).
 using PortTap = std::function<void(uint16_t port, uint8_t value, bool is_write)>;
 void set_port_tap(PortTap tap);
-// Freezes the timer: the BIOS tick count reads `ticks` and every latch of channel 0
-// reads `count`; unfreeze_timer() goes back to the host clock.
-void freeze_timer(uint32_t ticks, uint16_t count);
-void unfreeze_timer();
+// The machine's own time since boot: the bus time of its port accesses and screen
+// copies and the time it idled. advance_machine_clock moves it on as a long idle wait
+// would, for tests of timed code (at period speed the host then waits it off).
+uint64_t machine_time_ns();
+void advance_machine_clock(uint64_t ns);
 // Real-mode interrupt calls made since boot, by number and AX, in order.
 struct BiosCall { int number; uint16_t ax; };
 const std::vector<BiosCall>& bios_calls();

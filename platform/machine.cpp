@@ -5,9 +5,21 @@
 // Pump points. Every call of the machine interface ends at one. The hot path is an
 // increment and a compare; the slow path runs when something may be deliverable
 // (input arrived, interrupts enabled, an end-of-interrupt, a new vector) or when the
-// clock is due, every few thousand pump points (about a millisecond of bus time at period speed): it serves the BIOS timer
-// interrupt (the tick count), the host's poll() about once a millisecond of host
-// time, and in period speed the sleep that keeps virtual time from running ahead.
+// clock is due, every thousand pump points, every millisecond of video bus time and
+// at every idle wait: it serves the BIOS timer interrupt (the tick count), the host's
+// poll() about once a millisecond of host time, and at period speed the pacing.
+//
+// The clock. The machine's time is its own, as an emulator's is: a port access costs
+// a microsecond (an ISA bus cycle), a 64000-byte copy to video memory one 70 Hz frame,
+// and an idle wait lasts until the next interrupt is due: the timer's next reload, or
+// sooner the next edge of the vertical retrace when the program polled the status
+// register since its last idle wait (a vsync loop then takes two idles), or a
+// millisecond when it polled a timer count (a loop on the count waits for no
+// interrupt, and so ends within a millisecond of its mark), or none when an interrupt
+// can be delivered now. The timer, the retrace and the tick count all read this one
+// time, so a run's counters and screens follow from its input alone. At period speed
+// pace() keeps it level with the host's clock, and nothing else waits; unthrottled it
+// runs free.
 //
 // Interrupts. With interrupts enabled and no handler running, the slow path gives
 // the keyboard handler on vector 9 (the program's, or else the BIOS's) one byte per
@@ -32,25 +44,27 @@ namespace pc::vpc {
 
 namespace {
 
-constexpr uint64_t kPumpsPerClockRead = 4096;
-constexpr uint64_t kPumpsPerClockReadAtPeriodSpeed = 1024;  // about 1 ms of bus time
+// The same in both speeds, so that a run's tick count is served at the same points.
+constexpr uint64_t kPumpsPerTimeCheck = 1024;  // about 1 ms of port accesses
 constexpr uint64_t kPollIntervalNs = 1000000;
-constexpr uint64_t kPortAccessNs = 1000;                // an ISA bus cycle, about
+constexpr uint64_t kPortAccessNs = 1000;                 // an ISA bus cycle, about
 constexpr uint64_t kFullScreenCopyNs = 1000000000 / 70;  // a 64000-byte copy: one frame
-constexpr uint64_t kVideoCheckNs = 1000000;             // bus time between throttle checks
-constexpr int64_t kMaxAheadNs = 200000;                 // sleep once virtual time leads by this
-constexpr int64_t kMaxBehindNs = 50000000;              // a slow host's debt forgiven beyond this
-constexpr uint64_t kIdleSleepNs = 1000000;
+constexpr uint64_t kVideoCheckBytes = kScreenBytes / 14;  // about 1 ms of video bus time
+constexpr uint64_t kTimerPollIdleNs = 1000000;           // an idle wait on a timer count
+constexpr int64_t kMaxAheadNs = 200000;                  // wait once the machine leads by this
+constexpr int64_t kMaxBehindNs = 50000000;               // a slow host's lag given up beyond this
 
 const Counters kNoMarks{};
 
 struct Timing {
   std::chrono::steady_clock::time_point boot;
-  uint64_t time_check_at = kPumpsPerClockRead;
+  uint64_t time_check_at = kPumpsPerTimeCheck;
   uint64_t last_poll_ns = 0;
-  uint64_t video_bus_ns = 0;
-  uint64_t next_video_check_ns = kVideoCheckNs;
-  int64_t virtual_adjust_ns = 0;  // forgiven lag and idle time
+  uint64_t video_bytes = 0;  // written to video memory: their bus time
+  uint64_t next_video_check = kVideoCheckBytes;
+  uint64_t idled_ns = 0;     // idle waits and advance_machine_clock
+  uint64_t forgiven_ns = 0;  // period speed: the host's lag given up on
+  uint64_t host_input = 0;   // host input events so far: a wait ends early on a new one
 };
 Timing timing;
 
@@ -70,41 +84,55 @@ void host_wait(uint64_t ns) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
-int64_t virtual_ns() {
-  return static_cast<int64_t>(counter_values.port_accesses * kPortAccessNs + timing.video_bus_ns) +
-         timing.virtual_adjust_ns;
+void poll_host_if_due(uint64_t now) {
+  if (now - timing.last_poll_ns < kPollIntervalNs) return;
+  timing.last_poll_ns = now;
+  if (host) host->poll();
 }
 
-// Period speed: sleep while virtual time leads host time; forget a lag that a slow
-// host cannot make up.
-void throttle(uint64_t now) {
-  int64_t ahead = virtual_ns() - static_cast<int64_t>(now);
-  if (ahead > kMaxAheadNs) {
-    // In slices of the poll interval, so that a window keeps refreshing and reading
-    // input while a full-screen copy's bus time is paid for.
-    while (ahead > 0) {
-      int64_t slice = ahead < static_cast<int64_t>(kPollIntervalNs) ? ahead : static_cast<int64_t>(kPollIntervalNs);
-      host_wait(static_cast<uint64_t>(slice));
-      now = host_nanoseconds();
-      if (now - timing.last_poll_ns >= kPollIntervalNs) {
-        timing.last_poll_ns = now;
-        if (host) host->poll();
-      }
-      ahead = virtual_ns() - static_cast<int64_t>(now);
-    }
-  } else if (ahead < -kMaxBehindNs) {
-    timing.virtual_adjust_ns += -ahead - kMaxBehindNs;
+// Period speed: the host waits while the machine's time leads the host's clock; a lag
+// that a slow host cannot make up is given up on. The only place where the machine
+// and the host's clock meet.
+void pace(uint64_t now) {
+  int64_t ahead = static_cast<int64_t>(machine_nanoseconds() + timing.forgiven_ns - now);
+  if (ahead < -kMaxBehindNs) {
+    timing.forgiven_ns += static_cast<uint64_t>(-ahead - kMaxBehindNs);
+    return;
+  }
+  if (ahead <= kMaxAheadNs) return;
+  // In slices of the poll interval, so that a window keeps refreshing and reading
+  // input while a full-screen copy's bus time or an idle wait is paid for. Input
+  // ends the wait: the machine takes it at once and pays the rest later.
+  const uint64_t input = timing.host_input;
+  while (ahead > 0 && timing.host_input == input) {
+    host_wait(std::min(static_cast<uint64_t>(ahead), kPollIntervalNs));
+    now = host_nanoseconds();
+    poll_host_if_due(now);
+    ahead = static_cast<int64_t>(machine_nanoseconds() + timing.forgiven_ns - now);
   }
 }
 
 void time_check() {
-  uint64_t now = host_nanoseconds();
   if (interrupt_flag) pit_refresh_tick_count();
-  if (now - timing.last_poll_ns >= kPollIntervalNs) {
-    timing.last_poll_ns = now;
-    if (host) host->poll();
-  }
-  if (settings.speed == Speed::period) throttle(now);
+  uint64_t now = host_nanoseconds();
+  poll_host_if_due(now);
+  if (settings.speed == Speed::period) pace(now);
+}
+
+// An interrupt would be taken at the next pump point: a halted processor wakes at once.
+bool interrupt_deliverable() {
+  if (!interrupt_flag || in_interrupt) return false;
+  if (keyboard_byte_waiting() && pic_can_deliver(1) && protected_mode_handler(9) != nullptr) return true;
+  return mouse_event_waiting();
+}
+
+// How long an idle wait lasts, from the machine's time `now`.
+uint64_t idle_span(uint64_t now) {
+  if (interrupt_deliverable()) return 0;
+  uint64_t until = pit_next_interrupt(now);
+  if (idle_watch & kWatchRetrace) until = std::min(until, vga_next_retrace_edge(now));
+  if (idle_watch & kWatchTimerCount) until = std::min(until, now + kTimerPollIdleNs);
+  return until - now;
 }
 
 void deliver_interrupts() {
@@ -178,7 +206,8 @@ bool booted = false;
 bool interrupt_flag = true;
 bool in_interrupt = false;
 uint64_t pump_count = 0;
-uint64_t slow_pump_at = kPumpsPerClockRead;
+uint64_t slow_pump_at = kPumpsPerTimeCheck;
+uint8_t idle_watch = 0;
 Counters counter_values;
 const Counters* wake_marks = &kNoMarks;
 
@@ -188,14 +217,20 @@ uint64_t host_nanoseconds() {
                                    .count());
 }
 
+uint64_t machine_nanoseconds() {
+  // The video bytes' bus time by whole screens and the rest, exact and without overflow.
+  uint64_t video_ns = timing.video_bytes / kScreenBytes * kFullScreenCopyNs +
+                      timing.video_bytes % kScreenBytes * kFullScreenCopyNs / kScreenBytes;
+  return counter_values.port_accesses * kPortAccessNs + video_ns + timing.idled_ns;
+}
+
 void boot_from_environment() { machine_boot(settings_from_environment()); }
 
 void slow_pump() {
   if (in_slow_pump) return;  // a host's poll() or wake() calling into the machine
   in_slow_pump = true;
   if (pump_count >= timing.time_check_at) {
-    timing.time_check_at =
-        pump_count + (settings.speed == Speed::period ? kPumpsPerClockReadAtPeriodSpeed : kPumpsPerClockRead);
+    timing.time_check_at = pump_count + kPumpsPerTimeCheck;
     time_check();
   }
   deliver_interrupts();
@@ -211,13 +246,11 @@ void fire_wake() {
 }
 
 void note_video_write(const uint8_t* destination, size_t count) {
-  if (settings.speed == Speed::period) {
-    timing.video_bus_ns += count * kFullScreenCopyNs / kScreenBytes;
-    if (timing.video_bus_ns >= timing.next_video_check_ns) {
-      timing.next_video_check_ns = timing.video_bus_ns + kVideoCheckNs;
-      timing.time_check_at = 0;
-      request_attention();
-    }
+  timing.video_bytes += count;
+  if (timing.video_bytes >= timing.next_video_check) {
+    timing.next_video_check = timing.video_bytes + kVideoCheckBytes;
+    timing.time_check_at = 0;
+    request_attention();
   }
   const uint8_t* screen = visible_screen_memory();
   if (destination <= screen && destination + count >= screen + kScreenBytes)
@@ -253,7 +286,8 @@ void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from
   in_slow_pump = false;
   in_wake = false;
   pump_count = 0;
-  slow_pump_at = kPumpsPerClockRead;
+  slow_pump_at = kPumpsPerTimeCheck;
+  idle_watch = 0;
   counter_values = Counters{};
   calls.clear();
   port_tap = nullptr;
@@ -332,12 +366,8 @@ void enable() {
 void idle() {
   ensure_booted();
   if (++counter_values.idles == wake_marks->idles) fire_wake();
-  if (settings.speed == Speed::period) {
-    host_wait(kIdleSleepNs);
-    // The processor was halted: virtual time has passed as host time did.
-    int64_t behind = static_cast<int64_t>(host_nanoseconds()) - virtual_ns();
-    if (behind > 0) timing.virtual_adjust_ns += behind;
-  }
+  timing.idled_ns += idle_span(machine_nanoseconds());
+  idle_watch = 0;
   timing.time_check_at = 0;
   request_attention();
   pump();
@@ -372,16 +402,19 @@ const Counters& counters() {
 
 void host_queue_key_byte(uint8_t byte) {
   ensure_booted();
+  ++timing.host_input;
   keyboard_queue_byte(byte);
 }
 
 void host_mouse_motion(int dx_mickeys, int dy_mickeys) {
   ensure_booted();
+  ++timing.host_input;
   mouse_motion(dx_mickeys, dy_mickeys);
 }
 
 void host_mouse_buttons(unsigned buttons) {
   ensure_booted();
+  ++timing.host_input;
   mouse_buttons(buttons);
 }
 
@@ -433,14 +466,17 @@ void set_port_tap(PortTap tap) {
   port_tap = std::move(tap);
 }
 
-void freeze_timer(uint32_t ticks, uint16_t count) {
+uint64_t machine_time_ns() {
   ensure_booted();
-  pit_freeze(ticks, count);
+  return machine_nanoseconds();
 }
 
-void unfreeze_timer() {
+void advance_machine_clock(uint64_t ns) {
   ensure_booted();
-  pit_unfreeze();
+  timing.idled_ns += ns;
+  if (interrupt_flag) pit_refresh_tick_count();
+  timing.time_check_at = 0;
+  request_attention();
 }
 
 const std::vector<BiosCall>& bios_calls() {

@@ -10,8 +10,9 @@
 // Every channel counts down at 1193182 Hz from its reload value and reloads when it
 // passes zero. The counts and the BIOS tick count at 46Ch (incremented once per
 // reload of channel 0, that is 18.2 times a second with the BIOS's reload 65536, and
-// back to 0 after 1800B0h ticks, at midnight) all derive from the one host clock, so
-// that a count and the tick read with it fit together.
+// back to 0 after 1800B0h ticks, at midnight) all derive from the machine's own clock,
+// so that a count and the tick read with it fit together. Channel 0's reload is the
+// timer interrupt that an idle wait lasts until.
 #include "platform/vpc.h"
 
 namespace pc::vpc {
@@ -38,19 +39,21 @@ struct PitState {
   Channel channels[3];
   uint64_t ticks_at_anchor = 0;  // channel 0's reloads before its anchor
   uint64_t last_day = 0;
-  bool frozen = false;
-  uint32_t frozen_ticks = 0;
-  uint16_t frozen_count = 0;
 };
 PitState pit;
 
-uint64_t input_clocks() {
-  uint64_t ns = host_nanoseconds();
-  return ns / 1000000000 * kInputHz + ns % 1000000000 * kInputHz / 1000000000;
+constexpr uint64_t kNsPerSecond = 1000000000;
+
+// Input clocks that have passed by the machine's time `ns`, and the first time at
+// which `clocks` have passed; both split by whole seconds, so nothing overflows.
+uint64_t clocks_at(uint64_t ns) { return ns / kNsPerSecond * kInputHz + ns % kNsPerSecond * kInputHz / kNsPerSecond; }
+uint64_t time_of_clock(uint64_t clocks) {
+  return clocks / kInputHz * kNsPerSecond + (clocks % kInputHz * kNsPerSecond + kInputHz - 1) / kInputHz;
 }
 
+uint64_t input_clocks() { return clocks_at(machine_nanoseconds()); }
+
 uint16_t count_at(int index, uint64_t clocks) {
-  if (index == 0 && pit.frozen) return pit.frozen_count;
   const Channel& c = pit.channels[index];
   return static_cast<uint16_t>(c.reload - 1 - (clocks - c.anchor) % c.reload);
 }
@@ -62,10 +65,6 @@ uint64_t ticks_at(uint64_t clocks) {
 }
 
 void write_tick_count(uint64_t clocks) {
-  if (pit.frozen) {
-    poke32(kTickCount, pit.frozen_ticks);
-    return;
-  }
   uint64_t ticks = ticks_at(clocks);
   uint64_t day = ticks / kTicksPerDay;
   if (day != pit.last_day) {
@@ -84,6 +83,7 @@ void start_count(int index, uint32_t value) {
 }
 
 uint8_t read_counter(Port port) {
+  idle_watch |= kWatchTimerCount;
   int index = port - 0x40;
   Channel& c = pit.channels[index];
   uint16_t value = c.latched ? c.latch : count_now(index);
@@ -148,16 +148,10 @@ void write_command(Port, uint8_t value) {
 
 void pit_refresh_tick_count() { write_tick_count(input_clocks()); }
 
-void pit_freeze(uint32_t ticks, uint16_t count) {
-  pit.frozen = true;
-  pit.frozen_ticks = ticks;
-  pit.frozen_count = count;
-  pit_refresh_tick_count();
-}
-
-void pit_unfreeze() {
-  pit.frozen = false;
-  pit_refresh_tick_count();
+uint64_t pit_next_interrupt(uint64_t now_ns) {
+  const Channel& c = pit.channels[0];
+  uint64_t reloads = (clocks_at(now_ns) - c.anchor) / c.reload;
+  return time_of_clock(c.anchor + (reloads + 1) * c.reload);
 }
 
 void pit_boot() {

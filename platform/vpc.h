@@ -54,15 +54,20 @@ bool pic_can_deliver(int irq);       // not masked, nothing of equal or higher p
 void pic_request(int irq, bool on);  // the request line of an IRQ
 void pic_set_in_service(int irq);
 
+// What the program polled since its last idle wait: the wait ends at what it waits for.
+constexpr uint8_t kWatchTimerCount = 1;  // a count of the timer (ports 40h-42h)
+constexpr uint8_t kWatchRetrace = 2;     // the input status register (port 3DAh)
+extern uint8_t idle_watch;
+
 void pit_boot();
-void pit_refresh_tick_count();  // writes the BIOS tick count at 46Ch from the clock
-void pit_freeze(uint32_t ticks, uint16_t count);
-void pit_unfreeze();
+void pit_refresh_tick_count();                  // writes the BIOS tick count at 46Ch from the clock
+uint64_t pit_next_interrupt(uint64_t now_ns);   // when channel 0 next reloads (IRQ 0), after now
 
 void vga_dac_boot();
 void dac_load_default_palette();
 void dac_get(int index, uint8_t rgb6[3]);
 void vga_status_boot();
+uint64_t vga_next_retrace_edge(uint64_t now_ns);  // when the retrace bit next changes, after now
 void delay_port_boot();
 
 void keyboard_controller_boot();
@@ -108,7 +113,8 @@ extern const Counters* wake_marks;
 void boot_from_environment();
 void slow_pump();
 void fire_wake();
-uint64_t host_nanoseconds();  // the host's monotonic clock, from the machine's boot
+uint64_t host_nanoseconds();     // the host's monotonic clock, from the machine's boot
+uint64_t machine_nanoseconds();  // the machine's own clock, from its boot (see machine.cpp)
 void note_video_write(const uint8_t* destination, size_t count);  // bus time and pictures
 
 inline void ensure_booted() {

@@ -59,7 +59,6 @@ class Palettes : public ::testing::Test {
   }
   void TearDown() override {
     pc::set_port_tap(nullptr);
-    pc::unfreeze_timer();
     screen_restore_video_mode();
     zeq_set_exit_function(nullptr);
     __zeq_debug_level = 0;
@@ -233,86 +232,78 @@ TEST_F(Palettes, OperationsAreTracedUnderTheirOwnNames) {
   __zeq_debug_level = 0;
 }
 
-// A timer that moves only when it is read: every latch of channel 0 advances it by
-// a fixed number of counts. The fade's step waits then show as latches per step.
-// The tap sees a latch after it was taken, while the tick count is read after it:
-// the timer must not pass a tick boundary, or one reading would mix two ticks.
-class SteppedTimer {
- public:
-  SteppedTimer(uint32_t ticks, uint32_t counts_elapsed, uint32_t counts_per_read)
-      : ticks_(ticks), elapsed_(counts_elapsed), per_read_(counts_per_read) {
-    freeze();
+// The machine's clock in the units the fade's steps wait in. Channel 0 counts from
+// boot, so tick n begins at input clock n x 65536.
+constexpr uint64_t kStepWaitUs = 5000;  // a fade's step: delay / 64
+constexpr uint32_t kStepDelay = 64 * kStepWaitUs;
+constexpr uint64_t kTicksAtMidnight = 0x1800B0;
+
+uint64_t time_of_tick(uint64_t tick) {
+  constexpr uint64_t kHz = 1193182, kNs = 1000000000;
+  const uint64_t clocks = tick * 65536;
+  return clocks / kHz * kNs + (clocks % kHz * kNs + kHz - 1) / kHz;
+}
+
+void advance_to(uint64_t ns) {
+  ASSERT_GE(ns, pc::machine_time_ns());
+  pc::advance_machine_clock(ns - pc::machine_time_ns());
+}
+
+// The machine's time at each DAC load of a fade (each write of the index register).
+std::vector<uint64_t> load_times(const std::function<void()>& fade) {
+  std::vector<uint64_t> times;
+  pc::set_port_tap([&](uint16_t port, uint8_t, bool is_write) {
+    if (port == 0x3C8 && is_write) times.push_back(pc::machine_time_ns());
+  });
+  fade();
+  pc::set_port_tap(nullptr);
+  return times;
+}
+
+// A step begins with a reading of the clock a few port accesses before its load, and
+// the wait polls the clock with idle waits of a millisecond: the next load follows
+// after the step's share of the delay, and within a millisecond more.
+void expect_steps_wait_their_share(const std::vector<uint64_t>& times, size_t from, size_t to) {
+  for (size_t i = from + 1; i < to; ++i) {
+    const uint64_t us = (times[i] - times[i - 1]) / 1000;
+    EXPECT_GE(us, kStepWaitUs - 5) << "load " << i;
+    EXPECT_LE(us, kStepWaitUs + 1020) << "load " << i;
   }
-
-  void on_access(uint16_t port, uint8_t value, bool is_write) {
-    if (!is_write) return;
-    if (port == 0x3C8) steps.push_back(0);
-    if (port == 0x43 && value == 0x00) {  // a latch: one reading of the clock
-      if (!steps.empty()) ++steps.back();
-      elapsed_ = (elapsed_ + per_read_) % 65536;
-      if (!steps.empty() && steps.back() > 100000) ticks_ += 1000;  // a stuck wait: push it on
-      freeze();
-    }
-  }
-  void set_ticks(uint32_t ticks) {
-    ticks_ = ticks;
-    freeze();
-  }
-
-  std::vector<int> steps;  // clock readings after each DAC load
-
- private:
-  void freeze() { pc::freeze_timer(ticks_, static_cast<uint16_t>(65535 - elapsed_)); }
-  uint32_t ticks_;
-  uint32_t elapsed_;
-  uint32_t per_read_;
-};
-
-// Each reading moves the clock on by 10 counts, 8.381 microseconds; a step of 100
-// microseconds therefore ends at the 12th reading after the one that started it.
-// Between one DAC load and the next come those 12 and the next step's first.
-constexpr uint32_t kStepDelay = 64 * 100;
-constexpr uint32_t kCountsPerReading = 10;
-constexpr int kReadingsPerStep = 1 + 12;
-
-std::vector<int> readings_after_loads(size_t steps) {
-  std::vector<int> readings(steps - 1, kReadingsPerStep);
-  readings.push_back(12);  // the last step waits but starts no other
-  readings.push_back(0);   // the final palette is not waited for
-  return readings;
 }
 
 TEST_F(Palettes, FadeStepsWaitTheirShareOfTheDelay) {
-  SteppedTimer timer(1000, 0, kCountsPerReading);
-  pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) { timer.on_access(port, value, is_write); });
   const Palette pal = filled(200, 100, 50);
-  screen_fade_in_pal(pal.data(), kStepDelay);
-  pc::set_port_tap(nullptr);
-  EXPECT_EQ(timer.steps, readings_after_loads(63));
+  const std::vector<uint64_t> times = load_times([&] { screen_fade_in_pal(pal.data(), kStepDelay); });
+  ASSERT_EQ(times.size(), 64u);
+  expect_steps_wait_their_share(times, 0, times.size());
 }
 
 TEST_F(Palettes, FadeStepWaitsSpanTheClockWrap) {
-  // The microsecond count passes 2^32 at count 62040 of tick 78196, in the fade's 40th step.
-  SteppedTimer timer(78196, 57000, kCountsPerReading);
-  pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) { timer.on_access(port, value, is_write); });
+  // The microsecond count passes 2^32 in tick 78196, some 43 steps after tick 78193 begins.
+  advance_to(time_of_tick(78193));
   const Palette pal = filled(200, 100, 50);
-  screen_fade_out_pal(pal.data(), kStepDelay);
-  pc::set_port_tap(nullptr);
-  EXPECT_EQ(timer.steps, readings_after_loads(64));
+  const std::vector<uint64_t> times = load_times([&] { screen_fade_out_pal(pal.data(), kStepDelay); });
+  ASSERT_EQ(times.size(), 65u);
+  ASSERT_GT(times[64], time_of_tick(78197));
+  expect_steps_wait_their_share(times, 0, times.size());
 }
 
 TEST_F(Palettes, FadeStepEndsWhenTheTickCountIsResetAtMidnight) {
-  SteppedTimer timer(1573000, 0, kCountsPerReading);
-  pc::set_port_tap([&](uint16_t port, uint8_t value, bool is_write) {
-    timer.on_access(port, value, is_write);
-    if (port == 0x3C8 && is_write && timer.steps.size() == 10) timer.set_ticks(0);
-  });
+  // Midnight comes a tick (about 11 steps) into the fade.
+  advance_to(time_of_tick(kTicksAtMidnight - 1));
+  const uint64_t midnight = time_of_tick(kTicksAtMidnight);
   const Palette pal = filled(200, 100, 50);
-  screen_fade_in_pal(pal.data(), kStepDelay);
-  pc::set_port_tap(nullptr);
-  ASSERT_EQ(timer.steps.size(), 64u);
-  EXPECT_LE(timer.steps[9], 2);  // ended at the first reading after the jump
-  EXPECT_EQ(timer.steps[10], kReadingsPerStep);
+  const std::vector<uint64_t> times = load_times([&] { screen_fade_in_pal(pal.data(), kStepDelay); });
+  ASSERT_EQ(times.size(), 64u);
+  size_t after = 0;  // the first load after midnight
+  while (after < times.size() && times[after] < midnight) ++after;
+  ASSERT_GT(after, 1u);
+  ASSERT_LT(after, times.size() - 1);
+  // The step that midnight cut short ended at the first reading after it.
+  EXPECT_LT(times[after] - midnight, 1020000u);
+  EXPECT_LT((times[after] - times[after - 1]) / 1000, kStepWaitUs - 5);
+  expect_steps_wait_their_share(times, 0, after);
+  expect_steps_wait_their_share(times, after, times.size());
 }
 
 // ---- Palette files -----------------------------------------------------------------------------

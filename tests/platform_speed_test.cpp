@@ -1,5 +1,6 @@
-// The period PC's speed: bus time that the machine sleeps off. Only lower bounds are
-// checked, which a slow host meets as well as a fast one.
+// The period PC's speed: the machine's time paced to the host's clock, and the waits
+// that go through the host. Only lower bounds are checked, which a slow host meets as
+// well as a fast one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,12 +47,19 @@ TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
   EXPECT_GE(ms, 30000 / 1000.0 - 2);
 }
 
-TEST(PlatformSpeed, PeriodIdleSleepsInsteadOfSpinning) {
-  boot(pc::Speed::period);
+// A loop on the timer's count idles a millisecond at a time, a loop on nothing until
+// the next timer interrupt; the host's clock keeps up with the machine's.
+TEST(PlatformSpeed, PeriodIdleWaitsInHostTime) {
   double ms = milliseconds_for([] {
-    for (int i = 0; i < 20; ++i) pc::idle();
+    test_support::boot_silent_machine("vbe2", pc::Speed::period);
+    for (int i = 0; i < 20; ++i) {
+      pc::inportb(0x40);
+      pc::idle();
+    }
+    for (int i = 0; i < 2; ++i) pc::idle();
   });
-  EXPECT_GE(ms, 20.0);
+  EXPECT_GE(pc::machine_time_ns(), 2 * 54925000u);  // the second timer interrupt
+  EXPECT_GE(ms, pc::machine_time_ns() / 1e6 - 1);
 }
 
 // A host that counts the waits the machine asks of it, and sleeps them
@@ -78,7 +86,7 @@ void boot_with(pc::Speed speed, WaitCount& count) {
 TEST(PlatformSpeed, PeriodSpeedWaitsThroughTheHost) {
   WaitCount count;
   boot_with(pc::Speed::period, count);
-  for (int i = 0; i < 5; ++i) pc::idle();
+  for (int i = 0; i < 2; ++i) pc::idle();
   int after_idles = count.waits;
   EXPECT_GT(after_idles, 0);
   for (int i = 0; i < 7; ++i) present();

@@ -1,9 +1,14 @@
-// The virtual PC's timer: channel 0's latch and reload, the BIOS tick count beside
-// it, and the frozen timer that tests of timed code use.
+// The machine's own clock and what reads it: channel 0's latch and reload, the BIOS
+// tick count beside it, the retrace bit, the bus time that accesses and copies cost,
+// how long an idle wait lasts, and a headless run that comes out the same every time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -11,8 +16,21 @@
 
 namespace {
 
-void boot() {
-  test_support::boot_silent_machine();
+constexpr uint64_t kHz = 1193182;
+constexpr uint64_t kNsPerSecond = 1000000000;
+constexpr uint64_t kFrameNs = kNsPerSecond / 70;
+constexpr uint64_t kRetraceStartNs = (404 * kFrameNs + 448) / 449;  // line 404 of 449
+
+void boot(pc::Speed speed = pc::Speed::unthrottled) {
+  test_support::boot_silent_machine("vbe2", speed);
+}
+
+// The first machine time at which `clocks` input clocks have passed since boot.
+uint64_t time_of_clock(uint64_t clocks) { return clocks / kHz * kNsPerSecond + (clocks % kHz * kNsPerSecond + kHz - 1) / kHz; }
+
+void advance_to(uint64_t ns) {
+  ASSERT_GE(ns, pc::machine_time_ns());
+  pc::advance_machine_clock(ns - pc::machine_time_ns());
 }
 
 uint16_t latch_count() {
@@ -35,81 +53,222 @@ uint32_t microseconds() {
   return a + ((65535u - l) * 8381u + a % 10000u) / 10000u;
 }
 
-void program_rate_generator() {
-  pc::disable();
-  pc::outportb(0x43, 0x34);
-  pc::outportb(0x40, 0);
-  pc::outportb(0x40, 0);
-  pc::enable();
+// ---- The timer and the tick count ---------------------------------------------------
+
+TEST(PlatformTimer, LatchAndTickCountFollowTheMachineClock) {
+  struct Point {
+    uint64_t clocks;  // since boot; channel 0 counts 65536 from boot
+    uint16_t count;
+    uint32_t ticks;
+  };
+  const Point points[] = {
+      {100, 65435, 0},
+      {65530, 5, 0},
+      {65536 * 2 + 3, 65532, 2},
+      {65536 * 1234 + 32768, 32767, 1234},
+      {65536ull * 0x1800AF + 1, 65534, 0x1800AF},  // the last tick before midnight
+      {65536ull * 0x1800B0 + 5, 65530, 0},         // midnight: the tick count starts again
+  };
+  boot();
+  EXPECT_EQ(pc::conventional_memory()[0x470], 0);
+  for (const Point& p : points) {
+    advance_to(time_of_clock(p.clocks));
+    EXPECT_EQ(latch_count(), p.count) << "clock " << p.clocks;
+    EXPECT_EQ(tick_count(), p.ticks) << "clock " << p.clocks;
+  }
+  EXPECT_EQ(pc::conventional_memory()[0x470], 1);  // the BIOS's midnight flag
 }
 
-TEST(PlatformTimer, FrozenTimerReadsTheGivenTicksAndCount) {
+TEST(PlatformTimer, TickCountRisesAtEighteenPointTwoHertz) {
   boot();
-  program_rate_generator();
-  pc::freeze_timer(1234, 65435);
-  EXPECT_EQ(tick_count(), 1234u);
-  EXPECT_EQ(latch_count(), 65435);
-  EXPECT_EQ(latch_count(), 65435);
-  pc::freeze_timer(0, 65535 - 100);
-  EXPECT_EQ(microseconds(), 83u);
-  pc::unfreeze_timer();
-  EXPECT_LT(tick_count(), 1000u);
+  pc::advance_machine_clock(kNsPerSecond / 4);
+  EXPECT_EQ(tick_count(), 4u);  // 250 ms is 4.55 ticks
+  pc::advance_machine_clock(kNsPerSecond * 3 / 4);
+  EXPECT_EQ(tick_count(), 18u);
 }
 
 TEST(PlatformTimer, LatchHoldsTheCountUntilBothBytesAreRead) {
   boot();
-  program_rate_generator();
   pc::outportb(0x43, 0x00);
   uint8_t lo = pc::inportb(0x40);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  pc::advance_machine_clock(2000000);
   pc::outportb(0x43, 0x00);  // a second latch before the first is read is ignored
   uint8_t hi = pc::inportb(0x40);
   uint16_t first = static_cast<uint16_t>(hi << 8 | lo);
   uint16_t second = latch_count();
-  // 2 ms is about 2386 counts; the count went down (or through a reload).
-  EXPECT_NE(first, second);
-  EXPECT_GE(static_cast<uint16_t>(first - second), 2000);
+  // 2 ms and the accesses between are about 2390 counts.
+  EXPECT_NEAR(static_cast<uint16_t>(first - second), 2390, 10);
 }
 
-// The host's clock in microseconds, which the machine's timer follows.
-int64_t host_microseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+TEST(PlatformTimer, ReloadRestartsTheCountAndKeepsTheTicks) {
+  boot();
+  advance_to(time_of_clock(65536 * 3 + 1000));
+  pc::outportb(0x43, 0x34);  // channel 0, low then high, rate generator
+  pc::outportb(0x40, 0x00);
+  pc::outportb(0x40, 0x10);  // 1000h counts: 291 interrupts a second
+  EXPECT_EQ(tick_count(), 3u);
+  pc::advance_machine_clock(time_of_clock(10 * 0x1000) + 10000);
+  EXPECT_EQ(tick_count(), 13u);
 }
 
+// Readings taken between idle waits and accesses never go back, and never step ahead of
+// the machine's time between them (a tick count that did not belong with its count
+// would jump by a tick).
 TEST(PlatformTimer, ReadingsFromCountAndTicksRiseSteadilyAcrossTicks) {
   boot();
-  program_rate_generator();
-  uint32_t start_ticks = tick_count();
-  int64_t previous_started = host_microseconds();
+  uint64_t previous_at = pc::machine_time_ns();
   uint32_t previous = microseconds();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  int reads = 0;
-  while (tick_count() < start_ticks + 3 && std::chrono::steady_clock::now() < deadline) {
-    int64_t started = host_microseconds();
+  for (int reads = 0; tick_count() < 3; ++reads) {
+    if (reads % 3 == 0) pc::idle();
+    uint64_t at = pc::machine_time_ns();
     uint32_t now = microseconds();
-    int64_t ended = host_microseconds();
     ASSERT_GE(now, previous) << "after " << reads << " readings";
-    // No step runs ahead of the host time between the two readings (a tick count
-    // that does not belong with its count would jump by a tick), however long the
-    // host took between them.
-    ASSERT_LE(int64_t{now - previous}, ended - previous_started + 10) << "after " << reads << " readings";
+    ASSERT_LE(uint64_t{now - previous}, (at - previous_at) / 1000 + 2) << "after " << reads << " readings";
     previous = now;
-    previous_started = started;
-    ++reads;
+    previous_at = at;
   }
-  EXPECT_GE(tick_count(), start_ticks + 3);
 }
 
-TEST(PlatformTimer, TickCountFollowsTheClockAtEighteenPointTwoHertz) {
+// ---- Bus time and idle waits ------------------------------------------------------------
+
+TEST(PlatformClock, PortAccessesAndScreenCopiesCostBusTimeAtEitherSpeed) {
+  std::vector<uint8_t> screen(64000);
+  for (pc::Speed speed : {pc::Speed::unthrottled, pc::Speed::period}) {
+    boot(speed);
+    const uint64_t start = pc::machine_time_ns();
+    for (int i = 0; i < 1000; ++i) pc::outportb(0x3C9, 0);
+    EXPECT_EQ(pc::machine_time_ns() - start, 1000000u);
+    pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, screen.data(), 64000);
+    EXPECT_EQ(pc::machine_time_ns() - start, 1000000u + kFrameNs);
+    for (int i = 0; i < 64000; ++i) pc::far_poke8(pc::first_megabyte_selector(), 0xA0000 + i, 0);
+    EXPECT_EQ(pc::machine_time_ns() - start, 1000000u + 2 * kFrameNs);  // byte by byte: the same
+  }
+}
+
+TEST(PlatformClock, IdleWithNothingPolledLastsUntilTheNextTimerInterrupt) {
   boot();
-  uint32_t before = tick_count();
-  auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  uint32_t after = tick_count();
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(after - before, 4u);  // 250 ms is 4.55 ticks
-  EXPECT_LE(after - before, static_cast<uint32_t>(elapsed * 18.2065) + 1);
+  for (uint64_t tick = 1; tick <= 3; ++tick) {
+    pc::idle();
+    EXPECT_EQ(pc::machine_time_ns(), time_of_clock(65536 * tick));
+    EXPECT_EQ(tick_count(), tick);
+  }
+}
+
+TEST(PlatformClock, IdleAfterATimerReadingLastsAMillisecond) {
+  boot();
+  latch_count();
+  const uint64_t before = pc::machine_time_ns();
+  pc::idle();
+  EXPECT_EQ(pc::machine_time_ns() - before, 1000000u);
+  pc::idle();  // nothing polled since the last idle: the timer interrupt
+  EXPECT_EQ(pc::machine_time_ns(), time_of_clock(65536));
+}
+
+// The vertical retrace wait of a program: out of a retrace, then into the next one.
+TEST(PlatformClock, RetraceWaitTakesTwoIdlesAndEndsAtTheRetraceStart) {
+  boot();
+  advance_to(kFrameNs * 3 + kRetraceStartNs + 1000);  // inside frame 3's retrace
+  int idles = 0;
+  while (pc::inportb(0x3DA) & 0x08) pc::idle(), ++idles;
+  EXPECT_EQ(pc::machine_time_ns(), kFrameNs * 4 + 1000);  // the read after the retrace's end
+  while (!(pc::inportb(0x3DA) & 0x08)) pc::idle(), ++idles;
+  EXPECT_EQ(idles, 2);
+  EXPECT_EQ(pc::machine_time_ns(), kFrameNs * 4 + kRetraceStartNs + 1000);
+}
+
+TEST(PlatformClock, IdleEndsAtOnceWhenAnInterruptCanBeTaken) {
+  static std::vector<uint8_t> bytes;
+  bytes.clear();
+  boot();
+  pc::InterruptVector vector;
+  vector.handler = [] {
+    bytes.push_back(pc::inportb(0x60));
+    pc::outportb(0x20, 0x20);
+  };
+  pc::allocate_iret_wrapper(vector);
+  pc::set_protected_mode_vector(9, vector);
+  pc::host_queue_key_byte(0x1E);
+  pc::host_queue_key_byte(0x9E);
+  const uint64_t before = pc::machine_time_ns();
+  pc::idle();
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
+  EXPECT_EQ(pc::machine_time_ns() - before, 4000u);  // the handler's accesses alone
+  pc::disable();
+  pc::host_queue_key_byte(0x1F);
+  pc::idle();  // held by the interrupt flag: no interrupt can wake the processor
+  EXPECT_EQ(pc::machine_time_ns(), time_of_clock(65536));
+  pc::enable();
+  EXPECT_EQ(bytes.size(), 3u);
+}
+
+// ---- A headless run comes out the same every time ---------------------------------------
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  pc::Counters counters;
+  std::vector<std::string> screenshots;
+};
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program whose pictures and counters follow the clock: every picture shows the
+// microsecond reading, it waits for the retrace between pictures and for a timed
+// moment now and then; the script takes screenshots at marks of each counter.
+RunResult run_timed_program(const fs::path& dir) {
+  std::ofstream(dir / "script.txt") << "grace 100000\n"
+                                     << "wait pictures 5\nscreenshot " << (dir / "a.png").string() << "\n"
+                                     << "wait idles 37\nscreenshot " << (dir / "b.png").string() << "\n"
+                                     << "wait ports 150\nscreenshot " << (dir / "c.png").string() << "\n";
+  for (const char* name : {"a.png", "b.png", "c.png"}) fs::remove(dir / name);
+  pc::Settings s;
+  s.host = "headless";
+  s.script = (dir / "script.txt").string();
+  s.speed = pc::Speed::unthrottled;
+  pc::machine_boot(s);
+  pc::RealModeRegs regs;
+  regs.ax = 0x0013;
+  pc::real_mode_int(0x10, regs);
+
+  std::vector<uint8_t> screen(64000);
+  for (int picture = 0; picture < 40; ++picture) {
+    const uint32_t now = microseconds();
+    for (int i = 0; i < 64000; ++i) screen[i] = static_cast<uint8_t>((now >> (i / 8000)) + i / 320);
+    pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, screen.data(), 64000);
+    pc::outportb(0x3C8, static_cast<uint8_t>(picture));
+    for (int c = 0; c < 3; ++c) pc::outportb(0x3C9, static_cast<uint8_t>(now >> (4 * c)));
+    while (pc::inportb(0x3DA) & 0x08) pc::idle();
+    while (!(pc::inportb(0x3DA) & 0x08)) pc::idle();
+    if (picture % 8 == 0) {
+      const uint32_t start = microseconds();
+      while (microseconds() - start < 7777) pc::idle();
+    }
+  }
+  RunResult run;
+  run.counters = pc::counters();
+  for (const char* name : {"a.png", "b.png", "c.png"}) run.screenshots.push_back(file_bytes(dir / name));
+  boot();  // the headless host goes before its files do
+  return run;
+}
+
+TEST(PlatformClock, SameHeadlessScriptGivesTheSameCountersAndScreenshots) {
+  const fs::path dir = fs::temp_directory_path() / ("platform_clock_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const RunResult first = run_timed_program(dir);
+  const RunResult second = run_timed_program(dir);
+  fs::remove_all(dir);
+  EXPECT_EQ(first.counters.pictures, 40u);
+  EXPECT_GT(first.counters.idles, 40u);
+  EXPECT_EQ(second.counters.pictures, first.counters.pictures);
+  EXPECT_EQ(second.counters.idles, first.counters.idles);
+  EXPECT_EQ(second.counters.port_accesses, first.counters.port_accesses);
+  for (size_t i = 0; i < first.screenshots.size(); ++i) {
+    EXPECT_GT(first.screenshots[i].size(), 100u) << "screenshot " << i;
+    EXPECT_TRUE(second.screenshots[i] == first.screenshots[i]) << "screenshot " << i;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fatal_exit.h"
@@ -309,6 +310,27 @@ TEST_F(Screen, FatalEndRestoresTheTextModeBeforeItsReport) {
             "PebbleDriftSaga: Internal Error.\n NULL Parameter.\n"
             "Stack Dump:\nscreen_blit_fs_buffer\nzeq_check_buffer\nEnd of Stack Dump.\n"
             "video mode 3\n");
+}
+
+TEST_F(Screen, FullScreenCopyOfABufferNotOf320By200EndsTheProgramUnread) {
+  for (const auto& [w, h] : {std::pair{319, 200}, std::pair{320, 199}, std::pair{321, 200}, std::pair{1, 1}}) {
+    const ProcessResult r = run_in_child([w = w, h = h] {
+      boot("vbe2");
+      screen_set_app_title("PebbleDriftSaga");
+      if (screen_set_video_mode() != 1) return;
+      std::atexit(print_video_mode_at_exit);
+      buffer_rec* small = buff_init(w, h);
+      screen_blit_fs_buffer(small);
+      std::printf("copied\n");
+    });
+    ASSERT_TRUE(r.exited());
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.output,
+              "PebbleDriftSaga: Internal Error.\n NULL Parameter.\n"
+              "Stack Dump:\nscreen_blit_fs_buffer\nEnd of Stack Dump.\n"
+              "video mode 3\n")
+        << w << " x " << h;
+  }
 }
 
 TEST_F(Screen, FatalErrorInsideTheFatalPathStillReportsOnce) {

@@ -1,4 +1,5 @@
-// The microsecond clock read from a frozen timer and tick count.
+// The microsecond clock read from the timer and the tick count, at chosen points of the
+// machine's clock.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,17 +18,38 @@ namespace {
 
 class Clock : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { boot(); }
+  // A fresh machine in mode 13h. Channel 0 restarts when its reload's last byte is
+  // written: readings then fall on ticks and counts counted from that point.
+  void boot() {
     screen_restore_video_mode();
     test_support::boot_silent_machine();
     zeq_set_exit_function(throwing_exit);
     screen_set_video_mode();
+    pc::set_port_tap([this](uint16_t port, uint8_t, bool is_write) {
+      if (port == 0x40 && is_write) restart_ns_ = pc::machine_time_ns();
+    });
+    uclock_init();
+    pc::set_port_tap(nullptr);
   }
   void TearDown() override {
-    pc::unfreeze_timer();
+    pc::set_port_tap(nullptr);
     screen_restore_video_mode();
     zeq_set_exit_function(nullptr);
   }
+
+  // Moves the machine's clock on to where the next latch reads `latched` in tick
+  // number `ticks` since the restart.
+  void move_to(uint32_t ticks, uint16_t latched) {
+    constexpr uint64_t kHz = 1193182, kNs = 1000000000;
+    const auto clocks_at = [](uint64_t ns) { return ns / kNs * kHz + ns % kNs * kHz / kNs; };
+    const uint64_t clocks = clocks_at(restart_ns_) + uint64_t{ticks} * 65536 + (65535u - latched);
+    const uint64_t ns = clocks / kHz * kNs + (clocks % kHz * kNs + kHz - 1) / kHz;
+    ASSERT_GE(ns, pc::machine_time_ns());
+    pc::advance_machine_clock(ns - pc::machine_time_ns());
+  }
+
+  uint64_t restart_ns_ = 0;
 };
 
 struct Reading {
@@ -43,18 +65,20 @@ TEST_F(Clock, ReadingCombinesTicksAndCountsElapsed) {
       {1, 65535, 54925},           // ... is one below the next tick's start
       {100, 32767, 5519963},       // half a tick
       {78197, 65535, 2929},        // the tick product wraps modulo 2^32
-      {1573040, 12345, 499920659}, // near midnight, wrapped many times
+      {1573039, 12345, 499865733}, // the last tick before midnight, wrapped many times
+      {1573040, 12345, 44578},     // midnight: the tick count starts again
   };
   for (const Reading& r : readings) {
-    pc::freeze_timer(r.ticks, r.latched);
+    boot();  // a reading costs port accesses: some rows lie closer together than that
+    move_to(r.ticks, r.latched);
     EXPECT_EQ(uclock_read(), r.microseconds) << "ticks " << r.ticks << ", latched " << r.latched;
   }
 }
 
 TEST_F(Clock, ReadingsOneTickApartDifferByATick) {
-  pc::freeze_timer(500, 40000);
+  move_to(500, 40000);
   const uint32_t before = uclock_read();
-  pc::freeze_timer(501, 40000);
+  move_to(501, 40000);
   const uint32_t after = uclock_read();
   EXPECT_NEAR(static_cast<double>(after - before), 54925.0, 1.0);
 }

@@ -55,9 +55,16 @@ void copy_rows(int x, int y, const buffer_rec* sbuff, int x1, int y1, int w, int
 }  // namespace
 
 // ---- Copies to the screen -----------------------------------------------------------------
+// The whole screen is one block copy of the buffer's first 64000 bytes, so a buffer of any
+// other size is refused: a smaller one would be read past its end. It is an unusable
+// argument, reported as such.
 void screen_blit_fs_buffer(buffer_rec* buff) {
   ZEQ_TRACE("screen_blit_fs_buffer");
   if (!screen_ready() || !buffer_ready(buff)) return;
+  if (buff->width != screen_width || buff->height != screen_height) {
+    zeq_exit(zeq_msg(2));
+    return;
+  }
   write_screen(0, buff->buffer, screen_bytes);
 }
 

@@ -177,7 +177,7 @@ static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
 // stack, so that every failure (a full trace stack included) is reported exactly as ever while a
 // sound call pays for one trace entry instead of five.
 
-static inline bool validators_can_be_skipped() { return __zeq_debug_level != 2 && __zeq_stack_end < 255; }
+static inline bool validators_can_be_skipped() { return __zeq_debug_level != 2 && __zeq_stack_end < __zeq_trace_capacity; }
 
 static inline bool frame_is_sound(const sprite_system* s, int32_t frame) {
   return frame >= 0 && frame < s->number_loaded && s->sprite_data && s->sprite_data[frame];

@@ -15,11 +15,6 @@
 #include "zeq/mouse.h"
 #include "zeq/sprite.h"
 
-// ---- Constants ---------------------------------------------------------------------
-namespace {
-constexpr int32_t trace_capacity = 255;  // entry 255 of the stack is never used
-}
-
 const char* const __zeq_err_malloc = "Memory Allocation Failure.";
 const char* const __zeq_err_nullparm = "NULL Parameter.";
 const char* const __zeq_err_fileio = "File I/O Failure.";
@@ -74,7 +69,7 @@ void print_report(const char* message) {
     std::puts("Stack Is Empty.");
   } else {
     std::puts("Stack Dump:");
-    for (int32_t i = 0; i < __zeq_stack_end && i < trace_capacity; ++i)
+    for (int32_t i = 0; i < __zeq_stack_end && i < __zeq_trace_capacity; ++i)
       std::puts(__zeq_stack[i]);
     std::puts("End of Stack Dump.");
   }
@@ -96,7 +91,7 @@ void screen_set_app_title(const char* title) {
 
 // ---- The call trace --------------------------------------------------------------------
 void __zeq_trace_enter_slow(const char* name) {
-  if (__zeq_stack_end >= trace_capacity) {
+  if (__zeq_stack_end >= __zeq_trace_capacity) {
     zeq_exit("Debug Stack Overflow.");
     ++__zeq_trace_dropped;  // the exit function returned: this call runs untraced
     return;

@@ -38,6 +38,10 @@ extern const char* const __zeq_err_unknown;   // "Unrecognised Failure."
 void screen_set_app_title(const char* title);  // kept by pointer, not copied; none: the default
 
 // ---- The call trace -------------------------------------------------------------------
+// The most operations on the trace at once: entries 0 to 254 of __zeq_stack are used, never
+// entry 255. An enter step at this depth ends the program with "Debug Stack Overflow.".
+constexpr int32_t __zeq_trace_capacity = 255;
+
 // Enter steps refused on a full stack (the exit function returned): their leave
 // steps pop nothing.
 extern int32_t __zeq_trace_dropped;
@@ -47,7 +51,7 @@ void __zeq_trace_leave_slow();
 // Push; at level 2 print "| "... "/" name. A silent push is a store and an
 // increment, kept inline because every small drawing call pays it.
 inline void __zeq_trace_enter(const char* name) {
-  if (__zeq_stack_end < 255 && __zeq_debug_level != 2) {
+  if (__zeq_stack_end < __zeq_trace_capacity && __zeq_debug_level != 2) {
     __zeq_stack[__zeq_stack_end++] = name;
     return;
   }
@@ -71,7 +75,7 @@ inline void __zeq_trace_leave() {
 struct __zeq_trace_scope {
   explicit __zeq_trace_scope(const char* name) {
     const int32_t depth = __zeq_stack_end;
-    if (depth < 255 && __zeq_debug_level != 2) {
+    if (depth < __zeq_trace_capacity && __zeq_debug_level != 2) {
       __zeq_stack[depth] = name;
       __zeq_stack_end = depth + 1;
       silent_depth_ = depth;
@@ -107,7 +111,8 @@ void __zeq_check_buffer_traced(const buffer_rec* buff);
 // leaving the trace as it was, so that call is made only when it can be seen: a bad
 // record, the printed trace, or a push that would overflow.
 inline void zeq_check_buffer(const buffer_rec* buff) {
-  if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 && __zeq_stack_end < 255)
+  if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 &&
+      __zeq_stack_end < __zeq_trace_capacity)
     return;
   __zeq_check_buffer_traced(buff);
 }
