@@ -224,7 +224,10 @@ uint64_t machine_nanoseconds() {
   return counter_values.port_accesses * kPortAccessNs + video_ns + timing.idled_ns;
 }
 
-void boot_from_environment() { machine_boot(settings_from_environment()); }
+void boot_from_environment() {
+  install_out_of_memory_handler();  // before the settings: a value may be huge
+  machine_boot(settings_from_environment());
+}
 
 void slow_pump() {
   if (in_slow_pump) return;  // a host's poll() or wake() calling into the machine
@@ -247,10 +250,15 @@ void fire_wake() {
 
 void note_video_write(const uint8_t* destination, size_t count) {
   timing.video_bytes += count;
-  if (timing.video_bytes >= timing.next_video_check) {
+  if (timing.video_bytes >= timing.next_video_check) [[unlikely]] {
+    // The timer interrupts that a long copy's bus time held up are served; at period
+    // speed the copy is paced at the next pump point.
     timing.next_video_check = timing.video_bytes + kVideoCheckBytes;
-    timing.time_check_at = 0;
-    request_attention();
+    if (interrupt_flag) pit_refresh_tick_count();
+    if (settings.speed == Speed::period) {
+      timing.time_check_at = 0;
+      request_attention();
+    }
   }
   const uint8_t* screen = visible_screen_memory();
   if (destination <= screen && destination + count >= screen + kScreenBytes)
@@ -277,6 +285,7 @@ void machine_boot(const Settings& s, std::unique_ptr<Host> given) { machine_boot
 
 namespace {
 void machine_boot(const Settings& s, std::unique_ptr<Host> given, bool host_from_settings) {
+  install_out_of_memory_handler();
   host.reset();  // the old host goes while the old machine is still whole
   wake_marks = &kNoMarks;
   booted = true;
@@ -416,6 +425,11 @@ void host_mouse_buttons(unsigned buttons) {
   ensure_booted();
   ++timing.host_input;
   mouse_buttons(buttons);
+}
+
+void host_input_waiting() {
+  ensure_booted();
+  ++timing.host_input;
 }
 
 void host_render_screen(uint8_t rgb[320 * 200 * 3]) {

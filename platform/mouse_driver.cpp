@@ -25,6 +25,7 @@
 // A machine without a mouse driver leaves int 33h unanswered: the registers come
 // back as they went in, so a reset's AX is not FFFFh.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/vpc.h"
 
@@ -35,8 +36,8 @@ namespace {
 struct MouseState {
   int x = 320, y = 100;
   int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
-  int mickey_x = 0, mickey_y = 0;  // since the last AX=0Bh
-  int mickey_total_x = 0, mickey_total_y = 0;
+  int mickey_x = 0, mickey_y = 0;  // since the last AX=0Bh, held at the ends of 16 bits
+  uint16_t mickey_total_x = 0, mickey_total_y = 0;  // free-running, as SI and DI give them
   int vertical_remainder = 0;      // mickeys short of a whole vertical unit
   unsigned buttons = 0;
   int shown = -1;                  // the pointer shows while this is 0
@@ -50,6 +51,18 @@ bool driver_installed = true;
 void clamp() {
   mouse.x = std::clamp(mouse.x, mouse.min_x, mouse.max_x);
   mouse.y = std::clamp(mouse.y, mouse.min_y, mouse.max_y);
+}
+
+// The motion since the last AX=0Bh stops at what its 16-bit register can hold, so
+// that a long run in one direction never reads as a turn the other way.
+int saturated_sum(int count, int delta) {
+  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(count) + delta, INT16_MIN, INT16_MAX));
+}
+
+// A position moves by at most a range's width: however far the mouse goes, it
+// ends at the edge.
+int moved(int position, int delta, int low, int high) {
+  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(position) + delta, low, high));
 }
 
 void reset() {
@@ -108,15 +121,16 @@ void mouse_driver(RealModeRegs& r) {
 
 void mouse_motion(int dx, int dy) {
   if (!driver_installed || (dx == 0 && dy == 0)) return;
-  mouse.mickey_x += dx;
-  mouse.mickey_y += dy;
-  mouse.mickey_total_x += dx;
-  mouse.mickey_total_y += dy;
-  mouse.x += dx;
-  mouse.vertical_remainder += dy;
-  mouse.y += mouse.vertical_remainder / 2;
-  mouse.vertical_remainder %= 2;
-  clamp();
+  mouse.mickey_x = saturated_sum(mouse.mickey_x, dx);
+  mouse.mickey_y = saturated_sum(mouse.mickey_y, dy);
+  // The totals wrap as the registers do: a program reads their differences.
+  mouse.mickey_total_x = static_cast<uint16_t>(mouse.mickey_total_x + static_cast<unsigned>(dx));
+  mouse.mickey_total_y = static_cast<uint16_t>(mouse.mickey_total_y + static_cast<unsigned>(dy));
+  mouse.x = moved(mouse.x, dx, mouse.min_x, mouse.max_x);
+  // Two mickeys to a vertical unit; the odd one waits for the next move.
+  int64_t vertical = static_cast<int64_t>(mouse.vertical_remainder) + dy;
+  mouse.y = moved(mouse.y, static_cast<int>(vertical / 2), mouse.min_y, mouse.max_y);
+  mouse.vertical_remainder = static_cast<int>(vertical % 2);
   mouse.pending |= 0x01;
   request_attention();
 }
@@ -148,8 +162,8 @@ void mouse_deliver_event() {
   driver.bx = static_cast<uint16_t>(mouse.buttons);
   driver.cx = static_cast<uint16_t>(mouse.x);
   driver.dx = static_cast<uint16_t>(mouse.y);
-  driver.si = static_cast<uint16_t>(mouse.mickey_total_x);
-  driver.di = static_cast<uint16_t>(mouse.mickey_total_y);
+  driver.si = mouse.mickey_total_x;
+  driver.di = mouse.mickey_total_y;
   RealModeRegs& record = regs ? *regs : driver;
   record = driver;
   RealModeCallbackHandler handler = cb->handler;

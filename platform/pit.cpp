@@ -39,6 +39,7 @@ struct PitState {
   Channel channels[3];
   uint64_t ticks_at_anchor = 0;  // channel 0's reloads before its anchor
   uint64_t last_day = 0;
+  uint64_t tick_due_ns = 0;      // the machine's time of the next reload of channel 0
 };
 PitState pit;
 
@@ -77,7 +78,10 @@ void write_tick_count(uint64_t clocks) {
 void start_count(int index, uint32_t value) {
   Channel& c = pit.channels[index];
   uint64_t now = input_clocks();
-  if (index == 0) pit.ticks_at_anchor = ticks_at(now);
+  if (index == 0) {
+    pit.ticks_at_anchor = ticks_at(now);
+    pit.tick_due_ns = 0;  // the next reload moved
+  }
   c.reload = value == 0 ? 65536 : value;
   c.anchor = now;
 }
@@ -146,9 +150,16 @@ void write_command(Port, uint8_t value) {
 
 }  // namespace
 
-void pit_refresh_tick_count() { write_tick_count(input_clocks()); }
+// The tick count only changes at a reload of channel 0: until then it stands.
+void pit_refresh_tick_count() {
+  uint64_t now = machine_nanoseconds();
+  if (now < pit.tick_due_ns) return;
+  write_tick_count(clocks_at(now));
+  pit.tick_due_ns = pit_next_interrupt(now);
+}
 
 uint64_t pit_next_interrupt(uint64_t now_ns) {
+  if (now_ns < pit.tick_due_ns) return pit.tick_due_ns;  // no reload since the last refresh
   const Channel& c = pit.channels[0];
   uint64_t reloads = (clocks_at(now_ns) - c.anchor) / c.reload;
   return time_of_clock(c.anchor + (reloads + 1) * c.reload);

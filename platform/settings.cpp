@@ -3,7 +3,8 @@
 //   VPC_HOST     window | headless | none                 default window
 //                (the hosts this build offers, and none)
 //   VPC_SCRIPT   the headless host's input script         default none
-//   VPC_SCALE    1 to 10, the window's whole-number scale  default 3
+//   VPC_SCALE    1 to 10, the window's whole-number scale  default the largest that
+//                                                          fits the desktop
 //   VPC_ASPECT   0 | 1, stretch the window to 4:3          default 0
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
@@ -11,6 +12,9 @@
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
+//   VPC_SCREENSHOTS  the window's folder for screenshots   default the working directory
+//   VPC_RECORD   a file: the window records the session    default no recording
+//                there as a headless script
 // A value outside these ends the process with a message on stderr and status 2.
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +95,14 @@ Settings settings_from_environment() {
       }
     }
     s.lock_keys = locks;
+  }
+  if (read_variable("VPC_SCREENSHOTS", v)) {
+    if (v.empty()) bad_value("VPC_SCREENSHOTS", v, "a folder");
+    s.screenshots = v;
+  }
+  if (read_variable("VPC_RECORD", v)) {
+    if (v.empty()) bad_value("VPC_RECORD", v, "a file name");
+    s.record = v;
   }
   return s;
 }

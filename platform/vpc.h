@@ -111,6 +111,7 @@ extern Counters counter_values;
 extern const Counters* wake_marks;
 
 void boot_from_environment();
+void install_out_of_memory_handler();  // a failed allocation: one line, status 1 (out_of_memory.cpp)
 void slow_pump();
 void fire_wake();
 uint64_t host_nanoseconds();     // the host's monotonic clock, from the machine's boot

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
-#include "zeq/bblit.h"
+#include "zeq/bblit_private.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
 

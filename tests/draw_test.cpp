@@ -21,7 +21,7 @@
 #include "zeq/bmisc.h"
 #include "zeq/bpoint.h"
 #include "zeq/brect.h"
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 namespace {
 

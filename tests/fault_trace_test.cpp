@@ -13,8 +13,8 @@
 #include "tests/support/process.h"
 #include "zeq/bmisc.h"
 #include "zeq/bpoint.h"
-#include "zeq/jerror.h"
-#include "zeq/kb.h"
+#include "zeq/jerror_private.h"
+#include "zeq/kb_private.h"
 #include "zeq/misc.h"
 #include "tests/support/machine.h"
 

@@ -3,11 +3,14 @@
 // ends by the host's own rules, with one line saying why, never by a hang or a crash.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -17,6 +20,7 @@ namespace {
 
 using test_support::GameProcess;
 using test_support::ProcessResult;
+using test_support::RunDir;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,6 +79,57 @@ TEST(HostileSurroundings, TimeLimitEndsARunThatReachesNoPumpPoint) {
     EXPECT_EQ(game.error_output(), "headless: the run took longer than its time limit of 2 s of host time (script.txt, at line " +
                                        std::to_string(c.line) + ")\n");
   }
+}
+
+// AddressSanitizer reserves far more address space than any limit here leaves, and
+// its allocator reports a failure itself instead of throwing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Runs the game on `script` with its address space limited to `limit_kib`.
+ProcessResult run_with_memory_limit(const RunDir& dir, const std::string& script, rlim_t limit_kib) {
+  dir.write_file("script.txt", script);
+  test_support::ChildProcess game(
+      [&] {
+        rlimit limit{limit_kib * 1024, limit_kib * 1024};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+        test_support::GameOptions options;
+        options.alarm_seconds = 60;
+        test_support::exec_game(dir.path(), options);
+      },
+      dir.path() / "stderr.txt");
+  return game.finish();
+}
+
+std::string text_of(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A legal script of 16 MiB (2.8 million key lines) needs some 400 MB once parsed; in
+// 250 MB the run ends with one line and status 1, where the game alone runs well.
+TEST(HostileSurroundings, OutOfMemoryEndsTheRunWithOneLineAndStatus1) {
+  if (kAddressSanitizer) GTEST_SKIP() << "address limits do not work under AddressSanitizer";
+  constexpr rlim_t kLimitKib = 250000;
+  RunDir dir("out-of-memory");
+  ProcessResult small = run_with_memory_limit(dir, "wait pictures 1\nexit 3\n", kLimitKib);
+  EXPECT_TRUE(small.exited() && small.exit_code() == 3) << small.status << text_of(dir.path() / "stderr.txt");
+
+  std::string script;
+  while (script.size() < 16 * 1024 * 1024 - 6) script += "key A\n";
+  ProcessResult big = run_with_memory_limit(dir, script, kLimitKib);
+  EXPECT_TRUE(big.exited()) << big.status;
+  EXPECT_EQ(big.exit_code(), 1);
+  EXPECT_EQ(text_of(dir.path() / "stderr.txt"), "vpc: out of memory\n");
 }
 
 }  // namespace

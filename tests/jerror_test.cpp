@@ -9,7 +9,7 @@
 #include "tests/support/process.h"
 #include "zeq/bblit.h"
 #include "zeq/bmisc.h"
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 #include "zeq/sprite.h"
 
 namespace {

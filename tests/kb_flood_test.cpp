@@ -9,7 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "zeq/kb.h"
+#include "zeq/kb_private.h"
 #include "tests/support/machine.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "zeq/jerror.h"
-#include "zeq/kb.h"
+#include "zeq/kb_private.h"
+#include "zeq/misc_private.h"
 #include "tests/support/machine.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
-#include "zeq/misc.h"
-#include "zeq/mouse.h"
+#include "zeq/misc_private.h"
+#include "zeq/mouse_private.h"
 #include "tests/support/machine.h"
 
 // Allocations of one size can be made to fail, to reach the paths on which a custom
@@ -200,6 +200,41 @@ TEST_F(Mouse, FailedPointerBufferWithAReturningExitFunctionLeavesTheMouseOff) {
   EXPECT_EQ(shown(), plain());
   EXPECT_EQ(mouse_present(), 1);  // the next attempt finds the memory
   EXPECT_EQ(shown(), expected_with_pointer_at(160, 100));
+}
+
+// The driver under a flood of the largest moves a script can give, 70,000 of them one
+// way and then the other: the position stays at the edge of its range, the motion
+// counts since the last read stop at the ends of their 16-bit registers (a long run
+// right never reads as a move left), and nothing overflows on the way.
+TEST(MouseDriver, FloodsOfLargestMovesHoldPositionAndCountsAtTheirEnds) {
+  test_support::boot_silent_machine();
+  auto call = [](uint16_t function) {
+    pc::RealModeRegs regs;
+    regs.ax = function;
+    pc::real_mode_int(0x33, regs);
+    return regs;
+  };
+  call(0x00);
+  const struct {
+    int move;
+    uint16_t x, y;           // the position after the flood: an edge of the ranges
+    uint16_t counted;        // both motion counts, read after the flood
+  } cases[] = {{32767, 639, 199, 0x7FFF}, {-32767, 0, 0, 0x8000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.move);
+    for (int i = 0; i < 70000; ++i) pc::host_mouse_motion(c.move, c.move);
+    pc::RealModeRegs status = call(0x03);
+    EXPECT_EQ(status.cx, c.x);
+    EXPECT_EQ(status.dx, c.y);
+    pc::RealModeRegs counts = call(0x0B);
+    EXPECT_EQ(counts.cx, c.counted);
+    EXPECT_EQ(counts.dx, c.counted);
+    EXPECT_EQ(call(0x0B).cx, 0);  // a read starts the counts afresh
+  }
+  pc::host_mouse_motion(-3, 5);  // and small moves count exactly again
+  pc::RealModeRegs counts = call(0x0B);
+  EXPECT_EQ(counts.cx, 0xFFFD);
+  EXPECT_EQ(counts.dx, 5);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "platform/machine.h"
 #include "tests/support/machine.h"
 
+#include "zeq/misc_private.h"
+
 namespace {
 
 void boot(const char* profile = "vbe2") {

@@ -16,8 +16,8 @@
 #include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
-#include "zeq/misc.h"
-#include "zeq/mouse.h"
+#include "zeq/misc_private.h"
+#include "zeq/mouse_private.h"
 
 namespace {
 

@@ -17,49 +17,47 @@ std::vector<uint8_t> screen(64000);
 
 void present() { pc::copy_to_selector(pc::first_megabyte_selector(), 0xA0000, screen.data(), 64000); }
 
-// Boots and presents once, so that virtual time and host time start level.
-void boot(pc::Speed speed) {
-  test_support::boot_silent_machine("vbe2", speed);
-  present();
-  pc::inportb(0x80);
-}
-
-double milliseconds_for(void (*work)()) {
+// The host's time that a fresh machine at period speed takes to boot and do `work`.
+// The host's clock can fall behind the machine's only by the little that pacing lets
+// pass before it waits, whatever the host was doing meanwhile.
+double host_milliseconds_to_boot_and(void (*work)()) {
   auto start = std::chrono::steady_clock::now();
+  test_support::boot_silent_machine("vbe2", pc::Speed::period);
   work();
+  pc::inportb(0x80);  // a pump point after the last piece of work has been paced
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double machine_milliseconds() { return pc::machine_time_ns() / 1e6; }
+
 TEST(PlatformSpeed, PeriodPictureCostsAFrameAtSeventyHertz) {
-  boot(pc::Speed::period);
-  double ms = milliseconds_for([] {
+  double ms = host_milliseconds_to_boot_and([] {
     for (int i = 0; i < 14; ++i) present();
-    pc::inportb(0x80);  // the pump point after the last copy has slept its share
   });
-  EXPECT_GE(ms, 14 * 1000.0 / 70 - 2);
+  EXPECT_GE(machine_milliseconds(), 14 * 1000.0 / 70 - 0.01);
+  EXPECT_GE(ms, machine_milliseconds() - 1);
 }
 
 TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
-  boot(pc::Speed::period);
-  double ms = milliseconds_for([] {
+  double ms = host_milliseconds_to_boot_and([] {
     for (int i = 0; i < 30000; ++i) pc::outportb(0x3C9, 0);
   });
-  EXPECT_GE(ms, 30000 / 1000.0 - 2);
+  EXPECT_GE(machine_milliseconds(), 30.0);
+  EXPECT_GE(ms, machine_milliseconds() - 1);
 }
 
 // A loop on the timer's count idles a millisecond at a time, a loop on nothing until
-// the next timer interrupt; the host's clock keeps up with the machine's.
+// the next timer interrupt.
 TEST(PlatformSpeed, PeriodIdleWaitsInHostTime) {
-  double ms = milliseconds_for([] {
-    test_support::boot_silent_machine("vbe2", pc::Speed::period);
+  double ms = host_milliseconds_to_boot_and([] {
     for (int i = 0; i < 20; ++i) {
       pc::inportb(0x40);
       pc::idle();
     }
     for (int i = 0; i < 2; ++i) pc::idle();
   });
-  EXPECT_GE(pc::machine_time_ns(), 2 * 54925000u);  // the second timer interrupt
-  EXPECT_GE(ms, pc::machine_time_ns() / 1e6 - 1);
+  EXPECT_GE(machine_milliseconds(), 2 * 54.925);  // the second timer interrupt
+  EXPECT_GE(ms, machine_milliseconds() - 1);
 }
 
 // A host that counts the waits the machine asks of it, and sleeps them

@@ -17,8 +17,8 @@
 #include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
-#include "zeq/jerror.h"
-#include "zeq/misc.h"
+#include "zeq/jerror_private.h"
+#include "zeq/misc_private.h"
 #include "tests/support/machine.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "tests/fatal_exit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
-#include "zeq/sprite.h"
+#include "zeq/sprite_private.h"
 
 namespace {
 

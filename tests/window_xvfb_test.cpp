@@ -107,8 +107,11 @@ class WindowOnXvfb : public ::testing::Test {
       if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     dir_ = fs::temp_directory_path() / ("window_xvfb_" + std::to_string(getpid()));
     fs::create_directories(dir_);
+    start_xvfb();
+  }
 
-    // Xvfb picks a free display itself and writes its number to the pipe.
+  // Xvfb picks a free display itself and writes its number to the pipe.
+  void start_xvfb() {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     xvfb_ = fork();
@@ -130,8 +133,21 @@ class WindowOnXvfb : public ::testing::Test {
     while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
   }
 
+  // Fullscreen is the window manager's to grant: the tests of it run one (openbox).
+  void start_window_manager() {
+    if (!have_program("openbox")) GTEST_SKIP() << "openbox is not installed";
+    window_manager_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, "/dev/null", "/dev/null");
+    // Ready once it has claimed the screen: the _NET_SUPPORTING_WM_CHECK window exists.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (x_command("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << "openbox did not start";
+  }
+
   void TearDown() override {
     stop(program_);
+    stop(window_manager_);
     stop(xvfb_);
     if (!dir_.empty()) fs::remove_all(dir_);
   }
@@ -163,6 +179,8 @@ class WindowOnXvfb : public ::testing::Test {
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     environment.insert(environment.end(), settings.begin(), settings.end());
     output_ = (dir_ / "out.txt").string();
+    fs::remove(output_);  // a new run's "ready", not the last one's
+    fs::remove(dir_ / "err.txt");
     program_ = spawn({binary}, environment, output_, (dir_ / "err.txt").string(), directory);
   }
 
@@ -177,19 +195,21 @@ class WindowOnXvfb : public ::testing::Test {
   struct Geometry {
     int x = -1, y = -1, width = 0, height = 0;
   };
+  // Where the window's inside is on the display. (xwininfo: xdotool's position is
+  // off by the frame's border under a window manager.)
   Geometry geometry() {
-    std::istringstream shell(x_command("xdotool getwindowgeometry --shell " + window_));
+    std::istringstream info(x_command("xwininfo -id " + window_));
     Geometry g;
     std::string line;
-    while (std::getline(shell, line)) {
-      size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = line.substr(0, eq);
-      int value = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") g.x = value;
-      if (key == "Y") g.y = value;
-      if (key == "WIDTH") g.width = value;
-      if (key == "HEIGHT") g.height = value;
+    auto value_after = [&](const char* label, int& value) {
+      size_t at = line.find(label);
+      if (at != std::string::npos) value = std::atoi(line.c_str() + at + std::strlen(label));
+    };
+    while (std::getline(info, line)) {
+      value_after("Absolute upper-left X:", g.x);
+      value_after("Absolute upper-left Y:", g.y);
+      value_after("Width:", g.width);
+      value_after("Height:", g.height);
     }
     return g;
   }
@@ -225,8 +245,70 @@ class WindowOnXvfb : public ::testing::Test {
     return false;
   }
 
+  std::string error_text() { return file_text((dir_ / "err.txt").string()); }
+
+  void keys(const std::string& names) { x_command("xdotool key --delay 40 " + names); }
+
+  bool wait_for_geometry(int width, int height, std::chrono::milliseconds limit = 20000ms) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Geometry g = geometry();
+      if (g.width == width && g.height == height) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // The screenshot key's file once the host has said it wrote it, as RGB (empty if none).
+  std::vector<uint8_t> screenshot_key_file(const fs::path& file) {
+    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot " + file.string() + "\n", 20000ms)) return {};
+    pc::PngImage image;
+    if (!pc::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
+    return pc::png_rgb_pixels(image);
+  }
+
+  // Waits until the display shows `screen` (320 x 200 RGB) at `scale` with its top
+  // left corner at window pixel (left, top), every pixel sharp, and black around
+  // it to the window's edges.
+  bool shows_scaled(const std::vector<uint8_t>& screen, int left, int top, int scale) {
+    std::string mismatch;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      Geometry g = geometry();
+      pc::PngImage root = screenshot();
+      mismatch = compare_scaled(root, g, screen, left, top, scale);
+      if (mismatch.empty()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << mismatch;
+    return false;
+  }
+
+  static std::string compare_scaled(const pc::PngImage& root, const Geometry& g, const std::vector<uint8_t>& screen,
+                                    int left, int top, int scale) {
+    if (root.pixels.empty() || g.x < 0 || g.y < 0 || g.x + g.width > root.width || g.y + g.height > root.height)
+      return "no screenshot of the window";
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) {
+        int sx = x - left, sy = y - top;
+        bool inside = sx >= 0 && sy >= 0 && sx < 320 * scale && sy < 200 * scale;
+        uint32_t expected = 0;
+        if (inside) {
+          const uint8_t* p = &screen[(static_cast<size_t>(sy / scale) * 320 + sx / scale) * 3];
+          expected = static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+        uint32_t seen = colour_at(root, g, x, y);
+        if (seen != expected) {
+          char text[160];
+          std::snprintf(text, sizeof text, "window pixel (%d, %d) of %d x %d is %06X, expected %06X", x, y, g.width,
+                        g.height, seen, expected);
+          return text;
+        }
+      }
+    return "";
+  }
+
   fs::path dir_;
-  pid_t xvfb_ = -1, program_ = -1;
+  pid_t xvfb_ = -1, program_ = -1, window_manager_ = -1;
   std::string display_, output_, window_;
 };
 
@@ -403,3 +485,162 @@ TEST(WindowWithoutDisplay, NoWindowEndsTheProcessWithStatus1AndAMessage) {
 }
 
 }  // namespace
+
+// ---- The keys the host keeps ------------------------------------------------------------
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The demo's scan-code bytes after the first `from` of them, as "38 B8".
+std::string bytes_after(const std::string& output, size_t from) {
+  std::istringstream in(key_lines(output));
+  std::string line, bytes;
+  for (size_t n = 0; std::getline(in, line); ++n)
+    if (n >= from) bytes += (bytes.empty() ? "" : " ") + line.substr(4);
+  return bytes;
+}
+
+// Each combination is followed by a B: the bytes up to B's break are what the
+// machine got of the combination.
+TEST_F(WindowOnXvfb, AltEnterAndTheScreenshotKeysSendNothingOfTheirCombination) {
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + dir_.string()});
+  struct Case {
+    const char* keys;
+    const char* bytes;
+  };
+  for (Case c : {Case{"alt+Return", ""}, Case{"alt+Return", ""}, Case{"ctrl+alt+s", "1D 9D"}, Case{"alt", "38 B8"},
+                 Case{"alt+x", "38 2D B8 AD"}, Case{"Return", "1C 9C"}, Case{"alt+KP_Enter", ""},
+                 Case{"alt+KP_Enter", ""}, Case{"ctrl+s", "1D 1F 9D 9F"}}) {
+    SCOPED_TRACE(c.keys);
+    std::string before = file_text(output_);
+    size_t bytes_before = count_of(key_lines(before), "\n");
+    keys(std::string(c.keys) + " b");
+    auto deadline = std::chrono::steady_clock::now() + 20000ms;
+    while (count_of(file_text(output_), "key B0") == count_of(before, "key B0") &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    std::string expected = std::string(c.bytes) + (*c.bytes ? " " : "") + "30 B0";
+    EXPECT_EQ(bytes_after(file_text(output_), bytes_before), expected);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "pds-0001.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "pds-0002.png"));
+}
+
+TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) {
+  start_window_manager();
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + dir_.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
+  ASSERT_FALSE(screen.empty()) << error_text();
+  ASSERT_TRUE(shows_scaled(screen, 0, 0, 2));
+  Geometry windowed = geometry();
+
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+  EXPECT_TRUE(shows_scaled(screen, 0, 112, 4));  // 1280 x 800, centred from top to bottom
+
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  EXPECT_TRUE(shows_scaled(screen, 0, 0, 2));
+  Geometry back = geometry();
+  EXPECT_EQ(back.x, windowed.x);
+  EXPECT_EQ(back.y, windowed.y);
+  EXPECT_EQ(key_lines(file_text(output_)), "key 1D\nkey 9D\n");  // the screenshot's Ctrl alone
+}
+
+TEST_F(WindowOnXvfb, ScreenshotKeyTakesTheNextFreeNumberAndLeavesEarlierFilesAlone) {
+  fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  { std::ofstream(shots / "pds-0001.png") << "an earlier file"; }
+  start_demo({"VPC_SCREENSHOTS=" + shots.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> first = screenshot_key_file(shots / "pds-0002.png");
+  ASSERT_FALSE(first.empty()) << error_text();
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> second = screenshot_key_file(shots / "pds-0003.png");
+  ASSERT_FALSE(second.empty()) << error_text();
+  EXPECT_EQ(file_text((shots / "pds-0001.png").string()), "an earlier file");
+  for (const std::vector<uint8_t>* shot : {&first, &second}) {
+    EXPECT_EQ((*shot)[0], 0xFF);  // the red bar's corner
+    EXPECT_EQ((*shot)[1], 0x00);
+  }
+  EXPECT_EQ(count_of(error_text(), "window: screenshot"), 2u) << error_text();
+}
+
+TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
+  start_demo({"VPC_SCALE=1", "VPC_SCREENSHOTS=" + dir_.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
+  ASSERT_FALSE(screen.empty()) << error_text();
+  struct Case {
+    int width, height, left, top, scale;
+  };
+  x_command("xdotool windowmove --sync " + window_ + " 0 0");
+  for (Case c : {Case{1000, 700, 20, 50, 3}, Case{700, 1000, 30, 300, 2}, Case{330, 200, 5, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    x_command("xdotool windowsize --sync " + window_ + " " + std::to_string(c.width) + " " + std::to_string(c.height));
+    ASSERT_TRUE(wait_for_geometry(c.width, c.height));
+    EXPECT_TRUE(shows_scaled(screen, c.left, c.top, c.scale));
+  }
+  // Smaller than the screen: scaled down smoothly to fit, whole, between black bars.
+  x_command("xdotool windowsize --sync " + window_ + " 160 160");
+  ASSERT_TRUE(wait_for_geometry(160, 160));
+  Geometry g = geometry();
+  EXPECT_TRUE(shows(g, 80, 80, kYellow));  // the square in the middle (the Ctrl made it yellow)
+  pc::PngImage root = screenshot();
+  EXPECT_EQ(colour_at(root, g, 80, 29), 0u);  // above the 160 x 100 picture
+  EXPECT_EQ(colour_at(root, g, 80, 130), 0u);  // below it
+  EXPECT_EQ(colour_at(root, g, 1, 31), kRed);  // its corners
+  EXPECT_EQ(colour_at(root, g, 158, 129), 0x0000FFu);
+  // Window column 53 covers screen columns 106 (red) and 107 (green): a blend of both.
+  uint32_t border = colour_at(root, g, 53, 80);
+  EXPECT_GT(border >> 16, 0x20u) << std::hex << border;
+  EXPECT_GT(border >> 8 & 0xFF, 0x20u) << std::hex << border;
+}
+
+TEST_F(WindowOnXvfb, WindowOpensAtTheLargestScaleThatFitsTheDesktop) {
+  struct Case {
+    const char* setting;
+    int width, height;
+    bool clamped;
+  };
+  for (Case c : {Case{"VPC_SCALE=2", 640, 400, false}, Case{"VPC_ASPECT=0", 1280, 800, false},
+                 Case{"VPC_SCALE=10", 1280, 800, true}, Case{"VPC_ASPECT=1", 1280, 960, false}}) {
+    SCOPED_TRACE(c.setting);
+    start_demo({c.setting});
+    Geometry g = geometry();
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
+    std::string error = error_text();
+    if (c.clamped)
+      EXPECT_EQ(error, "window: VPC_SCALE=10 does not fit the desktop (1280 x 1024 usable): using scale 4\n");
+    else
+      EXPECT_EQ(error, "");
+    stop(program_);
+    program_ = -1;
+  }
+}
+
+// The display's server killed two seconds after start, nine times: each time the
+// program ends within seconds, with status 1 and one line saying why.
+TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
+  for (int run = 0; run < 9; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run > 0) start_xvfb();
+    auto started = std::chrono::steady_clock::now();
+    start_demo({});
+    std::this_thread::sleep_until(started + 2000ms);
+    kill(xvfb_, SIGKILL);
+    waitpid(xvfb_, nullptr, 0);
+    xvfb_ = -1;
+    int status = wait_for(program_, 15000ms);
+    ASSERT_NE(status, -1) << "the program did not end: it hangs";
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(error_text(), "window: the display went away\n");
+  }
+}

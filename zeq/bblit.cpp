@@ -1,13 +1,13 @@
 // Buffer blits and stencils: clipped and unclipped copies of rectangles between
 // image buffers, with colour 0 of the source transparent or not, and the copies
 // that take their source from an image.
-#include "zeq/bblit.h"
+#include "zeq/bblit_private.h"
 
 #include <cstring>  // memcpy for 8-byte loads and stores, memmove for the blit rows
 #include <utility>
 
 #include "zeq/bcheck.h"
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-// Buffer blits and stencils: rectangles copied between image buffers, clipped on
-// both sides or not, with colour 0 as transparent or not; copies from images.
-//
-// Every copy takes the destination first, then the destination point that receives
-// the source rectangle's top-left pixel, then the source and two opposite corners of
-// its rectangle, both included, in either order.
+/// \file
+/// Buffer blits and stencils: rectangles copied between image buffers, clipped on
+/// both sides or not, with colour 0 as transparent or not; copies from images.
+///
+/// Every copy takes the destination first, then the destination point that receives
+/// the source rectangle's top-left pixel, then the source and two opposite corners of
+/// its rectangle, both included, in either order.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,8 @@ struct image {
   int32_t width;
   int32_t height;
   uint8_t* data;
-  uint8_t* palette;   // 768 bytes
-  buffer_rec* buff;   // the picture the image copies read
+  uint8_t* palette;   ///< 768 bytes
+  buffer_rec* buff;   ///< the picture the image copies read
 };
 
 inline uint8_t* IMG_DATA_PTR(const image* i) { return i->data; }
@@ -33,6 +34,3 @@ void buff_stencil_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, in
 // ---- Copies from an image's buffer ----------------------------------------------------------
 void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2);
 void buff_blit_img_toNC(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2);
-
-// ---- Internal: the stencil's row copy, source first; untraced ------------------------------
-void masked_copy(const uint8_t* s, uint8_t* d, int32_t len);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "zeq/bmisc.h"
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 // What zeq_check_buffer tests, without its trace: the record and both of its blocks
 // are there.

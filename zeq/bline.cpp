@@ -1,12 +1,12 @@
 // Lines: the midpoint line, the clipped line, horizontal and vertical lines, and the
 // horizontal span that the rectangle fill shares.
-#include "zeq/bline.h"
+#include "zeq/bline_private.h"
 
 #include <cstring>  // memcpy: the UB-free way to store words into byte memory
 #include <utility>
 
 #include "zeq/bcheck.h"
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Lines: the midpoint line, the clipped line, horizontal and vertical lines.
+/// \file
+/// Lines: the midpoint line, the clipped line, horizontal and vertical lines.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,3 @@ void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c);
 // ---- Vertical lines: column x1, rows y1 to y2 ------------------------------------------------
 void buff_draw_v_line(buffer_rec* buff, int x1, int y1, int y2, int c);
 void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c);
-
-// ---- Internal: one horizontal span, shared with the rectangle fill ---------------------------
-void __zeq_fill_span(uint8_t* start, int32_t length, uint8_t c);  // untraced; length may be 0

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/machine.h"  // the copies into screen memory, port 3DAh, idle
-#include "zeq/jerror.h"
-#include "zeq/misc.h"
+#include "zeq/jerror_private.h"
+#include "zeq/misc_private.h"
 
 // ---- Constants ---------------------------------------------------------------------
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "zeq/brect.h"  // buff_draw_rectNC: the fill of a smaller clip rectangle
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 // ---- Internal helpers ----------------------------------------------------------------
 namespace {

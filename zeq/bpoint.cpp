@@ -2,7 +2,7 @@
 #include "zeq/bpoint.h"
 
 #include "zeq/bcheck.h"
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 namespace {
 

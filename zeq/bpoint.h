@@ -1,4 +1,5 @@
-// Points: set and read single pixels, clipped and unclipped.
+/// \file
+/// Points: set and read single pixels, clipped and unclipped.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +7,11 @@
 #include "zeq/bmisc.h"
 
 // ---- Setting a pixel ---------------------------------------------------------------------
-void buff_draw_point(buffer_rec* buff, int x, int y, int c);    // inside the clip rectangle only
-void buff_draw_pointNC(buffer_rec* buff, int x, int y, int c);  // traced, never validated
+void buff_draw_point(buffer_rec* buff, int x, int y, int c);    ///< inside the clip rectangle only
+void buff_draw_pointNC(buffer_rec* buff, int x, int y, int c);  ///< traced, never validated
 
 // ---- Reading a pixel ---------------------------------------------------------------------
-uint8_t buff_get_point(const buffer_rec* buff, int x, int y);  // 0 outside the clip rectangle
+uint8_t buff_get_point(const buffer_rec* buff, int x, int y);  ///< 0 outside the clip rectangle
 
-// The bare read for inner loops: no trace, no validation, no test.
+/// The bare read for inner loops: no trace, no validation, no test.
 inline uint8_t buff_get_pointNC(const buffer_rec* buff, int x, int y) { return buff->offset[y][x]; }

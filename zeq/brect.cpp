@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "zeq/bline.h"  // __zeq_fill_span
+#include "zeq/bline_private.h"  // __zeq_fill_span
 #include "zeq/bcheck.h"
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 void buff_draw_rectNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
   ZEQ_TRACE("buff_draw_rectNC");

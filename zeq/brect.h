@@ -1,5 +1,6 @@
-// Filled rectangles, clipped and unclipped. Both corners are included and may come
-// in either order; there is no outline form.
+/// \file
+/// Filled rectangles, clipped and unclipped. Both corners are included and may come
+/// in either order; there is no outline form.
 #pragma once
 
 #include "zeq/bmisc.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 // ---- Copying runs ---------------------------------------------------------------------------------
 //

@@ -1,5 +1,5 @@
 // The library's version number and version text.
-#include "zeq/ident.h"
+#include "zeq/ident_private.h"
 
 const float __zeq_version = 1.8f;
 const char version_string[11] = "GCC VBE2.0";

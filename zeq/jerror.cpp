@@ -1,9 +1,9 @@
 // The library's runtime backbone: the call trace and its printed form, diagnostic
 // lines, the message table, the fatal-exit path with its replaceable exit function
 // and the report it prints, the argument validators and the fatal-signal handlers.
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
-#include <csignal>   // sigaction, raise
+#include <csignal>   // sigaction, raise, pthread_sigmask
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>   // exit
@@ -259,9 +259,22 @@ void install(int sig, void (*handler)(int), struct sigaction& saved) {
   if (previous.sa_handler != handler) saved = previous;
 }
 
+// The signal is blocked while its handler runs, so the raised one is let through
+// here, where the previous action then takes its course. An action that does not end
+// the process (an inherited ignore, a handler that returns) would leave it running
+// after its report: the default action then ends it by the same signal.
 void report_and_reraise(int sig, const char* text, const struct sigaction& saved) {
   zeq_exit_details(text);
   sigaction(sig, &saved, nullptr);
+  std::raise(sig);
+  sigset_t only_this;
+  sigemptyset(&only_this);
+  sigaddset(&only_this, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only_this, nullptr);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(sig, &default_action, nullptr);
   std::raise(sig);
 }
 }  // namespace

@@ -1,9 +1,10 @@
-// The library's runtime backbone: the debug call trace, diagnostic lines, the
-// fatal-exit path with its replaceable exit function, the message table, the
-// argument validators and the handlers of the four fatal signals.
+/// \file
+/// The library's runtime services for programs: the debug level, the application
+/// title, the fatal-exit path with its replaceable exit function, the message table
+/// and the argument validators. The call trace, the diagnostic lines and the signal
+/// handlers behind them are the library's own (jerror_private.h).
 #pragma once
 
-#include <csignal>  // struct sigaction: the saved signal actions
 #include <cstdint>
 
 #include "zeq/bmisc.h"
@@ -12,104 +13,28 @@ struct image;
 struct sprite_system;
 
 // ---- State ---------------------------------------------------------------------------
-extern char __zeq_debug_level;       // 0 silent; non-zero diagnostics; 2 also the trace
-extern const char* __zeq_stack[256];  // the call trace, outermost first
-extern int32_t __zeq_stack_end;       // entries in use: the nesting depth
-extern char ZEQ_MESSAGE_STRING[81];   // where a diagnostic line with numbers is composed
-extern const char* __zeq_app_title;     // printed at the head of every fatal report
-extern const char __zeq_default_title[19];  // "ZeqLib Application"
-
+extern char __zeq_debug_level;   ///< 0 silent; non-zero diagnostics; 2 also the trace
+extern int32_t __zeq_stack_end;  ///< the call trace's depth, which zeq_check_buffer reads
+/// The most operations on the trace at once: entries 0 to 254 of __zeq_stack are used, never
+/// entry 255. An enter step at this depth ends the program with "Debug Stack Overflow.".
+constexpr int32_t __zeq_trace_capacity = 255;
 typedef void (*exit_function)(const char* message);
-extern exit_function __zeq_error_handler;  // none: the default exit function
-
-extern struct sigaction __zeq_old_sigint;  // the actions in force before the library's own
-extern struct sigaction __zeq_old_sigfpe;
-extern struct sigaction __zeq_old_sigsegv;
-extern struct sigaction __zeq_old_sigill;
-
-extern const char* const __zeq_err_malloc;    // "Memory Allocation Failure."
-extern const char* const __zeq_err_nullparm;  // "NULL Parameter."
-extern const char* const __zeq_err_fileio;    // "File I/O Failure."
-extern const char* const __zeq_err_kbinit;    // "Keyboard Initialisation Failure."
-extern const char* const __zeq_err_init;      // "Function Requires Screen Initialisation."
-extern const char* const __zeq_err_unknown;   // "Unrecognised Failure."
 
 // ---- The application title ----------------------------------------------------------------
-void screen_set_app_title(const char* title);  // kept by pointer, not copied; none: the default
-
-// ---- The call trace -------------------------------------------------------------------
-// The most operations on the trace at once: entries 0 to 254 of __zeq_stack are used, never
-// entry 255. An enter step at this depth ends the program with "Debug Stack Overflow.".
-constexpr int32_t __zeq_trace_capacity = 255;
-
-// Enter steps refused on a full stack (the exit function returned): their leave
-// steps pop nothing.
-extern int32_t __zeq_trace_dropped;
-void __zeq_trace_enter_slow(const char* name);  // the full step: overflow, level 2 lines
-void __zeq_trace_leave_slow();
-
-// Push; at level 2 print "| "... "/" name. A silent push is a store and an
-// increment, kept inline because every small drawing call pays it.
-inline void __zeq_trace_enter(const char* name) {
-  if (__zeq_stack_end < __zeq_trace_capacity && __zeq_debug_level != 2) {
-    __zeq_stack[__zeq_stack_end++] = name;
-    return;
-  }
-  __zeq_trace_enter_slow(name);
-}
-
-// Pop; at level 2 print "| "... "\end".
-inline void __zeq_trace_leave() {
-  if (__zeq_stack_end > 0 && __zeq_trace_dropped == 0 && __zeq_debug_level != 2) {
-    --__zeq_stack_end;
-    return;
-  }
-  __zeq_trace_leave_slow();
-}
-
-// Enter on construction, leave on every return path.
-// A silent push remembers the depth it pushed at, and its leave puts that depth
-// back: the same as the decrement, since every operation it calls leaves the depth
-// as it found it, and it needs no reload of the trace state that the operation's own
-// byte stores might, for all the compiler knows, have changed.
-struct __zeq_trace_scope {
-  explicit __zeq_trace_scope(const char* name) {
-    const int32_t depth = __zeq_stack_end;
-    if (depth < __zeq_trace_capacity && __zeq_debug_level != 2) {
-      __zeq_stack[depth] = name;
-      __zeq_stack_end = depth + 1;
-      silent_depth_ = depth;
-    } else {
-      __zeq_trace_enter_slow(name);
-    }
-  }
-  ~__zeq_trace_scope() {
-    if (silent_depth_ >= 0 && __zeq_trace_dropped == 0) __zeq_stack_end = silent_depth_;
-    else __zeq_trace_leave_slow();
-  }
-  int32_t silent_depth_ = -1;  // -1: the push took the full step
-  __zeq_trace_scope(const __zeq_trace_scope&) = delete;
-  __zeq_trace_scope& operator=(const __zeq_trace_scope&) = delete;
-};
-#define ZEQ_TRACE(name) __zeq_trace_scope __zeq_trace_this_call_(name)
-
-// ---- Diagnostic lines (printed only at a non-zero debug level) -------------------------
-void __zeq_diag(const char* text);              // "| " x depth, the text, a line break
-void __zeq_diagf(const char* format, ...)       // composed in ZEQ_MESSAGE_STRING first
-    __attribute__((format(printf, 1, 2)));
+void screen_set_app_title(const char* title);  ///< kept by pointer, not copied; none: the default
 
 // ---- Messages and the fatal-exit path -------------------------------------------------------
-const char* zeq_msg(int error);              // codes 1 to 5; any other: "Unrecognised Failure."
-void zeq_set_exit_function(exit_function funct);  // none restores the default
-void zeq_exit(const char* message);          // returns only if a custom exit function returns
-void zeq_exit_details(const char* message);  // restore keyboard, mouse, video; print the report
+const char* zeq_msg(int error);              ///< codes 1 to 5; any other: "Unrecognised Failure."
+void zeq_set_exit_function(exit_function funct);  ///< none restores the default
+void zeq_exit(const char* message);          ///< returns only if a custom exit function returns
+void zeq_exit_details(const char* message);  ///< restore keyboard, mouse, video; print the report
 [[noreturn]] void zeq_default_exit_function(const char* message);
 
 // ---- Validators: return, or end the program through zeq_exit ----------------------------------
 void __zeq_check_buffer_traced(const buffer_rec* buff);
-// A valid buffer at a silent level would only push and pop the validator's name,
-// leaving the trace as it was, so that call is made only when it can be seen: a bad
-// record, the printed trace, or a push that would overflow.
+/// A valid buffer at a silent level would only push and pop the validator's name,
+/// leaving the trace as it was, so that call is made only when it can be seen: a bad
+/// record, the printed trace, or a push that would overflow.
 inline void zeq_check_buffer(const buffer_rec* buff) {
   if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 &&
       __zeq_stack_end < __zeq_trace_capacity)
@@ -121,10 +46,3 @@ void zeq_check_sprite_system(const sprite_system* sys);
 void zeq_check_sprite(const sprite_system* sys, int snum);
 void zeq_check_frame(const sprite_system* sys, int frame);
 void zeq_check_palette(const unsigned char* pal);
-
-// ---- Signals ---------------------------------------------------------------------------------
-void __zeq_setup_signals();  // SIGINT, SIGFPE, SIGSEGV, SIGILL; called by the screen set-up
-void __zeq_sigint(int sig_number);
-void __zeq_sigfpe(int sig_number);
-void __zeq_sigsegv(int sig_number);
-void __zeq_sigill(int sig_number);

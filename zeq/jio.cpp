@@ -2,7 +2,7 @@
 // files read the same whatever machine wrote them.
 #include "zeq/jio.h"
 
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 int32_t jio_read_elementary_type(FILE* fp, void* type, int32_t size) {
   ZEQ_TRACE("jio_read_elementary_type");

@@ -1,7 +1,7 @@
 // The keyboard: the interrupt handler on IRQ 1 that turns every byte of the keyboard
 // controller into held-key state and queued key codes, the circular key queue, its
 // readers for the main flow, and installing and removing the handler.
-#include "zeq/kb.h"
+#include "zeq/kb_private.h"
 
 // ---- Constants -------------------------------------------------------------------------
 namespace {

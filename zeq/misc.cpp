@@ -1,12 +1,12 @@
 // Video modes: the VBE 2.0 probe for a 320 x 200 x 8 linear-frame-buffer mode, the
 // fall-back to VGA mode 13h, and the restore of the mode in force before.
-#include "zeq/misc.h"
+#include "zeq/misc_private.h"
 
 #include <cstdlib>  // malloc: the mode list
 #include <cstring>
 
 #include "platform/machine.h"  // int 10h, the transfer buffer, mapping and descriptors
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 // ---- Constants ---------------------------------------------------------------------
 namespace {

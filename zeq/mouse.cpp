@@ -1,14 +1,14 @@
 // The mouse: the int 33h driver's reset, show, hide, status, position, ranges and
 // event handler; in the linear mode the library draws the pointer itself from a
 // callback that the driver calls on every movement.
-#include "zeq/mouse.h"
+#include "zeq/mouse_private.h"
 
 #include <cstring>
 
 #include "zeq/bblit.h"  // buff_stencil_buff_toNC: the arrow over the saved screen
 #include "zeq/blit.h"   // screen_blit_buff_to: the pointer onto the screen, clipped
 #include "zeq/jerror.h"
-#include "zeq/misc.h"
+#include "zeq/misc_private.h"
 
 // ---- Constants ---------------------------------------------------------------------
 namespace {

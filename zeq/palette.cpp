@@ -8,8 +8,8 @@
 
 #include "platform/machine.h"
 #include "zeq/def_pal.h"
-#include "zeq/jerror.h"
-#include "zeq/misc.h"    // __zeq_screen_initted
+#include "zeq/jerror_private.h"
+#include "zeq/misc_private.h"    // __zeq_screen_initted
 #include "zeq/uclock.h"  // times the fade steps
 
 // ---- Constants -------------------------------------------------------------------------

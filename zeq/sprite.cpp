@@ -1,14 +1,14 @@
 // Sprite systems: creating and releasing them, the background stores, switching sprites on
 // and off, the setters, the per-tick update in both rate modes and the free-slot searches;
 // frames cut from buffers, collision rectangles and the collision tests.
-#include "zeq/sprite.h"
+#include "zeq/sprite_private.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 #include "zeq/spriteio.h"  // generate_rle
 
 // ---- Constants ---------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 #include "zeq/jio.h"
 
 // ---- Constants ------------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include "zeq/uclock.h"
 
 #include "platform/machine.h"
-#include "zeq/jerror.h"
-#include "zeq/misc.h"  // __zeq_screen_initted
+#include "zeq/jerror_private.h"
+#include "zeq/misc_private.h"  // __zeq_screen_initted
 
 namespace {
 

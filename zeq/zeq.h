@@ -1,4 +1,5 @@
-// The zeq graphics and input library: one header for every unit.
+/// \file
+/// The zeq graphics and input library: one header for every unit.
 #pragma once
 
 #include "zeq/jerror.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "zeq/jerror.h"
+#include "zeq/jerror_private.h"
 
 // Thrown by the custom exit function: a load that ends the program through zeq_exit
 // by design is an expected outcome, not a crash.

@@ -1,0 +1,148 @@
+// Each example program run headless under its script: it ends with status 0, and
+// every screenshot it takes is the picture kept in expected/ for it. Pictures that
+// must not differ (the mouse's picture before the pointer passed over it and after)
+// are compared with each other as well.
+//
+// With PDS_REFRESH_EXAMPLE_PICTURES=1 in the environment (scripts/example-pictures)
+// the screenshots are kept as the new expected pictures instead of being compared.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/png_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExampleRun {
+  const char* name;     // the test's name, and the prefix of its expected pictures
+  const char* program;  // the example's binary
+  const char* script;   // examples/SCRIPT.vpc
+  const char* profile;  // the PC it runs on (VPC_PROFILE)
+  std::vector<const char*> shots;                  // the script's screenshots, compared with expected/
+  std::vector<std::vector<const char*>> the_same;  // screenshots that must be identical
+};
+
+const ExampleRun kRuns[] = {
+    {"mouse_paint", "mouse_paint", "mouse_paint", "vbe2",
+     {"start", "over", "colour", "drawn", "cleared"}, {{"start", "away"}}},
+    {"mouse_paint_13h", "mouse_paint", "mouse_paint", "novbe",
+     {"start", "over", "colour", "drawn", "cleared"}, {{"start", "away"}}},
+    // Without a mouse driver the program runs as usual, and nothing follows the mouse.
+    {"mouse_paint_nomouse", "mouse_paint", "mouse_paint", "nomouse",
+     {"start"}, {{"start", "over", "away", "colour", "drawn", "cleared"}}},
+    {"palette_fades", "palette_fades", "palette_fades", "vbe2",
+     {"colours", "grey", "red", "turned", "black"}, {}},
+    {"lines_rects_stencils", "lines_rects_stencils", "lines_rects_stencils", "vbe2", {"picture"}, {}},
+    {"sprite_collisions", "sprite_collisions", "sprite_collisions", "vbe2", {"walking", "met"}, {{"met", "later"}}},
+};
+
+void PrintTo(const ExampleRun& run, std::ostream* out) { *out << run.name; }
+
+bool refreshing() {
+  const char* v = std::getenv("PDS_REFRESH_EXAMPLE_PICTURES");
+  return v && std::string(v) == "1";
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "pds-example-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs the program in `dir` under its script; the exit status as waitpid gives it.
+int run_headless(const ExampleRun& run, const fs::path& dir) {
+  const std::string program = std::string(PDS_EXAMPLES_BINARY_DIR) + "/" + run.program;
+  const std::string script = std::string(PDS_EXAMPLES_SOURCE_DIR) + "/" + run.script + ".vpc";
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    setenv("VPC_HOST", "headless", 1);
+    setenv("VPC_SCRIPT", script.c_str(), 1);
+    setenv("VPC_SPEED", "unthrottled", 1);
+    setenv("VPC_PROFILE", run.profile, 1);
+    unsetenv("VPC_LOCKS");
+    alarm(120);  // the last resort against a program that never reaches its host
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// The screenshot as RGB pixels, or empty when it cannot be read.
+std::vector<uint8_t> pixels(const fs::path& file) {
+  pc::PngImage image;
+  if (!pc::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
+  return pc::png_rgb_pixels(image);
+}
+
+// Where two pictures first differ, for the failure message.
+std::string first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) {
+      const size_t p = i / 3;
+      return "first at (" + std::to_string(p % 320) + ", " + std::to_string(p / 320) + ")";
+    }
+  return "in size";
+}
+
+class Example : public ::testing::TestWithParam<ExampleRun> {};
+
+TEST_P(Example, HeadlessScreenshotsAreTheExpectedPictures) {
+  const ExampleRun& run = GetParam();
+  TempDir dir;
+  const int status = run_headless(run, dir.path());
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  const fs::path expected_dir = fs::path(PDS_EXAMPLES_SOURCE_DIR) / "expected";
+  for (const char* shot : run.shots) {
+    SCOPED_TRACE(shot);
+    const fs::path taken = dir.path() / (std::string(shot) + ".png");
+    const fs::path expected = expected_dir / (std::string(run.name) + "-" + shot + ".png");
+    const std::vector<uint8_t> got = pixels(taken);
+    ASSERT_FALSE(got.empty()) << "no screenshot " << taken;
+    if (refreshing()) {
+      fs::copy_file(taken, expected, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    const std::vector<uint8_t> want = pixels(expected);
+    ASSERT_FALSE(want.empty()) << "no expected picture " << expected << " (scripts/example-pictures makes it)";
+    EXPECT_TRUE(got == want) << "differs from " << expected << ", " << first_difference(got, want);
+  }
+  for (const auto& group : run.the_same) {
+    const std::vector<uint8_t> first = pixels(dir.path() / (std::string(group[0]) + ".png"));
+    ASSERT_FALSE(first.empty()) << "no screenshot " << group[0];
+    for (size_t i = 1; i < group.size(); ++i) {
+      const std::vector<uint8_t> other = pixels(dir.path() / (std::string(group[i]) + ".png"));
+      EXPECT_TRUE(other == first) << group[i] << " differs from " << group[0] << ", "
+                                  << first_difference(other, first);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Example, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<ExampleRun>& info) { return std::string(info.param.name); });
+
+}  // namespace

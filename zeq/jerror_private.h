@@ -1,0 +1,93 @@
+// The runtime's own state and machinery: the call trace that every traced operation
+// pushes and pops, the diagnostic lines, the saved signal actions, the message texts
+// and the signal handlers. The library's own; programs use jerror.h.
+#pragma once
+
+#include <csignal>  // struct sigaction: the saved signal actions
+#include <cstdint>
+
+#include "zeq/jerror.h"
+
+// ---- State ---------------------------------------------------------------------------
+extern const char* __zeq_stack[256];  // the call trace, outermost first
+extern char ZEQ_MESSAGE_STRING[81];   // where a diagnostic line with numbers is composed
+extern const char* __zeq_app_title;     // printed at the head of every fatal report
+extern const char __zeq_default_title[19];  // "ZeqLib Application"
+
+extern exit_function __zeq_error_handler;  // none: the default exit function
+
+extern struct sigaction __zeq_old_sigint;  // the actions in force before the library's own
+extern struct sigaction __zeq_old_sigfpe;
+extern struct sigaction __zeq_old_sigsegv;
+extern struct sigaction __zeq_old_sigill;
+
+extern const char* const __zeq_err_malloc;    // "Memory Allocation Failure."
+extern const char* const __zeq_err_nullparm;  // "NULL Parameter."
+extern const char* const __zeq_err_fileio;    // "File I/O Failure."
+extern const char* const __zeq_err_kbinit;    // "Keyboard Initialisation Failure."
+extern const char* const __zeq_err_init;      // "Function Requires Screen Initialisation."
+extern const char* const __zeq_err_unknown;   // "Unrecognised Failure."
+
+// ---- The call trace -------------------------------------------------------------------
+// Enter steps refused on a full stack (the exit function returned): their leave
+// steps pop nothing.
+extern int32_t __zeq_trace_dropped;
+void __zeq_trace_enter_slow(const char* name);  // the full step: overflow, level 2 lines
+void __zeq_trace_leave_slow();
+
+// Push; at level 2 print "| "... "/" name. A silent push is a store and an
+// increment, kept inline because every small drawing call pays it.
+inline void __zeq_trace_enter(const char* name) {
+  if (__zeq_stack_end < __zeq_trace_capacity && __zeq_debug_level != 2) {
+    __zeq_stack[__zeq_stack_end++] = name;
+    return;
+  }
+  __zeq_trace_enter_slow(name);
+}
+
+// Pop; at level 2 print "| "... "\end".
+inline void __zeq_trace_leave() {
+  if (__zeq_stack_end > 0 && __zeq_trace_dropped == 0 && __zeq_debug_level != 2) {
+    --__zeq_stack_end;
+    return;
+  }
+  __zeq_trace_leave_slow();
+}
+
+// Enter on construction, leave on every return path.
+// A silent push remembers the depth it pushed at, and its leave puts that depth
+// back: the same as the decrement, since every operation it calls leaves the depth
+// as it found it, and it needs no reload of the trace state that the operation's own
+// byte stores might, for all the compiler knows, have changed.
+struct __zeq_trace_scope {
+  explicit __zeq_trace_scope(const char* name) {
+    const int32_t depth = __zeq_stack_end;
+    if (depth < __zeq_trace_capacity && __zeq_debug_level != 2) {
+      __zeq_stack[depth] = name;
+      __zeq_stack_end = depth + 1;
+      silent_depth_ = depth;
+    } else {
+      __zeq_trace_enter_slow(name);
+    }
+  }
+  ~__zeq_trace_scope() {
+    if (silent_depth_ >= 0 && __zeq_trace_dropped == 0) __zeq_stack_end = silent_depth_;
+    else __zeq_trace_leave_slow();
+  }
+  int32_t silent_depth_ = -1;  // -1: the push took the full step
+  __zeq_trace_scope(const __zeq_trace_scope&) = delete;
+  __zeq_trace_scope& operator=(const __zeq_trace_scope&) = delete;
+};
+#define ZEQ_TRACE(name) __zeq_trace_scope __zeq_trace_this_call_(name)
+
+// ---- Diagnostic lines (printed only at a non-zero debug level) -------------------------
+void __zeq_diag(const char* text);              // "| " x depth, the text, a line break
+void __zeq_diagf(const char* format, ...)       // composed in ZEQ_MESSAGE_STRING first
+    __attribute__((format(printf, 1, 2)));
+
+// ---- Signals ---------------------------------------------------------------------------------
+void __zeq_setup_signals();  // SIGINT, SIGFPE, SIGSEGV, SIGILL; called by the screen set-up
+void __zeq_sigint(int sig_number);
+void __zeq_sigfpe(int sig_number);
+void __zeq_sigsegv(int sig_number);
+void __zeq_sigill(int sig_number);
