@@ -13,11 +13,10 @@
 // disk.
 //
 // Threads. A signal sent to the process may be taken by any thread that does not hold
-// it back (the headless host has a watchdog thread). A thread that changes the table
-// and the files it names holds the signals back and marks itself busy; a handler on
-// another thread first marks that it is at work, so that no new temporary is made
-// after it, then waits for the busy thread to finish its step, and only then removes
-// the temporaries.
+// it back. A thread that changes the table and the files it names holds the signals
+// back and marks itself busy for that step; a handler marks that it is at work, waits
+// for a busy thread to finish its step, and only then removes the temporaries. A step
+// that finds a handler at work is not taken: the thread waits for the process to end.
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
@@ -207,6 +206,23 @@ void release_slot(int i) {
   if (--active == 0) remove_handlers();
 }
 
+// Runs `step` as one TableChange once no handler is at work, waiting (for a bounded
+// time) while one is; `step` is told whether one still is after the waits.
+template <class Step>
+void change_table(Step step) {
+  for (int tries = 0;; ++tries) {
+    {
+      TableChange change;
+      const bool under_way = TableChange::signal_under_way();
+      if (!under_way || tries == 2) {
+        step(under_way);
+        return;
+      }
+    }
+    wait_while_a_signal_ends_the_process();
+  }
+}
+
 std::string describe(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (S_ISDIR(st.st_mode)) return "a folder";
@@ -280,17 +296,18 @@ std::string SafeFileWriter::open(const std::string& path) {
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const std::string candidate = prefix + unique_suffix() + ".tmp";
     if (candidate.size() >= kPathBytes) return error_ = path + ": the name is too long";
-    int why = 0, waits = 0;
-    for (bool done = false; !done;) {
-      wait_while_a_signal_ends_the_process();
-      TableChange change;
-      if (TableChange::signal_under_way()) {
-        if (++waits < 2) continue;  // it began meanwhile
-        return error_ = path + ": not written: the program is ending by a signal";
+    int why = 0;
+    bool refused = false, full = false;
+    change_table([&](bool under_way) {
+      if (under_way) {
+        refused = true;
+        return;
       }
-      done = true;
       const int slot = take_slot(candidate);
-      if (slot < 0) return error_ = path + ": too many files being written at once";
+      if (slot < 0) {
+        full = true;
+        return;
+      }
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       why = errno;
       if (fd < 0) {
@@ -300,7 +317,9 @@ std::string SafeFileWriter::open(const std::string& path) {
         slot_ = slot;
         temporary_ = candidate;
       }
-    }
+    });
+    if (refused) return error_ = path + ": not written: the program is ending by a signal";
+    if (full) return error_ = path + ": too many files being written at once";
     // A name that exists is someone else's file: never touched, another name tried.
     if (fd_ < 0 && why != EEXIST)
       return error_ = path + ": cannot create a temporary file beside it: " + std::strerror(why);
@@ -343,15 +362,16 @@ std::string SafeFileWriter::commit() {
   }
   bool interrupted = false;
   int renamed = -1, why = 0;
-  {
-    TableChange change;
-    interrupted = slots[slot_].removed.load();
-    if (!interrupted) renamed = std::rename(temporary_.c_str(), path_.c_str());
-    why = errno;
-    if (renamed != 0 && !interrupted) unlink(temporary_.c_str());
+  change_table([&](bool under_way) {
+    interrupted = under_way || slots[slot_].removed.load();
+    if (!interrupted) {
+      renamed = std::rename(temporary_.c_str(), path_.c_str());
+      why = errno;
+    }
+    if (renamed != 0 && !slots[slot_].removed.load()) unlink(temporary_.c_str());
     release_slot(slot_);
     slot_ = -1;
-  }
+  });
   if (interrupted) {
     wait_while_a_signal_ends_the_process();
     return error_ = path_ + ": the write was interrupted by a signal; the file is left as it was";
@@ -365,10 +385,11 @@ void SafeFileWriter::abandon() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (slot_ < 0) return;
-  TableChange change;
-  if (!slots[slot_].removed.load()) unlink(temporary_.c_str());
-  release_slot(slot_);
-  slot_ = -1;
+  change_table([&](bool) {
+    if (!slots[slot_].removed.load()) unlink(temporary_.c_str());
+    release_slot(slot_);
+    slot_ = -1;
+  });
 }
 
 std::string SafeFileWriter::interrupted() {

@@ -227,14 +227,20 @@ TEST_F(SafeFile, ASignalTakenByAnotherThreadStillLeavesOnlyWholeFiles) {
         for (;;) pause();
       }).detach();
       const std::string text(20000, 'w');
-      for (;;)
-        if (!write(path("busy.bin"), text).empty()) _exit(1);
+      for (;;) {
+        const std::string e = write(path("busy.bin"), text);
+        if (!e.empty()) {
+          std::printf("%s", e.c_str());
+          std::fflush(stdout);
+          _exit(1);
+        }
+      }
     });
     ASSERT_TRUE(child.wait_for_file(path("busy.bin")));
     std::this_thread::sleep_for(std::chrono::milliseconds(2 + round % 7));
     kill(child.pid(), SIGTERM);
     const ProcessResult result = child.finish();
-    EXPECT_TRUE(result.killed_by(SIGTERM)) << result.status;
+    EXPECT_TRUE(result.killed_by(SIGTERM)) << result.status << " " << result.output;
     EXPECT_EQ(read(path("busy.bin")), std::string(20000, 'w'));
     EXPECT_EQ(names(), std::set<std::string>{"busy.bin"});
   }
