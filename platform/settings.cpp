@@ -28,8 +28,15 @@ namespace pc {
 
 namespace {
 
+constexpr size_t kShownValueLength = 60;  // of a bad value in its message; "..." stands for the rest
+
+// The message names the value as far as a line can show it: its first characters,
+// any that a terminal would act on shown as '?'.
 [[noreturn]] void bad_value(const char* name, const std::string& value, const char* expected) {
-  std::fprintf(stderr, "vpc: %s=\"%s\" is not valid: expected %s\n", name, value.c_str(), expected);
+  std::string shown;
+  for (char c : value.substr(0, kShownValueLength)) shown += c >= 32 && c < 127 ? c : '?';
+  if (value.size() > kShownValueLength) shown += "...";
+  std::fprintf(stderr, "vpc: %s=\"%s\" is not valid: expected %s\n", name, shown.c_str(), expected);
   std::exit(2);
 }
 
@@ -77,7 +84,7 @@ Settings settings_from_environment() {
     if (v != "period" && v != "unthrottled") bad_value("VPC_SPEED", v, "period or unthrottled");
     s.speed = v == "period" ? Speed::period : Speed::unthrottled;
   }
-  if (read_variable("VPC_PROFILE", v) && !profile_by_name(v, s.profile))
+  if (read_variable("VPC_PROFILE", v) && (v.empty() || !profile_by_name(v, s.profile)))
     bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511 or nomouse");
   if (read_variable("VPC_LOCKS", v)) {
     uint8_t locks = 0;

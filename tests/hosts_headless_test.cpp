@@ -169,6 +169,20 @@ TEST_F(HeadlessRun, RunThatOutlivesItsScriptEndsWithStatus124AfterTheGrace) {
       "\\(.*script.txt line 3\\)");
 }
 
+TEST_F(HeadlessRun, ScriptWithoutCommandsIsNamedAsEmptyWhenTheRunOutlivesIt) {
+  for (const char* script : {"", "# only a comment\n\n"}) {
+    SCOPED_TRACE(script);
+    EXPECT_EXIT(
+        {
+          boot(script);
+          present_forever();
+        },
+        ::testing::ExitedWithCode(124),
+        "^headless: the program did not end within the grace of 2000 pictures \\+ idles of its empty script "
+        "\\([^)]*script.txt\\)\n$");
+  }
+}
+
 TEST_F(HeadlessRun, GraceCountsPicturesAndIdlesTogether) {
   EXPECT_EXIT(
       {

@@ -57,6 +57,9 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_SCALE", "3x", "VPC_SCALE=\"3x\""}, Case{"VPC_SCALE", "11", "VPC_SCALE=\"11\""},
                  Case{"VPC_ASPECT", "yes", "VPC_ASPECT=\"yes\""}, Case{"VPC_SPEED", "fast", "VPC_SPEED=\"fast\""},
                  Case{"VPC_PROFILE", "vbe3", "VPC_PROFILE=\"vbe3\""},
+                 // An empty value is refused like any other word that is no choice.
+                 Case{"VPC_PROFILE", "", "VPC_PROFILE=\"\" is not valid: expected vbe2, "},
+                 Case{"VPC_SPEED", "", "VPC_SPEED=\"\" is not valid"}, Case{"VPC_LOCKS", "", "VPC_LOCKS=\"\" is not valid"},
                  Case{"VPC_SCREENSHOTS", "", "VPC_SCREENSHOTS=\"\" is not valid: expected a folder"},
                  Case{"VPC_RECORD", "", "VPC_RECORD=\"\" is not valid: expected a file name"}}) {
     SCOPED_TRACE(c.name);
@@ -67,6 +70,19 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
         },
         ::testing::ExitedWithCode(2), c.message);
   }
+}
+
+// A long value is cut in its message, and characters a terminal would act on are
+// shown as '?': the line stays one line of a readable length.
+TEST_F(PlatformSettings, BadValueMessageShowsOnlyTheStartOfALongValue) {
+  const std::string value = "\x1b[2J" + std::string(100000, 'x');
+  EXPECT_EXIT(
+      {
+        setenv("VPC_SPEED", value.c_str(), 1);
+        pc::settings_from_environment();
+      },
+      ::testing::ExitedWithCode(2),
+      "^vpc: VPC_SPEED=\"\\?\\[2J" + std::string(56, 'x') + "\\.\\.\\.\" is not valid: expected period or unthrottled\n$");
 }
 
 // Every host this build makes registers itself, even from a static library, and the
