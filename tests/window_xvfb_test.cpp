@@ -592,7 +592,7 @@ TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
   x_command("xdotool windowsize --sync " + window_ + " 160 160");
   ASSERT_TRUE(wait_for_geometry(160, 160));
   Geometry g = geometry();
-  EXPECT_TRUE(shows(g, 80, 80, kYellow));  // the square in the middle (the Ctrl made it yellow)
+  EXPECT_TRUE(shows(g, 80, 80, kWhite));  // the square in the middle
   pc::PngImage root = screenshot();
   EXPECT_EQ(colour_at(root, g, 80, 29), 0u);  // above the 160 x 100 picture
   EXPECT_EQ(colour_at(root, g, 80, 130), 0u);  // below it
