@@ -67,6 +67,7 @@ constexpr int kScreenHeight = 200;
 constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
 constexpr int kAspectHeight = 240;  // 320 x 200 shown on a 4:3 monitor
 constexpr int kFallbackRefreshHz = 60;
+constexpr Uint32 kFocusWaitMs = 100;  // for the keyboard's lock keys at boot
 constexpr const char* kTitle = "PebbleDriftSaga";
 constexpr Uint64 kRecordingFlushSeconds = 1;
 constexpr int kMaxMickeysPerLine = 32767;  // what a script's `mouse` line takes
@@ -231,9 +232,15 @@ class WindowHost : public Host {
     close();
   }
 
-  // The keyboard's Caps, Num and Scroll Lock as the BIOS finds them at boot.
+  // The keyboard's Caps, Num and Scroll Lock as the BIOS finds them at boot. SDL
+  // learns them when the window first has the keyboard's focus (on X11 it reads them
+  // then), so this waits a little for that focus; pumping leaves the events queued.
   uint8_t lock_keys() override {
-    SDL_PumpEvents();
+    for (Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < kFocusWaitMs;) {
+      SDL_PumpEvents();
+      if (SDL_GetKeyboardFocus() == window_) break;
+      SDL_Delay(2);
+    }
     const SDL_Keymod mod = SDL_GetModState();
     return static_cast<uint8_t>((mod & KMOD_CAPS ? 0x40 : 0) | (mod & KMOD_NUM ? 0x20 : 0) |
                                 (mod & KMOD_SCROLL ? 0x10 : 0));
