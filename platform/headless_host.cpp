@@ -4,6 +4,7 @@
 // (wake), never on host time. Host time only guards against a run that never
 // ends: the pump points check it (poll), and a watchdog thread ends a run that
 // reaches no pump point in time (blocked in an open, deep in a long computation).
+#include <signal.h>  // pthread_sigmask: the watchdog holds back every signal
 #include <time.h>    // nanosleep, in the watchdog
 #include <unistd.h>  // write, _exit, getpid
 
@@ -35,7 +36,7 @@ constexpr int kStatusOutlived = 124;  // the run outlived its script (as timeout
 constexpr int kStatusScriptError = 2;
 // The pump points end a run at its time limit whenever the program reaches one; the
 // watchdog steps in only when it has not within this much more.
-constexpr std::chrono::milliseconds kWatchdogSlack{500};
+constexpr std::chrono::milliseconds kWatchdogSlack{250};
 
 // The messages of a run that outlived its limits: each with the script's name and
 // its line, and a form of its own for a script without commands (which has no line).
@@ -139,21 +140,28 @@ void watch() {
 
 // Starts the thread, once a process, and waits until it runs. It is started with the
 // host, before the program runs, so that the program's own work (a loop that allocates
-// nothing, say) never sees the thread's making. Without a thread (a system that cannot
-// make one) the pump points alone keep the limit.
+// nothing, say) never sees the thread's making. The thread holds back every signal (it
+// inherits the mask it is made with), so that signals sent to the process reach the
+// main flow and the program's handlers run there, never beside it. Without a thread (a
+// system that cannot make one) the pump points alone keep the limit.
 void start() {
   if (thread_process.load() == getpid()) return;
   watching.store(false, std::memory_order_relaxed);  // a forked child has no watchdog yet
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
   try {
     std::thread(watch).detach();
   } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return;
   }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   thread_process = getpid();
   while (!watching.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
-// Arms the watchdog to end the run at `at` with the message `format`.
+// Arms the watchdog to end the run at `at` with the message `text`.
 void arm(Clock::time_point at, const LimitText& text, long long seconds, const std::string& script) {
   disarm();
   record.text = text;
