@@ -534,9 +534,10 @@ TEST_F(WindowOnXvfb, AltEnterAndTheScreenshotKeysSendNothingOfTheirCombination) 
 
 TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) {
   start_window_manager();
-  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + dir_.string()});
+  fs::path shots = dir_ / "made" / "here";  // the window makes the folder
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()});
   keys("ctrl+alt+s");
-  std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
+  std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
   ASSERT_FALSE(screen.empty()) << error_text();
   ASSERT_TRUE(shows_scaled(screen, 0, 0, 2));
   Geometry windowed = geometry();
