@@ -742,6 +742,9 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   ASSERT_FALSE(options.empty()) << "the highlight did not move";
   keys("ctrl+alt+s");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0001.png").empty()) << error_text();
+  // The mouse too, though the game does not use it.
+  x_command("xdotool mousemove --window " + window_ + " 100 100 mousemove --window " + window_ +
+            " 300 200 click 1");
   keys("Up Return");  // NEW GAME
   std::vector<uint8_t> play = settled_change_from(options);
   ASSERT_FALSE(play.empty()) << "play did not begin";
@@ -767,6 +770,8 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
 
   std::string script = file_text(recording.string());
   EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
+  EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
+  EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
   test_support::RunDir replay_dir("window-replay");
   test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
   EXPECT_EQ(replay.exit_code(), WEXITSTATUS(status)) << script;
