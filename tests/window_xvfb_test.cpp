@@ -330,13 +330,22 @@ class WindowOnXvfb : public ::testing::Test {
   // moment (a fade has ended), and gives it back (empty if nothing came).
   std::vector<uint8_t> settled_change_from(const std::vector<uint8_t>& before) {
     std::vector<uint8_t> last;
+    int empty = 0, black = 0, unchanged = 0, moving = 0;
     for (int attempt = 0; attempt < 150; ++attempt) {
       Geometry g = geometry();
       std::vector<uint8_t> now = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
       if (!now.empty() && !all_black(now) && now != before && now == last) return now;
+      ++(now.empty() ? empty : all_black(now) ? black : now == before ? unchanged : moving);
       last = now;
       std::this_thread::sleep_for(150ms);
     }
+    int status = 0;
+    bool ended = program_ > 0 && waitpid(program_, &status, WNOHANG) == program_;
+    if (ended) program_ = -1;
+    ADD_FAILURE() << "the window did not settle on a new picture: " << empty << " screenshots failed, " << black
+                  << " black, " << unchanged << " as before, " << moving << " changing; the program "
+                  << (ended ? "ended with status " + std::to_string(status) : std::string("runs"))
+                  << "; it said: " << error_text();
     return {};
   }
 
