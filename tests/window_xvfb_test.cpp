@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -122,15 +123,28 @@ bool all_black(const std::vector<uint8_t>& pixels) {
 class WindowOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xauth", "xdotool", "import", "xwininfo"})
       if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     dir_ = fs::temp_directory_path() / ("window_xvfb_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     start_xvfb();
   }
 
-  // Xvfb picks a free display itself and writes its number to the pipe.
+  // Xvfb picks a free display itself and writes its number to the pipe. It admits
+  // only the clients that show its cookie: on a machine where other test runs have
+  // displays of their own, their keys never reach this one.
   void start_xvfb() {
+    fs::path auth = dir_ / "Xauthority";
+    fs::remove(auth);
+    std::random_device random;
+    char cookie[33];
+    for (int i = 0; i < 32; i += 8) std::snprintf(cookie + i, 9, "%08x", random());
+    auto add_cookie = [&](const std::string& display) {
+      std::string command = "xauth -q -f " + auth.string() + " add " + display + " . " + cookie + " 2>/dev/null";
+      return std::system(command.c_str()) == 0;
+    };
+    ASSERT_TRUE(add_cookie(":0")) << "xauth failed";  // the server reads every entry of the file
+    setenv("XAUTHORITY", auth.c_str(), 1);  // for every client this test starts, and its own
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     xvfb_ = fork();
@@ -139,8 +153,8 @@ class WindowOnXvfb : public ::testing::Test {
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", auth.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -150,6 +164,7 @@ class WindowOnXvfb : public ::testing::Test {
     ASSERT_GT(got, 0) << "Xvfb did not start";
     display_ = ":" + std::string(number, static_cast<size_t>(got));
     while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
+    ASSERT_TRUE(add_cookie(display_)) << "xauth failed";
   }
 
   // Fullscreen is the window manager's to grant: the tests of it run one (openbox).
