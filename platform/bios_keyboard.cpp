@@ -131,7 +131,11 @@ uint16_t key_for(uint8_t scan, bool grey) {
     return word(scan, 0);  // Home, Up, Page Up, Left, 5, Right, End, Down, Page Down, Ins, Del
   }
   if (c.plain == 0) return 0;
-  if (f & kAlt) return word(scan, 0);
+  if (f & kAlt) {
+    // Alt with the top row's 1 to 9, 0, minus and equals: scan codes 78h to 83h.
+    if (scan >= 0x02 && scan <= 0x0D) return word(static_cast<uint8_t>(0x76 + scan), 0);
+    return word(scan, 0);
+  }
   if (f & kCtrl) {
     if (is_letter(scan)) return word(scan, static_cast<uint8_t>(c.plain - 'a' + 1));
     if (scan == 0x1C) return word(scan, 10);

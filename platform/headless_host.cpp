@@ -4,6 +4,7 @@
 // (wake), never on host time. Host time only guards against a run that never
 // ends: the pump points check it (poll), and a watchdog thread ends a run that
 // reaches no pump point in time (blocked in an open, deep in a long computation).
+#include <signal.h>  // pthread_sigmask: the watchdog holds back every signal
 #include <time.h>    // nanosleep, in the watchdog
 #include <unistd.h>  // write, _exit, getpid
 
@@ -35,10 +36,20 @@ constexpr int kStatusOutlived = 124;  // the run outlived its script (as timeout
 constexpr int kStatusScriptError = 2;
 // The pump points end a run at its time limit whenever the program reaches one; the
 // watchdog steps in only when it has not within this much more.
-constexpr std::chrono::milliseconds kWatchdogSlack{500};
+constexpr std::chrono::milliseconds kWatchdogSlack{250};
 
-const char* const kTimeLimitText = "the run took longer than its time limit of %lld s of host time (%s, at line %d)";
-const char* const kGraceTimeText = "the program did not end within %lld s of host time after the script's last command (%s line %d)";
+// The messages of a run that outlived its limits: each with the script's name and
+// its line, and a form of its own for a script without commands (which has no line).
+struct LimitText {
+  const char* with_line;  // seconds, script, line
+  const char* empty;      // seconds, script
+};
+constexpr LimitText kTimeLimitText = {
+    "the run took longer than its time limit of %lld s of host time (%s, at line %d)",
+    "the run took longer than its time limit of %lld s of host time (%s, an empty script)"};
+constexpr LimitText kGraceTimeText = {
+    "the program did not end within %lld s of host time after the script's last command (%s line %d)",
+    "the program did not end within %lld s of host time of its empty script (%s)"};
 
 uint64_t counter_value(const Counters& c, ScriptCounter which) {
   switch (which) {
@@ -65,7 +76,7 @@ std::atomic<int64_t> deadline{0};
 std::atomic<int> line{0};  // the script line the run is on; may change at any time
 std::atomic<pid_t> thread_process{0};
 struct Record {
-  const char* format = kTimeLimitText;
+  LimitText text = kTimeLimitText;
   long long seconds = 0;
   char script[1024] = "";
 } record;
@@ -91,8 +102,11 @@ void disarm() {
 [[noreturn]] void end_the_run() {
   char message[1200];
   int length = std::snprintf(message, sizeof message, "headless: ");
-  length += std::snprintf(message + length, sizeof message - static_cast<size_t>(length), record.format,
-                          record.seconds, record.script, line.load(std::memory_order_relaxed));
+  const int at = line.load(std::memory_order_relaxed);
+  char* rest = message + length;
+  const size_t room = sizeof message - static_cast<size_t>(length);
+  length += at == 0 ? std::snprintf(rest, room, record.text.empty, record.seconds, record.script)
+                    : std::snprintf(rest, room, record.text.with_line, record.seconds, record.script, at);
   if (length > static_cast<int>(sizeof message) - 2) length = static_cast<int>(sizeof message) - 2;
   message[length++] = '\n';
   // What the program printed goes first, unless the main flow is inside a write to
@@ -121,20 +135,28 @@ void watch() {
   }
 }
 
-// Arms the watchdog to end the run at `at` with the message `format`. Without a
+// Arms the watchdog to end the run at `at` with the message `text`. Without a
 // thread (a system that cannot make one) the pump points alone keep the limit.
-void arm(Clock::time_point at, const char* format, long long seconds, const std::string& script) {
+void arm(Clock::time_point at, const LimitText& text, long long seconds, const std::string& script) {
   disarm();
-  record.format = format;
+  record.text = text;
   record.seconds = seconds;
   std::snprintf(record.script, sizeof record.script, "%s", script.c_str());
   if (thread_process.load() != getpid()) {
+    // The thread holds back every signal (it inherits the mask it is made with), so
+    // that signals sent to the process reach the main flow and the program's handlers
+    // run there, never beside it.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved);
     try {
       std::thread(watch).detach();
       thread_process = getpid();
     } catch (const std::system_error&) {
+      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
       return;
     }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   }
   at += kWatchdogSlack;
   deadline.store(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(),
@@ -170,6 +192,9 @@ class HeadlessHost : public Host {
     if (in_grace_) {
       uint64_t used = (now.pictures - grace_from_.pictures) + (now.idles - grace_from_.idles);
       if (used >= grace_) {
+        if (commands_.empty())
+          end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles of its empty script (%s)",
+                  static_cast<unsigned long long>(grace_), script_name_.c_str());
         end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles after the script's last command (%s line %d)",
                 static_cast<unsigned long long>(grace_), script_name_.c_str(), last_line());
       }
@@ -188,10 +213,10 @@ class HeadlessHost : public Host {
     if (finished_) return;
     Clock::time_point now = Clock::now();
     if (now - started_ > time_limit_) {
-      end_run(kStatusOutlived, kTimeLimitText, static_cast<long long>(time_limit_.count()), script_name_.c_str(), current_line());
+      end_at_limit(kTimeLimitText, time_limit_.count(), current_line());
     }
     if (in_grace_ && now - grace_started_ > kGraceTimeLimit) {
-      end_run(kStatusOutlived, kGraceTimeText, static_cast<long long>(kGraceTimeLimit.count()), script_name_.c_str(), last_line());
+      end_at_limit(kGraceTimeText, kGraceTimeLimit.count(), last_line());
     }
   }
 
@@ -290,6 +315,11 @@ class HeadlessHost : public Host {
     }
   }
 
+  [[noreturn]] void end_at_limit(const LimitText& text, long long seconds, int line) {
+    if (line == 0) end_run(kStatusOutlived, text.empty, seconds, script_name_.c_str());
+    end_run(kStatusOutlived, text.with_line, seconds, script_name_.c_str(), line);
+  }
+
   int last_line() const { return commands_.empty() ? 0 : commands_.back().line; }
   int current_line() const { return next_ < commands_.size() ? commands_[next_].line : last_line(); }
 
@@ -347,12 +377,16 @@ class HeadlessHost : public Host {
 std::string read_script(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) script_error("cannot read the input script " + name + ": " + std::strerror(errno));
+  // Read straight into the text, block by block: a block on the stack would not fit a
+  // small one.
+  constexpr size_t kBlock = 65536;
   std::string text;
-  char block[65536];
-  while (text.size() <= kMaxScriptSize) {
-    size_t got = std::fread(block, 1, sizeof block, file);
-    text.append(block, got);
-    if (got < sizeof block) break;
+  for (;;) {
+    size_t had = text.size();
+    text.resize(had + kBlock);
+    size_t got = std::fread(text.data() + had, 1, kBlock, file);
+    text.resize(had + got);
+    if (got < kBlock || text.size() > kMaxScriptSize) break;
   }
   bool failed = std::ferror(file);
   int error = errno;

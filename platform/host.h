@@ -48,17 +48,19 @@ enum class Speed { period, unthrottled };
 struct Settings {
   std::string host = "window";  // "window", "headless" or "none" (no input, no output)
   std::string script;           // headless: the input script's file
-  int scale = 3;                // window: whole-number scale
+  int scale = 0;                // window: whole-number scale; 0: the largest that fits the desktop
   bool aspect = false;          // window: 4:3 aspect correction
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
+  std::string screenshots;      // window: the folder screenshots go to; empty: the working directory
+  std::string record;           // window: the file a recording of the session goes to; empty: none
   MachineProfile profile = default_profile();
   // The lock keys on at boot, as the BIOS flags at 417h hold them (40h Caps Lock,
   // 20h Num Lock, 10h Scroll Lock); unset: the host's keyboard says (Host::lock_keys).
   std::optional<uint8_t> lock_keys;
 };
 
-// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS;
-// a bad value ends the process with a clear message.
+// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS,
+// VPC_SCREENSHOTS, VPC_RECORD; a bad value ends the process with a clear message.
 Settings settings_from_environment();
 
 // ---- The machine's life -------------------------------------------------------------
@@ -83,6 +85,9 @@ void host_queue_key_byte(uint8_t byte);            // the keyboard controller's 
 // (a 320-pixel screen's pixel is 2 units), 16 to 8 lines vertically.
 void host_mouse_motion(int dx_mickeys, int dy_mickeys);
 void host_mouse_buttons(unsigned buttons);          // bit 0 left, bit 1 right, bit 2 middle
+// Input is waiting in the host for the machine's next counter step (a wake mark): a
+// wait of the machine ends now, so that the step comes soon.
+void host_input_waiting();
 // What the monitor shows now: the visible screen memory through the DAC,
 // 320 x 200 pixels of red, green, blue (the 6-bit DAC values scaled to 8 bits).
 void host_render_screen(uint8_t rgb[320 * 200 * 3]);

@@ -427,6 +427,11 @@ void host_mouse_buttons(unsigned buttons) {
   mouse_buttons(buttons);
 }
 
+void host_input_waiting() {
+  ensure_booted();
+  ++timing.host_input;
+}
+
 void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
   ensure_booted();
   uint8_t colours[256][3];
@@ -437,7 +442,7 @@ void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
   }
   // What video memory holds, with the mouse driver's pointer over it where the
   // driver draws one: the pointer is on the monitor only, never in video memory.
-  uint8_t screen[kScreenBytes];
+  static uint8_t screen[kScreenBytes];  // not on the stack, which may be small
   std::memcpy(screen, visible_screen_memory(), kScreenBytes);
   mouse_compose_pointer(screen);
   for (int p = 0; p < kScreenBytes; ++p) {

@@ -3,7 +3,8 @@
 //   VPC_HOST     window | headless | none                 default window
 //                (the hosts this build offers, and none)
 //   VPC_SCRIPT   the headless host's input script         default none
-//   VPC_SCALE    1 to 10, the window's whole-number scale  default 3
+//   VPC_SCALE    1 to 10, the window's whole-number scale  default the largest that
+//                                                          fits the desktop
 //   VPC_ASPECT   0 | 1, stretch the window to 4:3          default 0
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
@@ -11,6 +12,9 @@
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
+//   VPC_SCREENSHOTS  the window's folder for screenshots   default the working directory
+//   VPC_RECORD   a file: the window records the session    default no recording
+//                there as a headless script
 // A value outside these ends the process with a message on stderr and status 2.
 #include <algorithm>
 #include <cstdio>
@@ -24,8 +28,15 @@ namespace pc {
 
 namespace {
 
+constexpr size_t kShownValueLength = 60;  // of a bad value in its message; "..." stands for the rest
+
+// The message names the value as far as a line can show it: its first characters,
+// any that a terminal would act on shown as '?'.
 [[noreturn]] void bad_value(const char* name, const std::string& value, const char* expected) {
-  std::fprintf(stderr, "vpc: %s=\"%s\" is not valid: expected %s\n", name, value.c_str(), expected);
+  std::string shown;
+  for (char c : value.substr(0, kShownValueLength)) shown += c >= 32 && c < 127 ? c : '?';
+  if (value.size() > kShownValueLength) shown += "...";
+  std::fprintf(stderr, "vpc: %s=\"%s\" is not valid: expected %s\n", name, shown.c_str(), expected);
   std::exit(2);
 }
 
@@ -73,7 +84,7 @@ Settings settings_from_environment() {
     if (v != "period" && v != "unthrottled") bad_value("VPC_SPEED", v, "period or unthrottled");
     s.speed = v == "period" ? Speed::period : Speed::unthrottled;
   }
-  if (read_variable("VPC_PROFILE", v) && !profile_by_name(v, s.profile))
+  if (read_variable("VPC_PROFILE", v) && (v.empty() || !profile_by_name(v, s.profile)))
     bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511 or nomouse");
   if (read_variable("VPC_LOCKS", v)) {
     uint8_t locks = 0;
@@ -91,6 +102,14 @@ Settings settings_from_environment() {
       }
     }
     s.lock_keys = locks;
+  }
+  if (read_variable("VPC_SCREENSHOTS", v)) {
+    if (v.empty()) bad_value("VPC_SCREENSHOTS", v, "a folder");
+    s.screenshots = v;
+  }
+  if (read_variable("VPC_RECORD", v)) {
+    if (v.empty()) bad_value("VPC_RECORD", v, "a file name");
+    s.record = v;
   }
   return s;
 }

@@ -95,13 +95,14 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// Runs the game on `script` with its address space limited to `limit_kib`.
-ProcessResult run_with_memory_limit(const RunDir& dir, const std::string& script, rlim_t limit_kib) {
+// Runs the game on `script` with `resource` (its address space, its stack) limited
+// to `limit_kib`.
+ProcessResult run_with_limit(const RunDir& dir, const std::string& script, int resource, rlim_t limit_kib) {
   dir.write_file("script.txt", script);
   test_support::ChildProcess game(
       [&] {
         rlimit limit{limit_kib * 1024, limit_kib * 1024};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+        if (setrlimit(resource, &limit) != 0) _exit(125);
         test_support::GameOptions options;
         options.alarm_seconds = 60;
         test_support::exec_game(dir.path(), options);
@@ -121,15 +122,27 @@ TEST(HostileSurroundings, OutOfMemoryEndsTheRunWithOneLineAndStatus1) {
   if (kAddressSanitizer) GTEST_SKIP() << "address limits do not work under AddressSanitizer";
   constexpr rlim_t kLimitKib = 250000;
   RunDir dir("out-of-memory");
-  ProcessResult small = run_with_memory_limit(dir, "wait pictures 1\nexit 3\n", kLimitKib);
+  ProcessResult small = run_with_limit(dir, "wait pictures 1\nexit 3\n", RLIMIT_AS, kLimitKib);
   EXPECT_TRUE(small.exited() && small.exit_code() == 3) << small.status << text_of(dir.path() / "stderr.txt");
 
   std::string script;
   while (script.size() < 16 * 1024 * 1024 - 6) script += "key A\n";
-  ProcessResult big = run_with_memory_limit(dir, script, kLimitKib);
+  ProcessResult big = run_with_limit(dir, script, RLIMIT_AS, kLimitKib);
   EXPECT_TRUE(big.exited()) << big.status;
   EXPECT_EQ(big.exit_code(), 1);
   EXPECT_EQ(text_of(dir.path() / "stderr.txt"), "vpc: out of memory\n");
+}
+
+// With a stack of 64 KiB (ulimit -s 64) the game still runs: through the logo and the
+// menu into play, until the script ends the run with its own status.
+TEST(HostileSurroundings, SmallStackStillRunsTheGameIntoPlay) {
+  RunDir dir("small-stack");
+  ProcessResult r = run_with_limit(dir,
+                                   "wait pictures 1\nkey Space\nwait pictures 300\nkey Enter\n"
+                                   "wait pictures 300\nscreenshot play.png\nexit 3\n",
+                                   RLIMIT_STACK, 64);
+  EXPECT_TRUE(r.exited() && r.exit_code() == 3) << r.status << text_of(dir.path() / "stderr.txt");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "play.png"));
 }
 
 }  // namespace

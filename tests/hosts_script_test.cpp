@@ -60,19 +60,22 @@ TEST(ScanCodes, KeysSendTheBytesOfARealKeyboard) {
   }
 }
 
-TEST(ScanCodes, EveryKeyBreaksWithBit7AndHasOneSdlScancodeAndName) {
+TEST(ScanCodes, EveryKeyBreaksWithBit7AndHasOneSdlScancodeDomCodeAndName) {
   int count = 0;
   const pc::KeyScanCode* keys = pc::all_keys(count);
   EXPECT_EQ(count, 105);  // 104 keys and the 102nd key of ISO boards
   std::set<int> sdl_codes;
+  std::set<std::string> dom_codes;
   std::set<Bytes> makes;
   for (int i = 0; i < count; ++i) {
     const pc::KeyScanCode& key = keys[i];
     SCOPED_TRACE(key.name);
     EXPECT_TRUE(sdl_codes.insert(key.sdl_scancode).second);
+    EXPECT_TRUE(dom_codes.insert(key.dom_code).second);
     EXPECT_TRUE(makes.insert(make_of(key)).second);
     EXPECT_EQ(pc::key_by_name(key.name), &key);
     EXPECT_EQ(pc::key_by_sdl_scancode(key.sdl_scancode), &key);
+    EXPECT_EQ(pc::key_by_dom_code(key.dom_code), &key);
     if (key.make_length <= 2 && key.break_length > 0) {
       Bytes expected = make_of(key);
       expected.back() |= 0x80;
@@ -92,6 +95,83 @@ TEST(ScanCodes, LookupsByNameIgnoreCaseAndRefuseUnknownKeys) {
   EXPECT_EQ(pc::key_by_sdl_scancode(SDL_SCANCODE_NONUSHASH), pc::key_by_name("Backslash"));
   EXPECT_EQ(pc::key_by_sdl_scancode(SDL_SCANCODE_F13), nullptr);
   EXPECT_EQ(pc::key_by_sdl_scancode(SDL_SCANCODE_UP), pc::key_by_name("Up"));
+}
+
+// The table writes SDL scancodes as numbers; each must be the value SDL's own
+// header gives the key.
+TEST(ScanCodes, EverySdlScancodeIsTheValueOfSdlsHeader) {
+  const struct {
+    const char* name;
+    SDL_Scancode sdl;
+  } cases[] = {
+      {"Escape", SDL_SCANCODE_ESCAPE}, {"1", SDL_SCANCODE_1}, {"2", SDL_SCANCODE_2},
+      {"3", SDL_SCANCODE_3}, {"4", SDL_SCANCODE_4}, {"5", SDL_SCANCODE_5},
+      {"6", SDL_SCANCODE_6}, {"7", SDL_SCANCODE_7}, {"8", SDL_SCANCODE_8},
+      {"9", SDL_SCANCODE_9}, {"0", SDL_SCANCODE_0}, {"Minus", SDL_SCANCODE_MINUS},
+      {"Equals", SDL_SCANCODE_EQUALS}, {"Backspace", SDL_SCANCODE_BACKSPACE}, {"Tab", SDL_SCANCODE_TAB},
+      {"Q", SDL_SCANCODE_Q}, {"W", SDL_SCANCODE_W}, {"E", SDL_SCANCODE_E},
+      {"R", SDL_SCANCODE_R}, {"T", SDL_SCANCODE_T}, {"Y", SDL_SCANCODE_Y},
+      {"U", SDL_SCANCODE_U}, {"I", SDL_SCANCODE_I}, {"O", SDL_SCANCODE_O},
+      {"P", SDL_SCANCODE_P}, {"LeftBracket", SDL_SCANCODE_LEFTBRACKET}, {"RightBracket", SDL_SCANCODE_RIGHTBRACKET},
+      {"Enter", SDL_SCANCODE_RETURN}, {"LeftCtrl", SDL_SCANCODE_LCTRL}, {"A", SDL_SCANCODE_A},
+      {"S", SDL_SCANCODE_S}, {"D", SDL_SCANCODE_D}, {"F", SDL_SCANCODE_F},
+      {"G", SDL_SCANCODE_G}, {"H", SDL_SCANCODE_H}, {"J", SDL_SCANCODE_J},
+      {"K", SDL_SCANCODE_K}, {"L", SDL_SCANCODE_L}, {"Semicolon", SDL_SCANCODE_SEMICOLON},
+      {"Apostrophe", SDL_SCANCODE_APOSTROPHE}, {"Grave", SDL_SCANCODE_GRAVE}, {"LeftShift", SDL_SCANCODE_LSHIFT},
+      {"Backslash", SDL_SCANCODE_BACKSLASH}, {"Z", SDL_SCANCODE_Z}, {"X", SDL_SCANCODE_X},
+      {"C", SDL_SCANCODE_C}, {"V", SDL_SCANCODE_V}, {"B", SDL_SCANCODE_B},
+      {"N", SDL_SCANCODE_N}, {"M", SDL_SCANCODE_M}, {"Comma", SDL_SCANCODE_COMMA},
+      {"Period", SDL_SCANCODE_PERIOD}, {"Slash", SDL_SCANCODE_SLASH}, {"RightShift", SDL_SCANCODE_RSHIFT},
+      {"KeypadMultiply", SDL_SCANCODE_KP_MULTIPLY}, {"LeftAlt", SDL_SCANCODE_LALT}, {"Space", SDL_SCANCODE_SPACE},
+      {"CapsLock", SDL_SCANCODE_CAPSLOCK}, {"F1", SDL_SCANCODE_F1}, {"F2", SDL_SCANCODE_F2},
+      {"F3", SDL_SCANCODE_F3}, {"F4", SDL_SCANCODE_F4}, {"F5", SDL_SCANCODE_F5},
+      {"F6", SDL_SCANCODE_F6}, {"F7", SDL_SCANCODE_F7}, {"F8", SDL_SCANCODE_F8},
+      {"F9", SDL_SCANCODE_F9}, {"F10", SDL_SCANCODE_F10}, {"NumLock", SDL_SCANCODE_NUMLOCKCLEAR},
+      {"ScrollLock", SDL_SCANCODE_SCROLLLOCK}, {"Keypad7", SDL_SCANCODE_KP_7}, {"Keypad8", SDL_SCANCODE_KP_8},
+      {"Keypad9", SDL_SCANCODE_KP_9}, {"KeypadMinus", SDL_SCANCODE_KP_MINUS}, {"Keypad4", SDL_SCANCODE_KP_4},
+      {"Keypad5", SDL_SCANCODE_KP_5}, {"Keypad6", SDL_SCANCODE_KP_6}, {"KeypadPlus", SDL_SCANCODE_KP_PLUS},
+      {"Keypad1", SDL_SCANCODE_KP_1}, {"Keypad2", SDL_SCANCODE_KP_2}, {"Keypad3", SDL_SCANCODE_KP_3},
+      {"Keypad0", SDL_SCANCODE_KP_0}, {"KeypadPeriod", SDL_SCANCODE_KP_PERIOD}, {"NonUsBackslash", SDL_SCANCODE_NONUSBACKSLASH},
+      {"F11", SDL_SCANCODE_F11}, {"F12", SDL_SCANCODE_F12}, {"KeypadEnter", SDL_SCANCODE_KP_ENTER},
+      {"RightCtrl", SDL_SCANCODE_RCTRL}, {"KeypadDivide", SDL_SCANCODE_KP_DIVIDE}, {"RightAlt", SDL_SCANCODE_RALT},
+      {"Home", SDL_SCANCODE_HOME}, {"Up", SDL_SCANCODE_UP}, {"PageUp", SDL_SCANCODE_PAGEUP},
+      {"Left", SDL_SCANCODE_LEFT}, {"Right", SDL_SCANCODE_RIGHT}, {"End", SDL_SCANCODE_END},
+      {"Down", SDL_SCANCODE_DOWN}, {"PageDown", SDL_SCANCODE_PAGEDOWN}, {"Insert", SDL_SCANCODE_INSERT},
+      {"Delete", SDL_SCANCODE_DELETE}, {"LeftWindows", SDL_SCANCODE_LGUI}, {"RightWindows", SDL_SCANCODE_RGUI},
+      {"Menu", SDL_SCANCODE_APPLICATION}, {"PrintScreen", SDL_SCANCODE_PRINTSCREEN}, {"Pause", SDL_SCANCODE_PAUSE},
+  };
+  int count = 0;
+  pc::all_keys(count);
+  EXPECT_EQ(static_cast<int>(std::size(cases)), count);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(pc::key_by_name(c.name), nullptr);
+    EXPECT_EQ(pc::key_by_name(c.name)->sdl_scancode, static_cast<int>(c.sdl));
+  }
+}
+
+// A browser names keys by their place on the board (KeyboardEvent.code): the grey
+// arrows and the keypad's digits are different keys, as the scan codes are.
+TEST(ScanCodes, DomCodesFindTheKeyAtThatPlaceAndRefuseOthers) {
+  const struct {
+    const char* code;
+    const char* name;
+  } cases[] = {
+      {"ArrowUp", "Up"},         {"Numpad8", "Keypad8"},     {"Enter", "Enter"},
+      {"NumpadEnter", "KeypadEnter"}, {"KeyQ", "Q"},         {"Digit0", "0"},
+      {"Equal", "Equals"},       {"Quote", "Apostrophe"},    {"Backquote", "Grave"},
+      {"IntlBackslash", "NonUsBackslash"}, {"AltRight", "RightAlt"}, {"ContextMenu", "Menu"},
+      {"MetaLeft", "LeftWindows"}, {"OSLeft", "LeftWindows"}, {"OSRight", "RightWindows"},
+      {"NumpadDecimal", "KeypadPeriod"}, {"Pause", "Pause"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(pc::key_by_dom_code(c.code), pc::key_by_name(c.name));
+  }
+  for (const char* unknown : {"", "arrowup", "F13", "Unidentified", "Fn", "ArrowUpX"}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_EQ(pc::key_by_dom_code(unknown), nullptr);
+  }
 }
 
 TEST(HeadlessScript, GoodScriptGivesItsCommandsWithTheirLines) {

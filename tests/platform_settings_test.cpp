@@ -10,15 +10,18 @@ namespace {
 
 struct PlatformSettings : ::testing::Test {
   void SetUp() override {
-    for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE"})
+    for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE",
+                          "VPC_SCREENSHOTS", "VPC_RECORD"})
       unsetenv(v);
   }
 };
 
-TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtScaleThree) {
+TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   pc::Settings s = pc::settings_from_environment();
   EXPECT_EQ(s.host, "window");
-  EXPECT_EQ(s.scale, 3);
+  EXPECT_EQ(s.scale, 0);
+  EXPECT_EQ(s.screenshots, "");
+  EXPECT_EQ(s.record, "");
   EXPECT_FALSE(s.aspect);
   EXPECT_EQ(s.speed, pc::Speed::period);
   EXPECT_TRUE(s.profile.vbe_present);
@@ -30,7 +33,11 @@ TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
   setenv("VPC_SCALE", "10", 1);
   setenv("VPC_ASPECT", "1", 1);
   setenv("VPC_PROFILE", "novbe", 1);
+  setenv("VPC_SCREENSHOTS", "shots", 1);
+  setenv("VPC_RECORD", "session.txt", 1);
   pc::Settings s = pc::settings_from_environment();
+  EXPECT_EQ(s.screenshots, "shots");
+  EXPECT_EQ(s.record, "session.txt");
   EXPECT_EQ(s.host, "headless");
   EXPECT_EQ(s.script, "keys.txt");
   EXPECT_EQ(s.scale, 10);
@@ -49,7 +56,12 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_SCALE", "0", "VPC_SCALE=\"0\" is not valid: expected a whole number from 1 to 10"},
                  Case{"VPC_SCALE", "3x", "VPC_SCALE=\"3x\""}, Case{"VPC_SCALE", "11", "VPC_SCALE=\"11\""},
                  Case{"VPC_ASPECT", "yes", "VPC_ASPECT=\"yes\""}, Case{"VPC_SPEED", "fast", "VPC_SPEED=\"fast\""},
-                 Case{"VPC_PROFILE", "vbe3", "VPC_PROFILE=\"vbe3\""}}) {
+                 Case{"VPC_PROFILE", "vbe3", "VPC_PROFILE=\"vbe3\""},
+                 // An empty value is refused like any other word that is no choice.
+                 Case{"VPC_PROFILE", "", "VPC_PROFILE=\"\" is not valid: expected vbe2, "},
+                 Case{"VPC_SPEED", "", "VPC_SPEED=\"\" is not valid"}, Case{"VPC_LOCKS", "", "VPC_LOCKS=\"\" is not valid"},
+                 Case{"VPC_SCREENSHOTS", "", "VPC_SCREENSHOTS=\"\" is not valid: expected a folder"},
+                 Case{"VPC_RECORD", "", "VPC_RECORD=\"\" is not valid: expected a file name"}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
@@ -58,6 +70,19 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
         },
         ::testing::ExitedWithCode(2), c.message);
   }
+}
+
+// A long value is cut in its message, and characters a terminal would act on are
+// shown as '?': the line stays one line of a readable length.
+TEST_F(PlatformSettings, BadValueMessageShowsOnlyTheStartOfALongValue) {
+  const std::string value = "\x1b[2J" + std::string(100000, 'x');
+  EXPECT_EXIT(
+      {
+        setenv("VPC_SPEED", value.c_str(), 1);
+        pc::settings_from_environment();
+      },
+      ::testing::ExitedWithCode(2),
+      "^vpc: VPC_SPEED=\"\\?\\[2J" + std::string(56, 'x') + "\\.\\.\\.\" is not valid: expected period or unthrottled\n$");
 }
 
 // Every host this build makes registers itself, even from a static library, and the

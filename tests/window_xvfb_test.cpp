@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "platform/png_image.h"
+#include "tests/game_e2e.h"
+#include "tests/support/process.h"
 
 #include <X11/Xlib.h>  // the close request a window manager sends
 
@@ -100,6 +102,23 @@ bool wait_for_text(const std::string& file, const std::string& text, std::chrono
   return false;
 }
 
+// The window's pixels alone, from a screenshot of the display (empty if none).
+std::vector<uint8_t> window_pixels(const pc::PngImage& root, int x, int y, int width, int height) {
+  std::vector<uint8_t> out;
+  if (root.pixels.empty() || x < 0 || y < 0 || x + width > root.width || y + height > root.height) return out;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = &root.pixels[(static_cast<size_t>(y + row) * root.width + x) * root.channels];
+    for (int column = 0; column < width; ++column) out.insert(out.end(), from + column * root.channels, from + column * root.channels + 3);
+  }
+  return out;
+}
+
+bool all_black(const std::vector<uint8_t>& pixels) {
+  for (uint8_t v : pixels)
+    if (v > 8) return false;
+  return true;
+}
+
 class WindowOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,8 +126,11 @@ class WindowOnXvfb : public ::testing::Test {
       if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     dir_ = fs::temp_directory_path() / ("window_xvfb_" + std::to_string(getpid()));
     fs::create_directories(dir_);
+    start_xvfb();
+  }
 
-    // Xvfb picks a free display itself and writes its number to the pipe.
+  // Xvfb picks a free display itself and writes its number to the pipe.
+  void start_xvfb() {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     xvfb_ = fork();
@@ -130,8 +152,21 @@ class WindowOnXvfb : public ::testing::Test {
     while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
   }
 
+  // Fullscreen is the window manager's to grant: the tests of it run one (openbox).
+  void start_window_manager() {
+    if (!have_program("openbox")) GTEST_SKIP() << "openbox is not installed";
+    window_manager_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, "/dev/null", "/dev/null");
+    // Ready once it has claimed the screen: the _NET_SUPPORTING_WM_CHECK window exists.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (x_command("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << "openbox did not start";
+  }
+
   void TearDown() override {
     stop(program_);
+    stop(window_manager_);
     stop(xvfb_);
     if (!dir_.empty()) fs::remove_all(dir_);
   }
@@ -163,6 +198,8 @@ class WindowOnXvfb : public ::testing::Test {
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     environment.insert(environment.end(), settings.begin(), settings.end());
     output_ = (dir_ / "out.txt").string();
+    fs::remove(output_);  // a new run's "ready", not the last one's
+    fs::remove(dir_ / "err.txt");
     program_ = spawn({binary}, environment, output_, (dir_ / "err.txt").string(), directory);
   }
 
@@ -177,19 +214,21 @@ class WindowOnXvfb : public ::testing::Test {
   struct Geometry {
     int x = -1, y = -1, width = 0, height = 0;
   };
+  // Where the window's inside is on the display. (xwininfo: xdotool's position is
+  // off by the frame's border under a window manager.)
   Geometry geometry() {
-    std::istringstream shell(x_command("xdotool getwindowgeometry --shell " + window_));
+    std::istringstream info(x_command("xwininfo -id " + window_));
     Geometry g;
     std::string line;
-    while (std::getline(shell, line)) {
-      size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = line.substr(0, eq);
-      int value = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") g.x = value;
-      if (key == "Y") g.y = value;
-      if (key == "WIDTH") g.width = value;
-      if (key == "HEIGHT") g.height = value;
+    auto value_after = [&](const char* label, int& value) {
+      size_t at = line.find(label);
+      if (at != std::string::npos) value = std::atoi(line.c_str() + at + std::strlen(label));
+    };
+    while (std::getline(info, line)) {
+      value_after("Absolute upper-left X:", g.x);
+      value_after("Absolute upper-left Y:", g.y);
+      value_after("Width:", g.width);
+      value_after("Height:", g.height);
     }
     return g;
   }
@@ -225,8 +264,84 @@ class WindowOnXvfb : public ::testing::Test {
     return false;
   }
 
+  std::string error_text() { return file_text((dir_ / "err.txt").string()); }
+
+  void keys(const std::string& names) { x_command("xdotool key --delay 40 " + names); }
+
+  bool wait_for_geometry(int width, int height, std::chrono::milliseconds limit = 20000ms) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Geometry g = geometry();
+      if (g.width == width && g.height == height) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // The screenshot key's file once the host has said it wrote it, as RGB (empty if none).
+  std::vector<uint8_t> screenshot_key_file(const fs::path& file) {
+    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot " + file.string() + "\n", 20000ms)) return {};
+    pc::PngImage image;
+    if (!pc::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
+    return pc::png_rgb_pixels(image);
+  }
+
+  // Waits until the display shows `screen` (320 x 200 RGB) at `scale` with its top
+  // left corner at window pixel (left, top), every pixel sharp, and black around
+  // it to the window's edges.
+  bool shows_scaled(const std::vector<uint8_t>& screen, int left, int top, int scale) {
+    std::string mismatch;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      Geometry g = geometry();
+      pc::PngImage root = screenshot();
+      mismatch = compare_scaled(root, g, screen, left, top, scale);
+      if (mismatch.empty()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << mismatch;
+    return false;
+  }
+
+  static std::string compare_scaled(const pc::PngImage& root, const Geometry& g, const std::vector<uint8_t>& screen,
+                                    int left, int top, int scale) {
+    if (root.pixels.empty() || g.x < 0 || g.y < 0 || g.x + g.width > root.width || g.y + g.height > root.height)
+      return "no screenshot of the window";
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) {
+        int sx = x - left, sy = y - top;
+        bool inside = sx >= 0 && sy >= 0 && sx < 320 * scale && sy < 200 * scale;
+        uint32_t expected = 0;
+        if (inside) {
+          const uint8_t* p = &screen[(static_cast<size_t>(sy / scale) * 320 + sx / scale) * 3];
+          expected = static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+        uint32_t seen = colour_at(root, g, x, y);
+        if (seen != expected) {
+          char text[160];
+          std::snprintf(text, sizeof text, "window pixel (%d, %d) of %d x %d is %06X, expected %06X", x, y, g.width,
+                        g.height, seen, expected);
+          return text;
+        }
+      }
+    return "";
+  }
+
+  // Waits until the window shows something other than `before` that stays for a
+  // moment (a fade has ended), and gives it back (empty if nothing came).
+  std::vector<uint8_t> settled_change_from(const std::vector<uint8_t>& before) {
+    std::vector<uint8_t> last;
+    for (int attempt = 0; attempt < 150; ++attempt) {
+      Geometry g = geometry();
+      std::vector<uint8_t> now = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+      if (!now.empty() && !all_black(now) && now != before && now == last) return now;
+      last = now;
+      std::this_thread::sleep_for(150ms);
+    }
+    return {};
+  }
+
   fs::path dir_;
-  pid_t xvfb_ = -1, program_ = -1;
+  pid_t xvfb_ = -1, program_ = -1, window_manager_ = -1;
   std::string display_, output_, window_;
 };
 
@@ -333,23 +448,6 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// The window's pixels alone, from a screenshot of the display (empty if none).
-std::vector<uint8_t> window_pixels(const pc::PngImage& root, int x, int y, int width, int height) {
-  std::vector<uint8_t> out;
-  if (root.pixels.empty() || x < 0 || y < 0 || x + width > root.width || y + height > root.height) return out;
-  for (int row = 0; row < height; ++row) {
-    const uint8_t* from = &root.pixels[(static_cast<size_t>(y + row) * root.width + x) * root.channels];
-    for (int column = 0; column < width; ++column) out.insert(out.end(), from + column * root.channels, from + column * root.channels + 3);
-  }
-  return out;
-}
-
-bool all_black(const std::vector<uint8_t>& pixels) {
-  for (uint8_t v : pixels)
-    if (v > 8) return false;
-  return true;
-}
-
 // The game in a window: its logo fades in, a key leads to the title, Escape opens
 // the quit dialog and Enter (YES is preselected) ends the game with status 0.
 TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
@@ -358,19 +456,6 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
   Geometry g = geometry();
   ASSERT_EQ(g.width, 640);
   ASSERT_EQ(g.height, 400);
-  auto window_now = [&] { return window_pixels(screenshot(), g.x, g.y, g.width, g.height); };
-  // Waits until the window shows something new that stays for a moment (a fade has ended).
-  auto settled_change_from = [&](const std::vector<uint8_t>& before) {
-    std::vector<uint8_t> last;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::vector<uint8_t> now = window_now();
-      if (!now.empty() && !all_black(now) && now != before && now == last) return now;
-      last = now;
-      std::this_thread::sleep_for(150ms);
-    }
-    return std::vector<uint8_t>{};
-  };
-
   std::vector<uint8_t> logo = settled_change_from({});
   ASSERT_FALSE(logo.empty()) << "the logo did not appear";
   x_command("xdotool key space");
@@ -403,3 +488,291 @@ TEST(WindowWithoutDisplay, NoWindowEndsTheProcessWithStatus1AndAMessage) {
 }
 
 }  // namespace
+
+// ---- The keys the host keeps ------------------------------------------------------------
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The demo's scan-code bytes after the first `from` of them, as "38 B8".
+std::string bytes_after(const std::string& output, size_t from) {
+  std::istringstream in(key_lines(output));
+  std::string line, bytes;
+  for (size_t n = 0; std::getline(in, line); ++n)
+    if (n >= from) bytes += (bytes.empty() ? "" : " ") + line.substr(4);
+  return bytes;
+}
+
+// Each combination is followed by a B: the bytes up to B's break are what the
+// machine got of the combination.
+TEST_F(WindowOnXvfb, AltEnterAndTheScreenshotKeysSendNothingOfTheirCombination) {
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + dir_.string()});
+  struct Case {
+    const char* keys;
+    const char* bytes;
+  };
+  for (Case c : {Case{"alt+Return", ""}, Case{"alt+Return", ""}, Case{"ctrl+alt+s", "1D 9D"}, Case{"alt", "38 B8"},
+                 Case{"alt+x", "38 2D B8 AD"}, Case{"Return", "1C 9C"}, Case{"alt+KP_Enter", ""},
+                 Case{"alt+KP_Enter", ""}, Case{"ctrl+s", "1D 1F 9D 9F"}}) {
+    SCOPED_TRACE(c.keys);
+    std::string before = file_text(output_);
+    size_t bytes_before = count_of(key_lines(before), "\n");
+    keys(std::string(c.keys) + " b");
+    auto deadline = std::chrono::steady_clock::now() + 20000ms;
+    while (count_of(file_text(output_), "key B0") == count_of(before, "key B0") &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    std::string expected = std::string(c.bytes) + (*c.bytes ? " " : "") + "30 B0";
+    EXPECT_EQ(bytes_after(file_text(output_), bytes_before), expected);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "pds-0001.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "pds-0002.png"));
+}
+
+TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) {
+  start_window_manager();
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + dir_.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
+  ASSERT_FALSE(screen.empty()) << error_text();
+  ASSERT_TRUE(shows_scaled(screen, 0, 0, 2));
+  Geometry windowed = geometry();
+
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+  EXPECT_TRUE(shows_scaled(screen, 0, 112, 4));  // 1280 x 800, centred from top to bottom
+
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  EXPECT_TRUE(shows_scaled(screen, 0, 0, 2));
+  Geometry back = geometry();
+  EXPECT_EQ(back.x, windowed.x);
+  EXPECT_EQ(back.y, windowed.y);
+  EXPECT_EQ(key_lines(file_text(output_)), "key 1D\nkey 9D\n");  // the screenshot's Ctrl alone
+}
+
+TEST_F(WindowOnXvfb, ScreenshotKeyTakesTheNextFreeNumberAndLeavesEarlierFilesAlone) {
+  fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  { std::ofstream(shots / "pds-0001.png") << "an earlier file"; }
+  start_demo({"VPC_SCREENSHOTS=" + shots.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> first = screenshot_key_file(shots / "pds-0002.png");
+  ASSERT_FALSE(first.empty()) << error_text();
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> second = screenshot_key_file(shots / "pds-0003.png");
+  ASSERT_FALSE(second.empty()) << error_text();
+  EXPECT_EQ(file_text((shots / "pds-0001.png").string()), "an earlier file");
+  for (const std::vector<uint8_t>* shot : {&first, &second}) {
+    EXPECT_EQ((*shot)[0], 0xFF);  // the red bar's corner
+    EXPECT_EQ((*shot)[1], 0x00);
+  }
+  EXPECT_EQ(count_of(error_text(), "window: screenshot"), 2u) << error_text();
+}
+
+TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
+  start_demo({"VPC_SCALE=1", "VPC_SCREENSHOTS=" + dir_.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
+  ASSERT_FALSE(screen.empty()) << error_text();
+  struct Case {
+    int width, height, left, top, scale;
+  };
+  x_command("xdotool windowmove --sync " + window_ + " 0 0");
+  for (Case c : {Case{1000, 700, 20, 50, 3}, Case{700, 1000, 30, 300, 2}, Case{330, 200, 5, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    x_command("xdotool windowsize --sync " + window_ + " " + std::to_string(c.width) + " " + std::to_string(c.height));
+    ASSERT_TRUE(wait_for_geometry(c.width, c.height));
+    EXPECT_TRUE(shows_scaled(screen, c.left, c.top, c.scale));
+  }
+  // Smaller than the screen: scaled down smoothly to fit, whole, between black bars.
+  x_command("xdotool windowsize --sync " + window_ + " 160 160");
+  ASSERT_TRUE(wait_for_geometry(160, 160));
+  Geometry g = geometry();
+  EXPECT_TRUE(shows(g, 80, 80, kWhite));  // the square in the middle
+  pc::PngImage root = screenshot();
+  EXPECT_EQ(colour_at(root, g, 80, 29), 0u);  // above the 160 x 100 picture
+  EXPECT_EQ(colour_at(root, g, 80, 130), 0u);  // below it
+  EXPECT_EQ(colour_at(root, g, 1, 31), kRed);  // its corners
+  EXPECT_EQ(colour_at(root, g, 158, 129), 0x0000FFu);
+  // Window column 53 covers screen columns 106 (red) and 107 (green): a blend of both.
+  uint32_t border = colour_at(root, g, 53, 80);
+  EXPECT_GT(border >> 16, 0x20u) << std::hex << border;
+  EXPECT_GT(border >> 8 & 0xFF, 0x20u) << std::hex << border;
+}
+
+TEST_F(WindowOnXvfb, WindowOpensAtTheLargestScaleThatFitsTheDesktop) {
+  struct Case {
+    const char* setting;
+    int width, height;
+    bool clamped;
+  };
+  for (Case c : {Case{"VPC_SCALE=2", 640, 400, false}, Case{"VPC_ASPECT=0", 1280, 800, false},
+                 Case{"VPC_SCALE=10", 1280, 800, true}, Case{"VPC_ASPECT=1", 1280, 960, false}}) {
+    SCOPED_TRACE(c.setting);
+    start_demo({c.setting});
+    Geometry g = geometry();
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
+    std::string error = error_text();
+    if (c.clamped)
+      EXPECT_EQ(error, "window: VPC_SCALE=10 does not fit the desktop (1280 x 1024 usable): using scale 4\n");
+    else
+      EXPECT_EQ(error, "");
+    stop(program_);
+    program_ = -1;
+  }
+}
+
+// The display's server killed two seconds after start, nine times: each time the
+// program ends within seconds, with status 1 and one line saying why.
+TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
+  for (int run = 0; run < 9; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run > 0) start_xvfb();
+    auto started = std::chrono::steady_clock::now();
+    start_demo({});
+    std::this_thread::sleep_until(started + 2000ms);
+    kill(xvfb_, SIGKILL);
+    waitpid(xvfb_, nullptr, 0);
+    xvfb_ = -1;
+    int status = wait_for(program_, 15000ms);
+    ASSERT_NE(status, -1) << "the program did not end: it hangs";
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(error_text(), "window: the display went away\n");
+  }
+}
+
+// ---- The game in the window --------------------------------------------------------------
+
+std::string file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Before, Alt+Enter reached the game as Enter: twice with QUIT highlighted, it opened
+// the quit dialog and then ended the game. The screenshots of the menu and of the
+// dialog are also the headless host's, byte for byte.
+TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
+  start_window_manager();
+  test_support::RunDir run("window-game");
+  fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  start_program(PDS_GAME_BINARY, {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()}, run.path().string());
+  find_window();
+  auto toggle_twice = [&] {
+    keys("alt+Return");
+    EXPECT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+    keys("alt+Return");
+    EXPECT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  };
+
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  keys("space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  keys("q");  // QUIT highlighted
+  ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> menu = screenshot_key_file(shots / "pds-0001.png");
+  ASSERT_FALSE(menu.empty()) << error_text();
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+  EXPECT_TRUE(shows_scaled(menu, 0, 112, 4));
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  toggle_twice();
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
+  EXPECT_EQ(file_bytes(shots / "pds-0002.png"), file_bytes(shots / "pds-0001.png")) << "the menu changed";
+
+  Geometry g = geometry();
+  std::vector<uint8_t> before_dialog = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+  keys("Escape");
+  ASSERT_FALSE(settled_change_from(before_dialog).empty()) << "the quit dialog did not appear";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0003.png").empty()) << error_text();
+  toggle_twice();
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0004.png").empty()) << error_text();
+  EXPECT_EQ(file_bytes(shots / "pds-0004.png"), file_bytes(shots / "pds-0003.png")) << "the dialog changed";
+  EXPECT_NE(file_bytes(shots / "pds-0003.png"), file_bytes(shots / "pds-0001.png"));
+
+  keys("Return");  // YES
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  test_support::RunDir headless("window-game-headless");
+  test_support::ProcessResult replay = test_support::run_game(
+      headless, std::string(game_e2e::kToMenu) +
+                    "key Q\nwait pictures 20\nscreenshot menu.png\n"
+                    "key Escape\nwait pictures 1\nscreenshot dialog.png\nkey Enter\n");
+  EXPECT_EQ(replay.exit_code(), 0);
+  EXPECT_EQ(file_bytes(headless.path() / "menu.png"), file_bytes(shots / "pds-0001.png"));
+  EXPECT_EQ(file_bytes(headless.path() / "dialog.png"), file_bytes(shots / "pds-0003.png"));
+}
+
+// A session through the logo, the menu, play and the quit dialog, with two
+// screenshots, recorded in the window and replayed headless.
+TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreenshotsAndStatus) {
+  test_support::RunDir run("window-record");
+  fs::path shots = dir_ / "shots", recording = dir_ / "session.txt";
+  fs::create_directories(shots);
+  start_program(PDS_GAME_BINARY,
+                {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string(), "VPC_RECORD=" + recording.string()},
+                run.path().string());
+  find_window();
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  keys("space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  keys("Down");  // OPTIONS
+  std::vector<uint8_t> options = settled_change_from(title);
+  ASSERT_FALSE(options.empty()) << "the highlight did not move";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0001.png").empty()) << error_text();
+  keys("Up Return");  // NEW GAME
+  std::vector<uint8_t> play = settled_change_from(options);
+  ASSERT_FALSE(play.empty()) << "play did not begin";
+  x_command("xdotool keydown Right");
+  std::this_thread::sleep_for(700ms);
+  x_command("xdotool keyup Right");
+  ASSERT_FALSE(settled_change_from(play).empty()) << "the character did not move";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
+  // Play reads the keys held at each picture: Escape is held for a few of them.
+  x_command("xdotool keydown Escape");
+  std::this_thread::sleep_for(300ms);
+  x_command("xdotool keyup Escape");  // back to the title
+  std::vector<uint8_t> again = settled_change_from(play);
+  ASSERT_FALSE(again.empty()) << "the title did not come back";
+  keys("Escape");
+  ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
+  keys("Return");
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+
+  std::string script = file_text(recording.string());
+  EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
+  test_support::RunDir replay_dir("window-replay");
+  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+  EXPECT_EQ(replay.exit_code(), WEXITSTATUS(status)) << script;
+  for (const char* shot : {"pds-0001.png", "pds-0002.png"}) {
+    SCOPED_TRACE(shot);
+    std::string window_shot = file_bytes(shots / shot);
+    ASSERT_FALSE(window_shot.empty());
+    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
+  }
+}
