@@ -4,6 +4,7 @@
 // (wake), never on host time. Host time only guards against a run that never
 // ends: the pump points check it (poll), and a watchdog thread ends a run that
 // reaches no pump point in time (blocked in an open, deep in a long computation).
+#include <signal.h>  // pthread_sigmask: the watchdog holds back every signal
 #include <time.h>    // nanosleep, in the watchdog
 #include <unistd.h>  // write, _exit, getpid
 
@@ -142,12 +143,20 @@ void arm(Clock::time_point at, const LimitText& text, long long seconds, const s
   record.seconds = seconds;
   std::snprintf(record.script, sizeof record.script, "%s", script.c_str());
   if (thread_process.load() != getpid()) {
+    // The thread holds back every signal (it inherits the mask it is made with), so
+    // that signals sent to the process reach the main flow and the program's handlers
+    // run there, never beside it.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved);
     try {
       std::thread(watch).detach();
       thread_process = getpid();
     } catch (const std::system_error&) {
+      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
       return;
     }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   }
   at += kWatchdogSlack;
   deadline.store(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(),

@@ -138,7 +138,8 @@ void poke(Selector selector, uint32_t offset, T value) {
 void memory_boot(const MachineProfile& profile) {
   std::memset(conventional, 0, sizeof conventional);
   std::memset(frame_buffer, 0, sizeof frame_buffer);
-  mem = MemoryState{};
+  static const MemoryState kFresh{};  // copied from, not built on the stack: 96 KiB of descriptors
+  mem = kFresh;
   mem.frame_buffer_physical = profile.frame_buffer_physical;
   mem.mapping_fails = profile.physical_mapping_fails;
   mem.transfer_buffer_size = profile.transfer_buffer_size;

@@ -36,6 +36,7 @@ class SafeFileWriter {
 
  private:
   std::string fail(const std::string& why);              // abandons and keeps the message
+  std::string interrupted();                             // a signal's handler removed the temporary
   int fd_ = -1;
   int slot_ = -1;                                        // the signal handlers' record of the temporary
   std::string path_, temporary_, error_;

@@ -136,7 +136,6 @@ TEST(HostileSurroundings, OutOfMemoryEndsTheRunWithOneLineAndStatus1) {
 // With a stack of 64 KiB (ulimit -s 64) the game still runs: through the logo and the
 // menu into play, until the script ends the run with its own status.
 TEST(HostileSurroundings, SmallStackStillRunsTheGameIntoPlay) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's frames need a larger stack";
   RunDir dir("small-stack");
   ProcessResult r = run_with_limit(dir,
                                    "wait pictures 1\nkey Space\nwait pictures 300\nkey Enter\n"

@@ -217,6 +217,35 @@ TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnore
   EXPECT_EQ(read(path("out.bin")), "whole");
 }
 
+// A signal sent to a process of two threads is taken by whichever does not hold it
+// back: here mostly the idle one, while the writing thread is between two steps.
+TEST_F(SafeFile, ASignalTakenByAnotherThreadStillLeavesOnlyWholeFiles) {
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    ChildProcess child([&] {
+      std::thread([] {
+        for (;;) pause();
+      }).detach();
+      const std::string text(20000, 'w');
+      for (;;) {
+        const std::string e = write(path("busy.bin"), text);
+        if (!e.empty()) {
+          std::printf("%s", e.c_str());
+          std::fflush(stdout);
+          _exit(1);
+        }
+      }
+    });
+    ASSERT_TRUE(child.wait_for_file(path("busy.bin")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + round % 7));
+    kill(child.pid(), SIGTERM);
+    const ProcessResult result = child.finish();
+    EXPECT_TRUE(result.killed_by(SIGTERM)) << result.status << " " << result.output;
+    EXPECT_EQ(read(path("busy.bin")), std::string(20000, 'w'));
+    EXPECT_EQ(names(), std::set<std::string>{"busy.bin"});
+  }
+}
+
 TEST_F(SafeFile, AnAbandonedWriterLeavesTheOldFile) {
   put(path("out.bin"), "old");
   {

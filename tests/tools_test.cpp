@@ -148,6 +148,11 @@ TEST(SpriteConverter, WritesTheFileByteForByte) {
   EXPECT_EQ(back[0].rects.size(), 1u);
   for (size_t length = 0; length < file.size(); ++length)
     EXPECT_NE(qlx::decode_sprite_file(Bytes(file.begin(), file.begin() + length), back), "") << length;
+  // Cut inside its second frame, a file gives none of its frames, not the first alone.
+  Bytes two;
+  ASSERT_EQ(qlx::encode_sprite_file({f, f}, two), "");
+  EXPECT_NE(qlx::decode_sprite_file(Bytes(two.begin(), two.end() - 1), back), "");
+  EXPECT_TRUE(back.empty());
 }
 
 TEST(SpriteConverter, RefusesFramesTheGameCannotLoad) {

@@ -1,6 +1,6 @@
 // A small program for the window tests: in mode 13h it shows colour bars with a
-// square in the middle, and every key press (a make code on IRQ 1) swaps the
-// square's colour. Each scan-code byte is printed on standard output as it
+// square in the middle, and every key press (a make code on IRQ 1) but a
+// modifier's swaps the square's colour. Each scan-code byte is printed on standard output as it
 // arrives ("key E0 48" is a grey Up press, one byte a line: "key E0", "key 48"),
 // "ready" once the first picture is on the screen, and after the first picture
 // that shows a press, "press picture T" with T the host's monotonic clock in
@@ -21,7 +21,10 @@ void keyboard_interrupt() {
   uint8_t b = pc::inportb(0x60);
   bytes_seen[byte_count & 255] = b;
   byte_count = byte_count + 1;
-  if (b < 0x80 && b != 0xE0 && b != 0xE1) presses = presses + 1;
+  // The modifiers (Ctrl, Alt, the Shifts) leave the square as it is, so that a
+  // screenshot taken with Ctrl+Alt+S shows what the window showed before it.
+  bool modifier = b == 0x1D || b == 0x38 || b == 0x2A || b == 0x36;
+  if (b < 0x80 && b != 0xE0 && b != 0xE1 && !modifier) presses = presses + 1;
   pc::outportb(0x20, 0x20);
 }
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "platform/png_image.h"
+#include "tests/game_e2e.h"
+#include "tests/support/process.h"
 
 #include <X11/Xlib.h>  // the close request a window manager sends
 
@@ -98,6 +100,23 @@ bool wait_for_text(const std::string& file, const std::string& text, std::chrono
     std::this_thread::sleep_for(20ms);
   }
   return false;
+}
+
+// The window's pixels alone, from a screenshot of the display (empty if none).
+std::vector<uint8_t> window_pixels(const pc::PngImage& root, int x, int y, int width, int height) {
+  std::vector<uint8_t> out;
+  if (root.pixels.empty() || x < 0 || y < 0 || x + width > root.width || y + height > root.height) return out;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = &root.pixels[(static_cast<size_t>(y + row) * root.width + x) * root.channels];
+    for (int column = 0; column < width; ++column) out.insert(out.end(), from + column * root.channels, from + column * root.channels + 3);
+  }
+  return out;
+}
+
+bool all_black(const std::vector<uint8_t>& pixels) {
+  for (uint8_t v : pixels)
+    if (v > 8) return false;
+  return true;
 }
 
 class WindowOnXvfb : public ::testing::Test {
@@ -307,6 +326,20 @@ class WindowOnXvfb : public ::testing::Test {
     return "";
   }
 
+  // Waits until the window shows something other than `before` that stays for a
+  // moment (a fade has ended), and gives it back (empty if nothing came).
+  std::vector<uint8_t> settled_change_from(const std::vector<uint8_t>& before) {
+    std::vector<uint8_t> last;
+    for (int attempt = 0; attempt < 150; ++attempt) {
+      Geometry g = geometry();
+      std::vector<uint8_t> now = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+      if (!now.empty() && !all_black(now) && now != before && now == last) return now;
+      last = now;
+      std::this_thread::sleep_for(150ms);
+    }
+    return {};
+  }
+
   fs::path dir_;
   pid_t xvfb_ = -1, program_ = -1, window_manager_ = -1;
   std::string display_, output_, window_;
@@ -415,23 +448,6 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// The window's pixels alone, from a screenshot of the display (empty if none).
-std::vector<uint8_t> window_pixels(const pc::PngImage& root, int x, int y, int width, int height) {
-  std::vector<uint8_t> out;
-  if (root.pixels.empty() || x < 0 || y < 0 || x + width > root.width || y + height > root.height) return out;
-  for (int row = 0; row < height; ++row) {
-    const uint8_t* from = &root.pixels[(static_cast<size_t>(y + row) * root.width + x) * root.channels];
-    for (int column = 0; column < width; ++column) out.insert(out.end(), from + column * root.channels, from + column * root.channels + 3);
-  }
-  return out;
-}
-
-bool all_black(const std::vector<uint8_t>& pixels) {
-  for (uint8_t v : pixels)
-    if (v > 8) return false;
-  return true;
-}
-
 // The game in a window: its logo fades in, a key leads to the title, Escape opens
 // the quit dialog and Enter (YES is preselected) ends the game with status 0.
 TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
@@ -440,19 +456,6 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
   Geometry g = geometry();
   ASSERT_EQ(g.width, 640);
   ASSERT_EQ(g.height, 400);
-  auto window_now = [&] { return window_pixels(screenshot(), g.x, g.y, g.width, g.height); };
-  // Waits until the window shows something new that stays for a moment (a fade has ended).
-  auto settled_change_from = [&](const std::vector<uint8_t>& before) {
-    std::vector<uint8_t> last;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::vector<uint8_t> now = window_now();
-      if (!now.empty() && !all_black(now) && now != before && now == last) return now;
-      last = now;
-      std::this_thread::sleep_for(150ms);
-    }
-    return std::vector<uint8_t>{};
-  };
-
   std::vector<uint8_t> logo = settled_change_from({});
   ASSERT_FALSE(logo.empty()) << "the logo did not appear";
   x_command("xdotool key space");
@@ -589,7 +592,7 @@ TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
   x_command("xdotool windowsize --sync " + window_ + " 160 160");
   ASSERT_TRUE(wait_for_geometry(160, 160));
   Geometry g = geometry();
-  EXPECT_TRUE(shows(g, 80, 80, kYellow));  // the square in the middle (the Ctrl made it yellow)
+  EXPECT_TRUE(shows(g, 80, 80, kWhite));  // the square in the middle
   pc::PngImage root = screenshot();
   EXPECT_EQ(colour_at(root, g, 80, 29), 0u);  // above the 160 x 100 picture
   EXPECT_EQ(colour_at(root, g, 80, 130), 0u);  // below it
@@ -642,5 +645,134 @@ TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(error_text(), "window: the display went away\n");
+  }
+}
+
+// ---- The game in the window --------------------------------------------------------------
+
+std::string file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Before, Alt+Enter reached the game as Enter: twice with QUIT highlighted, it opened
+// the quit dialog and then ended the game. The screenshots of the menu and of the
+// dialog are also the headless host's, byte for byte.
+TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
+  start_window_manager();
+  test_support::RunDir run("window-game");
+  fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  start_program(PDS_GAME_BINARY, {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()}, run.path().string());
+  find_window();
+  auto toggle_twice = [&] {
+    keys("alt+Return");
+    EXPECT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+    keys("alt+Return");
+    EXPECT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  };
+
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  keys("space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  keys("q");  // QUIT highlighted
+  ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> menu = screenshot_key_file(shots / "pds-0001.png");
+  ASSERT_FALSE(menu.empty()) << error_text();
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+  EXPECT_TRUE(shows_scaled(menu, 0, 112, 4));
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  toggle_twice();
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
+  EXPECT_EQ(file_bytes(shots / "pds-0002.png"), file_bytes(shots / "pds-0001.png")) << "the menu changed";
+
+  Geometry g = geometry();
+  std::vector<uint8_t> before_dialog = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+  keys("Escape");
+  ASSERT_FALSE(settled_change_from(before_dialog).empty()) << "the quit dialog did not appear";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0003.png").empty()) << error_text();
+  toggle_twice();
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0004.png").empty()) << error_text();
+  EXPECT_EQ(file_bytes(shots / "pds-0004.png"), file_bytes(shots / "pds-0003.png")) << "the dialog changed";
+  EXPECT_NE(file_bytes(shots / "pds-0003.png"), file_bytes(shots / "pds-0001.png"));
+
+  keys("Return");  // YES
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  test_support::RunDir headless("window-game-headless");
+  test_support::ProcessResult replay = test_support::run_game(
+      headless, std::string(game_e2e::kToMenu) +
+                    "key Q\nwait pictures 20\nscreenshot menu.png\n"
+                    "key Escape\nwait pictures 1\nscreenshot dialog.png\nkey Enter\n");
+  EXPECT_EQ(replay.exit_code(), 0);
+  EXPECT_EQ(file_bytes(headless.path() / "menu.png"), file_bytes(shots / "pds-0001.png"));
+  EXPECT_EQ(file_bytes(headless.path() / "dialog.png"), file_bytes(shots / "pds-0003.png"));
+}
+
+// A session through the logo, the menu, play and the quit dialog, with two
+// screenshots, recorded in the window and replayed headless.
+TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreenshotsAndStatus) {
+  test_support::RunDir run("window-record");
+  fs::path shots = dir_ / "shots", recording = dir_ / "session.txt";
+  fs::create_directories(shots);
+  start_program(PDS_GAME_BINARY,
+                {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string(), "VPC_RECORD=" + recording.string()},
+                run.path().string());
+  find_window();
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  keys("space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  keys("Down");  // OPTIONS
+  std::vector<uint8_t> options = settled_change_from(title);
+  ASSERT_FALSE(options.empty()) << "the highlight did not move";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0001.png").empty()) << error_text();
+  keys("Up Return");  // NEW GAME
+  std::vector<uint8_t> play = settled_change_from(options);
+  ASSERT_FALSE(play.empty()) << "play did not begin";
+  x_command("xdotool keydown Right");
+  std::this_thread::sleep_for(700ms);
+  x_command("xdotool keyup Right");
+  ASSERT_FALSE(settled_change_from(play).empty()) << "the character did not move";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
+  // Play reads the keys held at each picture: Escape is held for a few of them.
+  x_command("xdotool keydown Escape");
+  std::this_thread::sleep_for(300ms);
+  x_command("xdotool keyup Escape");  // back to the title
+  std::vector<uint8_t> again = settled_change_from(play);
+  ASSERT_FALSE(again.empty()) << "the title did not come back";
+  keys("Escape");
+  ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
+  keys("Return");
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+
+  std::string script = file_text(recording.string());
+  EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
+  test_support::RunDir replay_dir("window-replay");
+  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+  EXPECT_EQ(replay.exit_code(), WEXITSTATUS(status)) << script;
+  for (const char* shot : {"pds-0001.png", "pds-0002.png"}) {
+    SCOPED_TRACE(shot);
+    std::string window_shot = file_bytes(shots / shot);
+    ASSERT_FALSE(window_shot.empty());
+    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
   }
 }

@@ -277,8 +277,8 @@ std::string encode_sprite_file(const std::vector<Frame>& frames, Bytes& file) {
   return {};
 }
 
-std::string decode_sprite_file(const Bytes& file, std::vector<Frame>& frames) {
-  frames.clear();
+namespace {
+std::string decode_frames(const Bytes& file, std::vector<Frame>& frames) {
   if (file.size() < 2) return "the file ends inside the frame count";
   const size_t count = file[0] | (file[1] << 8);
   size_t at = 2;
@@ -301,6 +301,15 @@ std::string decode_sprite_file(const Bytes& file, std::vector<Frame>& frames) {
     frames.push_back(std::move(f));
   }
   return {};
+}
+}  // namespace
+
+// A damaged file gives a message and no frames at all.
+std::string decode_sprite_file(const Bytes& file, std::vector<Frame>& frames) {
+  frames.clear();
+  std::string message = decode_frames(file, frames);
+  if (!message.empty()) frames.clear();
+  return message;
 }
 
 // ---- PSF console fonts ----------------------------------------------------------------------

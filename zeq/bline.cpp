@@ -3,6 +3,9 @@
 #include "zeq/bline_private.h"
 
 #include <cstring>  // memcpy: the UB-free way to store words into byte memory
+#ifdef __SSE2__
+#include <immintrin.h>  // 16- and 32-byte stores of a span
+#endif
 #include <utility>
 
 #include "zeq/bcheck.h"
@@ -22,46 +25,69 @@ int64_t scale_down(int64_t a, int64_t b, int64_t c) {
 
 namespace {
 
-// Spans of more than 16 pixels are written as aligned 32-bit words holding the colour
-// four times, with single bytes for an unaligned start and for the last one to three
-// bytes; shorter spans go byte by byte. The words go out several at a time in wider
-// stores, the last of which may overlap the one before: it writes the same words
-// again, so the picture is the same and no loop is needed for the remainder.
+// A span's pixels are all set to the colour and no neighbour is touched. Spans of more
+// than 16 pixels are written as 16-byte stores of the colour, all aligned but the first
+// and the last, which may overlap their neighbours: overlapping stores write the same
+// colour again, so the picture is the same and no loop is needed for a remainder. Shorter
+// spans are two stores of 8, 4 or 2 bytes that meet or overlap in the middle.
+template <class T>
+inline void fill_pair(uint8_t* p, int32_t length, uint8_t c) {  // length from sizeof(T) to 2 sizeof(T)
+  T word;
+  std::memset(&word, c, sizeof word);
+  std::memcpy(p, &word, sizeof word);
+  std::memcpy(p + length - sizeof word, &word, sizeof word);
+}
+
+constexpr int32_t kLongSpan = 64;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+const bool have_avx2 = __builtin_cpu_supports("avx2");
+[[gnu::target("avx2"), gnu::noinline]] void fill_long_span_avx2(uint8_t* p, int32_t length, uint8_t c) {
+  uint8_t* const end = p + length;
+  const __m256i colour = _mm256_set1_epi8(static_cast<char>(c));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), colour);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), colour);
+  uint8_t* q = p + 32 - (reinterpret_cast<uintptr_t>(p) & 31u);
+  for (; end - q >= 64; q += 64) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(q), colour);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(q + 32), colour);
+  }
+  if (end - q > 32) _mm256_store_si256(reinterpret_cast<__m256i*>(q), colour);
+}
+#else
+constexpr bool have_avx2 = false;
+void fill_long_span_avx2(uint8_t*, int32_t, uint8_t) {}
+#endif
+
 inline void fill_span(uint8_t* p, int32_t length, uint8_t c) {
   if (length <= 16) {
-    for (int32_t i = 0; i < length; ++i) p[i] = c;
+    if (length >= 8) fill_pair<uint64_t>(p, length, c);
+    else if (length >= 4) fill_pair<uint32_t>(p, length, c);
+    else if (length >= 2) fill_pair<uint16_t>(p, length, c);
+    else if (length == 1) *p = c;
     return;
   }
-  // The first and the last three bytes as single bytes, whatever the alignment: all
-  // six lie in the span, and those that a word covers too get the same colour again.
-  // That is cheaper than choosing which of them to write.
-  uint8_t* const end = p + length;
-  p[0] = p[1] = p[2] = c;
-  end[-1] = end[-2] = end[-3] = c;
-  p += (0 - reinterpret_cast<uintptr_t>(p)) & 3u;
-  uint8_t* const words_end = end - (reinterpret_cast<uintptr_t>(end) & 3u);
-  // At least 12 bytes of words: 17 pixels less 3 at each end, rounded up to a word.
-  const uint64_t word8 = 0x0101010101010101ull * c;
-  const auto store8 = [word8](uint8_t* q) { std::memcpy(q, &word8, 8); };
-  const auto store16 = [store8](uint8_t* q) {
-    store8(q);
-    store8(q + 8);
-  };
-  if (words_end - p >= 16) {
-    // The first store lines the rest up on 16 bytes, so that none of them straddles
-    // a cache line.
-    store16(p);
-    uint8_t* q = p + 16 - (reinterpret_cast<uintptr_t>(p) & 15u);
-    for (; words_end - q > 32; q += 32) {
-      store16(q);
-      store16(q + 16);
-    }
-    if (words_end - q > 16) store16(q);
-    store16(words_end - 16);
-  } else {
-    store8(p);
-    store8(words_end - 8);
+  if (length >= kLongSpan && have_avx2) {
+    fill_long_span_avx2(p, length, c);
+    return;
   }
+  uint8_t* const end = p + length;
+#ifdef __SSE2__
+  const __m128i colour = _mm_set1_epi8(static_cast<char>(c));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), colour);
+  // From the first 16-byte boundary after the start, which the first store reaches.
+  uint8_t* q = p + 16 - (reinterpret_cast<uintptr_t>(p) & 15u);
+  for (; end - q >= 32; q += 32) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(q), colour);
+    _mm_store_si128(reinterpret_cast<__m128i*>(q + 16), colour);
+  }
+  if (end - q > 16) _mm_store_si128(reinterpret_cast<__m128i*>(q), colour);
+#else
+  const uint64_t word8 = 0x0101010101010101ull * c;
+  for (uint8_t* q = p; q < end - 8; q += 8) std::memcpy(q, &word8, 8);
+  std::memcpy(end - 8, &word8, 8);
+#endif
 }
 
 }  // namespace
@@ -235,7 +261,7 @@ bool clip_h_span(const buffer_rec* buff, int& x1, int y1, int& x2) {
 
 // The unclipped span with its own trace entry and check, inline so that the clipped
 // form, which draws through it, pays no second call.
-inline void draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
+[[gnu::always_inline]] inline void draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
   ZEQ_TRACE("buff_draw_h_lineNC");
   if (!__zeq_buffer_checked(buff)) return;
   if (x2 < x1) std::swap(x1, x2);
@@ -249,6 +275,17 @@ void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
 }
 
 void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
+  // Silent, on a sound buffer, both buffer checks pass: the two entries (this and the
+  // unclipped form inside it, each with its check one level further in) are put where the
+  // full steps put them, and the span is drawn.
+  if (__zeq_trace_silent_for(2) && __zeq_buffer_whole(buff)) {
+    const int32_t depth = __zeq_stack_end;
+    __zeq_stack[depth] = "buff_draw_h_line";
+    if (!clip_h_span(buff, x1, y1, x2)) return;
+    __zeq_stack[depth + 1] = "buff_draw_h_lineNC";
+    fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
+    return;
+  }
   ZEQ_TRACE("buff_draw_h_line");
   if (!__zeq_buffer_checked(buff)) return;
   if (!clip_h_span(buff, x1, y1, x2)) return;

@@ -9,8 +9,12 @@
 #include "zeq/bsprite.h"
 
 #include <algorithm>
+#include <bit>  // std::endian: the codes are read as little-endian words
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>  // 16-byte moves
+#endif
 
 #include "zeq/jerror_private.h"
 
@@ -18,25 +22,59 @@
 //
 // Neighbouring opaque codes are contiguous in the frame and in the buffer, so a row's opaque
 // codes are gathered into one run and copied at once. Source and destination never overlap.
+// A run is copied exactly, as a few fixed-size moves that may overlap each other inside the
+// run, chosen by its length class: nothing outside the run is read or written, so a run at
+// the end of a row, of the frame or of a store never reaches past it.
+
+#ifdef __SSE2__
+using chunk16 = __m128i;
+static inline chunk16 load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+static inline void store16(uint8_t* p, chunk16 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#else
+struct chunk16 {
+  uint8_t bytes[16];
+};
+static inline chunk16 load16(const uint8_t* p) {
+  chunk16 v;
+  std::memcpy(v.bytes, p, 16);
+  return v;
+}
+static inline void store16(uint8_t* p, const chunk16& v) { std::memcpy(p, v.bytes, 16); }
+#endif
+
+template <class T>
+static inline void copy_pair(uint8_t* dst, const uint8_t* src, int n) {  // n from sizeof(T) to 2 sizeof(T)
+  T head, tail;
+  std::memcpy(&head, src, sizeof(T));
+  std::memcpy(&tail, src + n - sizeof(T), sizeof(T));
+  std::memcpy(dst, &head, sizeof(T));
+  std::memcpy(dst + n - sizeof(T), &tail, sizeof(T));
+}
 
 static inline void copy_run(uint8_t* dst, const uint8_t* src, int n) {
-  if (n >= 16) {
-    uint8_t* last_dst = dst + n - 16;
-    const uint8_t* last_src = src + n - 16;
-    while (n > 16) {
-      std::memcpy(dst, src, 16);
-      dst += 16, src += 16, n -= 16;
+  if (n > 16) {
+    if (n <= 32) {
+      const chunk16 head = load16(src), tail = load16(src + n - 16);
+      store16(dst, head);
+      store16(dst + n - 16, tail);
+    } else if (n <= 64) {
+      const chunk16 a = load16(src), b = load16(src + 16), c = load16(src + n - 32), d = load16(src + n - 16);
+      store16(dst, a);
+      store16(dst + 16, b);
+      store16(dst + n - 32, c);
+      store16(dst + n - 16, d);
+    } else {
+      const chunk16 tail = load16(src + n - 16);
+      uint8_t* const tail_dst = dst + n - 16;
+      for (; n > 16; dst += 16, src += 16, n -= 16) store16(dst, load16(src));
+      store16(tail_dst, tail);
     }
-    std::memcpy(last_dst, last_src, 16);
   } else if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
+    copy_pair<uint64_t>(dst, src, n);
   } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
+    copy_pair<uint32_t>(dst, src, n);
   } else if (n >= 2) {
-    std::memcpy(dst, src, 2);
-    std::memcpy(dst + n - 2, src + n - 2, 2);
+    copy_pair<uint16_t>(dst, src, n);
   } else if (n == 1) {
     *dst = *src;
   }
@@ -62,80 +100,201 @@ struct rest_run {
   }
 };
 
-// ---- Walking the code stream ------------------------------------------------------------------------
+// ---- Finding a row's opaque runs ------------------------------------------------------------------------
+//
+// A row's codes are read eight at a time as one little-endian word: byte i is code i, its low
+// nibble the length and its bit 4 the kind. Within the word the opaque codes form blocks of
+// neighbouring bytes; each block is one run, whose first column is the sum of the lengths below
+// it and whose length is the sum of the lengths in it. Sums of up to eight lengths of at most 15
+// fit a byte, so one multiplication adds all eight bytes at once. A row of up to eight codes
+// (a frame of up to 64 columns, or a wider one with long runs) thus costs no branch per code: one
+// for a row with no opaque code, one for a row that is opaque from end to end, and one per run.
+//
+// Example: the row 0 0 0 7 7 7 7 and 13 zeros has the codes 03 14 0D, the word ..0D1403; the
+// opaque bytes are 0x0000FF00, so the run starts at 3 (the length below it) and is 4 long.
+//
+// The words are read whole, so a word may take in bytes beyond the row's codes (the next rows'
+// headers and codes) or before them (this row's header, earlier rows), never beyond the stream;
+// the bytes that are not the row's are masked off. The stream is the row headers and the codes
+// and nothing else, so after a row's codes come at least as many bytes as there are rows below
+// it, one header each.
 
-// Gathers the opaque codes that follow an opaque code into one length.
-static inline int gather_opaque(const uint8_t*& code, const uint8_t* end, int n) {
-  while (code < end && (*code & 0x10)) n += *code++ & 0x0F;
-  return n;
+static constexpr uint64_t bytes_of(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// The bytes of a word that hold the first n codes.
+static constexpr uint64_t codes_mask[9] = {0,
+                                           0xFFull,
+                                           0xFFFFull,
+                                           0xFFFFFFull,
+                                           0xFFFFFFFFull,
+                                           0xFFFFFFFFFFull,
+                                           0xFFFFFFFFFFFFull,
+                                           0xFFFFFFFFFFFFFFull,
+                                           ~0ull};
+
+static inline uint64_t load_word(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
 
-// Every column of the frame's rows top to bottom, its top-left pixel at (x, y); nothing is
-// tested. The unclipped forms and a frame that only loses rows (or none) to the clip rectangle
-// both run this plain loop.
-template <class Run>
-static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, int top, int bottom,
-                      Run& run) {
-  const uint8_t* code = f->pattern;
+// The sum of the eight bytes of v, each at most 15.
+static inline int byte_sum(uint64_t v) { return static_cast<int>((v * bytes_of(1)) >> 56); }
+
+// The opaque codes' bytes of a word as 0xFF, its lengths as they are; both masked to the codes.
+static inline uint64_t opaque_bytes(uint64_t word, uint64_t mask) { return ((word >> 4) & bytes_of(1) & mask) * 0xFF; }
+static inline uint64_t code_lengths(uint64_t word, uint64_t mask) { return word & bytes_of(0x0F) & mask; }
+
+// ---- Walking the frame ------------------------------------------------------------------------------------
+//
+// A frame placed with its top-left pixel at (x, y): columns first..last and rows top..bottom of
+// it are visible. One instance per pair of cut side edges: a frame that loses no column runs
+// without a single test of a column, as the unclipped forms do (they see the whole frame). The
+// run's state (a store's position) goes in and out of the helpers by value, so that the row loop
+// keeps it in a register: a byte stored into the buffer could, for all the compiler knows, change
+// anything that lives in memory.
+
+// Frame columns start to start + n - 1 of the row whose buffer pixels begin at out (column 0 of
+// the frame) and whose frame pixels begin at pix, cut to the visible columns.
+template <bool CutLeft, bool CutRight, class Run>
+static inline void put_columns(Run& run, uint8_t* out, const uint8_t* pix, int start, int n, int first, int last) {
+  if constexpr (!CutLeft && !CutRight) {
+    run(out + start, pix + start, n);
+  } else {
+    const int from = CutLeft ? std::max(start, first) : start;
+    const int to = CutRight ? std::min(start + n - 1, last) : start + n - 1;
+    if (from <= to) run(out + from, pix + from, to - from + 1);  // out may lie left of the row
+  }
+}
+
+// Every run among the codes of one word, `base` the column of its first code; gives the column
+// after its last code.
+template <bool CutLeft, bool CutRight, class Run>
+static inline int put_word(Run& run, uint8_t* out, const uint8_t* pix, uint64_t word, uint64_t mask, int base,
+                           int first, int last) {
+  const uint64_t lengths = code_lengths(word, mask);
+  for (uint64_t opaque = opaque_bytes(word, mask); opaque;) {
+    const uint64_t lowest = opaque & (0 - opaque);
+    const uint64_t above = opaque + lowest;  // the block's bytes carry out into the first after it
+    put_columns<CutLeft, CutRight>(run, out, pix, base + byte_sum(lengths & (lowest - 1)),
+                                   byte_sum(lengths & opaque & ~above), first, last);
+    opaque &= above;
+  }
+  return base + byte_sum(lengths);
+}
+
+// The runs after a row's first, in a row of up to eight codes: rare, so kept out of the loop.
+template <bool CutLeft, bool CutRight, class Run>
+[[gnu::noinline]] static Run put_later_runs(Run run, uint8_t* out, const uint8_t* pix, uint64_t opaque,
+                                            uint64_t lengths, int first, int last) {
+  for (; opaque;) {
+    const uint64_t lowest = opaque & (0 - opaque);
+    const uint64_t above = opaque + lowest;
+    put_columns<CutLeft, CutRight>(run, out, pix, byte_sum(lengths & (lowest - 1)),
+                                   byte_sum(lengths & opaque & ~above), first, last);
+    opaque &= above;
+  }
+  return run;
+}
+
+// A row of more than eight codes: whole words, then the word that ends with the last code.
+template <bool CutLeft, bool CutRight, class Run>
+[[gnu::noinline]] static Run put_long_row(Run run, uint8_t* out, const uint8_t* pix, const uint8_t* codes,
+                                          int count, int first, int last) {
+  int base = 0;
+  for (; count > 8; codes += 8, count -= 8)
+    base = put_word<CutLeft, CutRight>(run, out, pix, load_word(codes), ~0ull, base, first, last);
+  put_word<CutLeft, CutRight>(run, out, pix, load_word(codes + count - 8) >> (8 * (8 - count)),
+                              codes_mask[count], base, first, last);
+  return run;
+}
+
+// A row whose word of codes would reach past both ends of the stream (a frame of a few small
+// rows): code by code, neighbouring opaque codes gathered.
+template <bool CutLeft, bool CutRight, class Run>
+[[gnu::noinline]] static Run put_short_stream_row(Run run, uint8_t* out, const uint8_t* pix, const uint8_t* codes,
+                                                  int count, int first, int last) {
+  const uint8_t* const end = codes + count;
+  int c = 0;
+  while (codes < end) {
+    int n = *codes & 0x0F;
+    if (*codes++ & 0x10) {
+      const int start = c;
+      while (codes < end && (*codes & 0x10)) n += *codes++ & 0x0F;
+      put_columns<CutLeft, CutRight>(run, out, pix, start, n, first, last);
+    }
+    c += n;
+  }
+  return run;
+}
+
+// One row of `count` codes at `codes`, `w` columns wide. Near the stream's end (Tail), `rows_after`
+// rows follow and the stream begins at `stream`.
+template <bool CutLeft, bool CutRight, bool Tail, class Run>
+static inline void put_row(Run& run, uint8_t* out, const uint8_t* pix, int w, const uint8_t* codes, int count,
+                           int rows_after, const uint8_t* stream, int first, int last) {
+  if (count > 8) {
+    run = put_long_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last);
+    return;
+  }
+  uint64_t word;
+  if (!Tail || count + rows_after >= 8) {
+    word = load_word(codes);
+  } else if ((codes - stream) + count >= 8) {
+    word = load_word(codes + count - 8) >> (8 * (8 - count));
+  } else {
+    run = put_short_stream_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last);
+    return;
+  }
+  const uint64_t mask = codes_mask[count];
+  uint64_t opaque = opaque_bytes(word, mask);
+  if (opaque == 0) return;  // no opaque code, or no code at all
+  if (opaque == mask) {     // opaque from end to end: the codes cover the frame's width
+    put_columns<CutLeft, CutRight>(run, out, pix, 0, w, first, last);
+    return;
+  }
+  const uint64_t lengths = code_lengths(word, mask);
+  const uint64_t lowest = opaque & (0 - opaque);
+  const uint64_t above = opaque + lowest;
+  put_columns<CutLeft, CutRight>(run, out, pix, byte_sum(lengths & (lowest - 1)), byte_sum(lengths & opaque & ~above),
+                                 first, last);
+  opaque &= above;
+  if (opaque) [[unlikely]]
+    run = put_later_runs<CutLeft, CutRight>(run, out, pix, opaque, lengths, first, last);
+}
+
+template <bool CutLeft, bool CutRight, class Run>
+static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, int first, int last,
+                      int top, int bottom, Run& caller_run) {
+  const uint8_t* const stream = f->pattern;
+  const uint8_t* code = stream;
   for (int r = 0; r < top; ++r) code += 1 + *code;
   // Kept in locals: every byte stored into the buffer could otherwise alias the records.
-  const int w = f->width;
+  const int w = f->width, h = f->height;
   const int32_t stride = buff->width;
   const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
-  uint8_t* row = buff->offset[y + top];
-  for (int r = top; r <= bottom; ++r, pix += w, row += stride) {
-    uint8_t* out = row + x;
-    const uint8_t* end = code + 1 + *code;
-    ++code;
-    int c = 0;
-    while (code < end) {
-      int n = *code & 0x0F;
-      if (*code++ & 0x10) {
-        n = gather_opaque(code, end, n);
-        run(out + c, pix + c, n);
-      }
-      c += n;
-    }
+  uint8_t* out = buff->offset[y + top] + x;  // x may be negative: only visible columns are added to it
+  Run run = caller_run;
+  // Rows with eight rows below them have at least eight bytes of the stream after their codes.
+  int r = top;
+  for (const int roomy_end = std::min(bottom + 1, h - 8); r < roomy_end; ++r, pix += w, out += stride) {
+    const uint8_t* const codes = code + 1;
+    const int count = *code;
+    code = codes + count;
+    put_row<CutLeft, CutRight, false>(run, out, pix, w, codes, count, 0, stream, first, last);
   }
+  for (; r <= bottom; ++r, pix += w, out += stride) {
+    const uint8_t* const codes = code + 1;
+    const int count = *code;
+    code = codes + count;
+    put_row<CutLeft, CutRight, true>(run, out, pix, w, codes, count, h - 1 - r, stream, first, last);
+  }
+  caller_run = run;
 }
 
 template <class Run>
 static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
-  if (f->height > 0) walk_rows(f, buff, x, y, 0, f->height - 1, run);
-}
-
-// Frame columns first..last and rows top..bottom are visible. One instance per pair of cut
-// side edges, so a frame that only loses rows runs the plain loop.
-template <bool CutLeft, bool CutRight, class Run>
-static void walk_clipped(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, int first, int last,
-                         int top, int bottom, Run& run) {
-  const int w = f->width;
-  const int32_t stride = buff->width;
-  const uint8_t* code = f->pattern;
-  for (int r = 0; r < top; ++r) code += 1 + *code;
-  const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
-  uint8_t* row = buff->offset[y + top];
-  for (int r = top; r <= bottom; ++r, pix += w, row += stride) {
-    const uint8_t* end = code + 1 + *code;
-    ++code;
-    int c = 0;
-    if (CutLeft) {
-      // Runs wholly left of the edge pass by their length alone.
-      while (code < end && c + (*code & 0x0F) <= first) c += *code++ & 0x0F;
-    }
-    while (code < end) {
-      int n = *code & 0x0F;
-      if (*code++ & 0x10) {
-        n = gather_opaque(code, end, n);
-        const int from = CutLeft ? std::max(c, first) : c;
-        const int to = CutRight ? std::min(c + n - 1, last) : c + n - 1;
-        if (from <= to) run(row + (x + from), pix + from, to - from + 1);  // x may be negative
-      }
-      c += n;
-      if (CutRight && c > last) break;
-    }
-    code = end;
-  }
+  if (f->height > 0) walk_rows<false, false>(f, buff, x, y, 0, f->width - 1, 0, f->height - 1, run);
 }
 
 // The visible part of a frame placed at (x, y) in buff's clip rectangle; false when none is.
@@ -160,13 +319,13 @@ static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
   const bool cut_left = v.first > 0;
   const bool cut_right = v.last < f->width - 1;
   if (!cut_left && !cut_right)
-    walk_rows(f, buff, x, y, v.top, v.bottom, run);
+    walk_rows<false, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else if (cut_left && !cut_right)
-    walk_clipped<true, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows<true, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else if (!cut_left)
-    walk_clipped<false, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows<false, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else
-    walk_clipped<true, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows<true, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
 }
 
 // ---- Checks shared by the family -----------------------------------------------------------------------

@@ -54,6 +54,14 @@ inline void __zeq_trace_leave() {
   __zeq_trace_leave_slow();
 }
 
+// True when trace entries up to `deepest` levels below the current depth would all be silent
+// pushes and pops: not printed, not overflowing, with no refused entry waiting for its leave.
+// A call that knows it will pass its checks may then put its entries in the stack where the
+// full steps would and leave the depth as it found it, without moving it up and down.
+inline bool __zeq_trace_silent_for(int32_t deepest) {
+  return __zeq_debug_level != 2 && __zeq_trace_dropped == 0 && __zeq_stack_end + deepest < __zeq_trace_capacity;
+}
+
 // Enter on construction, leave on every return path.
 // A silent push remembers the depth it pushed at, and its leave puts that depth
 // back: the same as the decrement, since every operation it calls leaves the depth

@@ -1,7 +1,9 @@
 // Fuzz target: the headless host's script parser on any text. It must give either
 // commands or one error with a line inside the text, never crash or hang, and the
-// commands' lines must rise with the text.
+// commands' lines must rise with the text. Every command it gives must also be
+// written by the writer as a line that parses back into the same command.
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/headless_script.h"
@@ -20,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (command.line < previous || command.line < 1 || static_cast<size_t>(command.line) > lines)
       std::abort();
     previous = command.line;
+    const std::string line = pc::script_line(command);
+    const pc::ParsedScript again = pc::parse_headless_script(line);
+    if (!again.error.empty() || again.commands.size() != 1) std::abort();
+    pc::ScriptCommand back = again.commands[0];
+    back.line = command.line;
+    if (!(back == command)) std::abort();
   }
   return 0;
 }
