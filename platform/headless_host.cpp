@@ -36,7 +36,7 @@ constexpr int kStatusOutlived = 124;  // the run outlived its script (as timeout
 constexpr int kStatusScriptError = 2;
 // The pump points end a run at its time limit whenever the program reaches one; the
 // watchdog steps in only when it has not within this much more.
-constexpr std::chrono::milliseconds kWatchdogSlack{500};
+constexpr std::chrono::milliseconds kWatchdogSlack{250};
 
 // The messages of a run that outlived its limits: each with the script's name and
 // its line, and a form of its own for a script without commands (which has no line).

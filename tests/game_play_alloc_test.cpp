@@ -4,6 +4,7 @@
 // the set-up). And play gives back all it took, also when a custom exit function
 // returns from a failure of its set-up.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdio>
@@ -22,11 +23,18 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 std::atomic<long> releases{0};
+// Only the thread that runs play is counted: a helper thread of the host (the headless
+// host's watchdog) starts when the system schedules it, and what it allocates then
+// would land in one count or the other.
+pthread_t counted_thread;
+bool counts_here() {
+  return counting.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), counted_thread);
+}
 void count_one() {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (counts_here()) allocations.fetch_add(1, std::memory_order_relaxed);
 }
 void count_release(const volatile void* block) {
-  if (block && counting.load(std::memory_order_relaxed)) releases.fetch_add(1, std::memory_order_relaxed);
+  if (block && counts_here()) releases.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -87,6 +95,7 @@ long allocations_in_play(const RunDir& dir, int pictures) {
     offscreen = buff_init(320, 200);
     faroffscreen = buff_init(320, 200);
     const uint64_t before = pc::counters().pictures;
+    counted_thread = pthread_self();
     counting = true;
     play_the_game(0);
     counting = false;
@@ -142,6 +151,7 @@ TEST_P(GamePlayFailureReturns, PlayReturnsOneAndReleasesWhatItMade) {
     boot_silent_machine();
     if (screen_set_video_mode() == 0) return;
     zeq_set_exit_function(returning_exit);
+    counted_thread = pthread_self();
     counting = true;
     const int result = play_the_game(0);
     counting = false;

@@ -207,6 +207,15 @@
     restart.focus();
   }
   restart.addEventListener("click", () => window.location.reload());
+  // exit() ends the program by throwing ExitStatus through whatever called into it
+  // last (a timer or a message, after a wait): that is how it ends, not an error.
+  const isExit = reason => reason && reason.name === "ExitStatus";
+  window.addEventListener("error", event => {
+    if (isExit(event.error)) event.preventDefault();
+  });
+  window.addEventListener("unhandledrejection", event => {
+    if (isExit(event.reason)) event.preventDefault();
+  });
 
   function settings() {
     const env = { VPC_HOST: "web", VPC_SPEED: "period" };
