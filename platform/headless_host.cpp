@@ -135,7 +135,7 @@ void watch() {
   }
 }
 
-// Arms the watchdog to end the run at `at` with the message `format`. Without a
+// Arms the watchdog to end the run at `at` with the message `text`. Without a
 // thread (a system that cannot make one) the pump points alone keep the limit.
 void arm(Clock::time_point at, const LimitText& text, long long seconds, const std::string& script) {
   disarm();

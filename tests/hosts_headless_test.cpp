@@ -183,6 +183,31 @@ TEST_F(HeadlessRun, ScriptWithoutCommandsIsNamedAsEmptyWhenTheRunOutlivesIt) {
   }
 }
 
+// 70,000 of the largest moves a script line can give, one way and then the other,
+// leave the pointer at the edges of the driver's ranges and its counts at their ends.
+TEST_F(HeadlessRun, FloodOfLargestMouseLinesHoldsThePointerAtTheEdges) {
+  std::string script;
+  for (int i = 0; i < 70000; ++i) script += "mouse 32767 32767\n";
+  script += "wait idles 1\n";
+  for (int i = 0; i < 70000; ++i) script += "mouse -32767 -32767\n";
+  boot(script);
+  auto mouse_call = [](uint16_t function) {
+    pc::RealModeRegs regs;
+    regs.ax = function;
+    pc::real_mode_int(0x33, regs);
+    return regs;
+  };
+  pc::RealModeRegs status = mouse_call(0x03);
+  EXPECT_EQ(status.cx, 639);
+  EXPECT_EQ(status.dx, 199);
+  EXPECT_EQ(mouse_call(0x0B).cx, 0x7FFF);
+  pc::idle();
+  status = mouse_call(0x03);
+  EXPECT_EQ(status.cx, 0);
+  EXPECT_EQ(status.dx, 0);
+  EXPECT_EQ(mouse_call(0x0B).dx, 0x8000);
+}
+
 TEST_F(HeadlessRun, GraceCountsPicturesAndIdlesTogether) {
   EXPECT_EXIT(
       {
