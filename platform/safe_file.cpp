@@ -246,7 +246,7 @@ std::string check_target(const std::string& path, struct stat& st, bool& exists)
 }
 
 std::string unique_suffix() {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^

@@ -178,6 +178,31 @@ TEST_F(PngFiles, DamagedFilesGiveMessagesAndAnEmptyImage) {
   EXPECT_NE(pc::read_png(path("missing.png"), image).find("cannot open"), std::string::npos);
 }
 
+// Screenshots compared across versions stay byte-identical: the file is what libpng's
+// classic writer makes of the picture, straight to a file, with its default settings.
+std::vector<uint8_t> classic_writer_bytes(const std::string& file, int width, int height, const uint8_t* rgb) {
+  FILE* fp = std::fopen(file.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, fp);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(fp);
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(PngFiles, ScreenshotBytesAreThoseOfTheClassicWriterStraightToAFile) {
+  std::vector<uint8_t> rgb(320 * 200 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i / 3 % 320) ^ (i / 960) ^ (i % 3 * 85));
+  ASSERT_EQ(pc::write_png_rgb(path("shot.png"), 320, 200, rgb.data()), "");
+  EXPECT_EQ(bytes_of(path("shot.png")), classic_writer_bytes(path("classic.png"), 320, 200, rgb.data()));
+}
+
 TEST_F(PngFiles, WriteFailuresAreReportedAndLeaveNoFile) {
   std::vector<uint8_t> rgb(4 * 3);
   EXPECT_NE(pc::write_png_rgb(path("no/such/dir/x.png"), 2, 2, rgb.data()).find("cannot create"),
