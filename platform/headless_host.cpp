@@ -120,7 +120,10 @@ void disarm() {
   _exit(kStatusOutlived);
 }
 
+std::atomic<bool> watching{false};
+
 void watch() {
+  watching.store(true, std::memory_order_release);
   for (;;) {
     int64_t at = deadline.load(std::memory_order_acquire);
     int64_t now = now_ns();
@@ -135,29 +138,36 @@ void watch() {
   }
 }
 
-// Arms the watchdog to end the run at `at` with the message `text`. Without a
-// thread (a system that cannot make one) the pump points alone keep the limit.
+// Starts the thread, once a process, and waits until it runs. It is started with the
+// host, before the program runs, so that the program's own work (a loop that allocates
+// nothing, say) never sees the thread's making. The thread holds back every signal (it
+// inherits the mask it is made with), so that signals sent to the process reach the
+// main flow and the program's handlers run there, never beside it. Without a thread (a
+// system that cannot make one) the pump points alone keep the limit.
+void start() {
+  if (thread_process.load() == getpid()) return;
+  watching.store(false, std::memory_order_relaxed);  // a forked child has no watchdog yet
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  try {
+    std::thread(watch).detach();
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return;
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  thread_process = getpid();
+  while (!watching.load(std::memory_order_acquire)) std::this_thread::yield();
+}
+
+// Arms the watchdog to end the run at `at` with the message `text`.
 void arm(Clock::time_point at, const LimitText& text, long long seconds, const std::string& script) {
   disarm();
   record.text = text;
   record.seconds = seconds;
   std::snprintf(record.script, sizeof record.script, "%s", script.c_str());
-  if (thread_process.load() != getpid()) {
-    // The thread holds back every signal (it inherits the mask it is made with), so
-    // that signals sent to the process reach the main flow and the program's handlers
-    // run there, never beside it.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved);
-    try {
-      std::thread(watch).detach();
-      thread_process = getpid();
-    } catch (const std::system_error&) {
-      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-      return;
-    }
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  }
+  if (thread_process.load() != getpid()) return;
   at += kWatchdogSlack;
   deadline.store(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(),
                  std::memory_order_release);
@@ -178,6 +188,7 @@ class HeadlessHost : public Host {
       std::atexit(note_unfinished_script);
     }
     active_host = this;
+    watchdog::start();
     arm_watchdog();
     run();
   }

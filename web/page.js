@@ -105,54 +105,59 @@
 
   // ---- The keyboard ------------------------------------------------------------------
   // Every key the machine has goes to it while the canvas has the focus, and the
-  // browser does nothing with it. Two combinations stay the page's: Alt+Enter
-  // toggles fullscreen (neither key reaches the machine: an Alt press is held back
-  // until the next key shows what it was for) and Ctrl+Alt+S saves a screenshot
-  // (Ctrl and Alt reach the machine, the S does not).
+  // browser does nothing with it. Two combinations stay the page's, as in the
+  // window: Alt+Enter toggles fullscreen and Ctrl+Alt+S saves a screenshot. Neither
+  // reaches the machine: an Alt press is held back until the next key shows that it
+  // does not begin one (or Alt is let go), and the Enter or S of a combination sends
+  // neither press nor release. Ctrl is not held back: it reaches the machine.
   let known = new Set();
   const events = [];
   const held = new Set();       // keys whose press reached the machine
-  const swallowed = new Set();  // keys whose repeats and release the machine must not see
-  let altHeldBack = null;
+  const heldBack = new Set();   // Alt keys down whose press waits for the next key
+  const swallowed = new Set();  // keys of a combination: their repeats and release stay here
 
   function send(kind, code) {
     events.push({ kind: kind, code: code });
     if (state.sent.length < SENT_KEPT) state.sent.push(kind + " " + code);
   }
-  function releaseAltHeldBack() {
-    if (altHeldBack === null) return;
-    send(PRESS, altHeldBack);
-    held.add(altHeldBack);
-    altHeldBack = null;
+  function sendHeldBack() {
+    for (const code of heldBack) {
+      send(PRESS, code);
+      held.add(code);
+    }
+    heldBack.clear();
   }
+  function keepHeldBack() {
+    for (const code of heldBack) swallowed.add(code);
+    heldBack.clear();
+  }
+  const isAlt = code => code === "AltLeft" || code === "AltRight";
 
   canvas.addEventListener("keydown", event => {
     const code = event.code;
     if (!known.has(code)) return;
     const browsers = BROWSER_KEYS.has(code) || ((event.ctrlKey || event.metaKey) && !event.altKey && code.startsWith("Key"));
     if (!browsers) event.preventDefault();
-    if (code === "Enter" && event.altKey) {
-      if (!event.repeat) toggleFullscreen();
-      swallowed.add(code);
-      if (altHeldBack !== null) swallowed.add(altHeldBack);
-      altHeldBack = null;
-      return;
-    }
-    if (code === "KeyS" && event.ctrlKey && event.altKey) {
-      releaseAltHeldBack();
-      if (!event.repeat) events.push({ kind: SCREENSHOT, code: "" });
-      swallowed.add(code);
+    if (isAlt(code)) {
+      if (held.has(code)) send(REPEAT, code);  // a held Alt repeats once it is known to be one
+      else if (!swallowed.has(code)) heldBack.add(code);
       return;
     }
     if (swallowed.has(code)) return;
-    if (code === "AltLeft" || code === "AltRight") {
-      if (altHeldBack === code) return;
-      if (!held.has(code)) {
-        altHeldBack = code;
-        return;
-      }
+    const altSent = held.has("AltLeft") || held.has("AltRight");
+    if ((code === "Enter" || code === "NumpadEnter") && heldBack.size > 0 && !altSent) {
+      keepHeldBack();
+      swallowed.add(code);
+      toggleFullscreen();
+      return;
     }
-    releaseAltHeldBack();
+    if (code === "KeyS" && event.ctrlKey && (heldBack.size > 0 || altSent)) {
+      keepHeldBack();
+      swallowed.add(code);
+      events.push({ kind: SCREENSHOT, code: "" });
+      return;
+    }
+    sendHeldBack();
     send(event.repeat && held.has(code) ? REPEAT : PRESS, code);
     held.add(code);
   });
@@ -162,13 +167,16 @@
     if (!known.has(code)) return;
     event.preventDefault();
     if (swallowed.delete(code)) return;
-    if (altHeldBack === code) releaseAltHeldBack();
+    if (heldBack.delete(code)) {  // Alt alone: pressed and released
+      send(PRESS, code);
+      held.add(code);
+    }
     if (held.delete(code)) send(RELEASE, code);
   });
 
   // Keys held while the page loses the focus would never see their release.
   function releaseAll() {
-    altHeldBack = null;
+    heldBack.clear();
     swallowed.clear();
     for (const code of held) send(RELEASE, code);
     held.clear();

@@ -90,6 +90,7 @@ export async function waitForOtherPicture(page, picture, timeoutMs = 30000) {
 // own with the data files (but those in `leaveOut`); gives the folder, the output
 // and the exit status.
 export function runNative(script, { leaveOut = [], env = {} } = {}) {
+  if (!fs.existsSync(NATIVE_GAME)) throw new Error(`${NATIVE_GAME} is missing: build the native tree first`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pds-web-"));
   for (const file of DATA_FILES) if (!leaveOut.includes(file)) fs.copyFileSync(path.join(DATA_DIR, file), path.join(dir, file));
   fs.writeFileSync(path.join(dir, "script.txt"), script);

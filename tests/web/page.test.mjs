@@ -174,7 +174,7 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("Ctrl+Alt+S downloads the screen as a 320 x 200 PNG and Alt+Enter goes fullscreen, neither reaching the machine", async () => {
+  test("Ctrl+Alt+S downloads the screen as a 320 x 200 PNG and Alt+Enter goes fullscreen, neither reaching the machine but Ctrl", async () => {
     const page = await openPage();
     await waitForPicture(page, one("logo"));
     await page.keyboard.press("Space");
@@ -189,11 +189,13 @@ describe("the game in the page", () => {
 
     await page.keyboard.press("Alt+Enter");
     await page.waitForFunction(() => document.fullscreenElement === document.getElementById("stage"));
-    await page.keyboard.press("Alt+Enter");
+    await page.keyboard.press("AltRight+NumpadEnter");
     await page.waitForFunction(() => document.fullscreenElement === null);
+    // Alt alone reaches the machine when it is let go.
+    await page.keyboard.press("AltLeft");
 
     const sent = (await page.evaluate(() => window.pds.sent)).slice(before);
-    assert.deepEqual(sent, ["1 ControlLeft", "1 AltLeft", "3 AltLeft", "3 ControlLeft"]);
+    assert.deepEqual(sent, ["1 ControlLeft", "3 ControlLeft", "1 AltLeft", "3 AltLeft"]);
     // Enter never reached the menu: NEW GAME did not start.
     await page.waitForTimeout(300);
     assert.ok((await canvasRgb(page)).equals(refs.shots["menu-new-game"]));
