@@ -23,9 +23,9 @@
 //
 // Interrupts. With interrupts enabled and no handler running, the slow path gives
 // the keyboard handler on vector 9 (the program's, or else the BIOS's) one byte per
-// call while IRQ 1 is not in service (the handler's end-of-interrupt frees it), and the mouse driver's event handler
-// its pending events. Handlers run with interrupts disabled and are never
-// re-entered.
+// call while IRQ 1 is not in service (the handler's end-of-interrupt frees it), and
+// the mouse driver's event handler its pending events. Handlers run with interrupts
+// disabled and are never re-entered.
 //
 // Wake marks. The host's wake() is called exactly when a counter (pictures, idles,
 // port accesses) reaches the non-zero mark in Host::wake_at: a deterministic point,
