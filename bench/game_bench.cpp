@@ -60,46 +60,74 @@ void BM_menu_pass(benchmark::State& state) {
 
 // The play character: two sprites of 11 x 10 frames with a transparent border,
 // walking to and fro across the middle of the screen.
-void BM_play_picture(benchmark::State& state) {
-  buffer_rec* screen = game_screen();
+struct play_character {
   buffer_rec* frames = buff_init(4 * kFrameWidth, kFrameHeight);
-  buff_clear(frames);
-  for (int f = 0; f < 4; ++f) {
-    for (int y = 1; y < kFrameHeight - 1; ++y) {
-      for (int x = 1; x < kFrameWidth - 1; ++x) frames->offset[y][f * kFrameWidth + x] = static_cast<uint8_t>(10 + f + x);
-    }
-  }
   sprite_system* sys = sprite_init(4, 64);
-  for (int f = 0; f < 4; ++f) {
-    sprite_build_from_buff(sys, f, frames, f * kFrameWidth, 0, f * kFrameWidth + kFrameWidth - 1, kFrameHeight - 1);
-  }
   int32_t lower_frames[5] = {1, 2, 3, 2, 1};
   int32_t upper_frames[1] = {0};
-  sprite_set_anim_info(sys, 1, 2, 5, lower_frames);
-  sprite_set_anim_info(sys, 0, 2, 1, upper_frames);
-  sprite_turn_on(sys, 0);
-  sprite_turn_on(sys, 1);
-  buff_clear(screen);
   int x = 0, step = 1;
-  for (auto _ : state) {
-    sprite_update_all_anim_and_move(sys);
-    buff_save_all_sprites(sys, screen);
-    buff_draw_all_sprites(sys, screen);
-    screen_blit_fs_buffer(screen);
-    buff_rest_all_sprites(sys, screen);
+  play_character() {
+    buff_clear(frames);
+    for (int f = 0; f < 4; ++f) {
+      for (int y = 1; y < kFrameHeight - 1; ++y) {
+        for (int x = 1; x < kFrameWidth - 1; ++x) frames->offset[y][f * kFrameWidth + x] = static_cast<uint8_t>(10 + f + x);
+      }
+    }
+    for (int f = 0; f < 4; ++f) {
+      sprite_build_from_buff(sys, f, frames, f * kFrameWidth, 0, f * kFrameWidth + kFrameWidth - 1, kFrameHeight - 1);
+    }
+    sprite_set_anim_info(sys, 1, 2, 5, lower_frames);
+    sprite_set_anim_info(sys, 0, 2, 1, upper_frames);
+    sprite_turn_on(sys, 0);
+    sprite_turn_on(sys, 1);
+  }
+  ~play_character() {
+    sprite_free(sys);
+    buff_free(frames);
+  }
+  void move() {
     if (x == 300 || x == -10) step = -step;
     x += step;
     sprite_set_xy(sys, 0, x, 80);
     sprite_set_xy(sys, 1, x, 90);
+  }
+};
+
+// One picture of the play loop: update, save all, draw all, present, restore all, move.
+void BM_play_picture(benchmark::State& state) {
+  buffer_rec* screen = game_screen();
+  play_character character;
+  buff_clear(screen);
+  for (auto _ : state) {
+    sprite_update_all_anim_and_move(character.sys);
+    buff_save_all_sprites(character.sys, screen);
+    buff_draw_all_sprites(character.sys, screen);
+    screen_blit_fs_buffer(screen);
+    buff_rest_all_sprites(character.sys, screen);
+    character.move();
     benchmark::ClobberMemory();
   }
-  sprite_free(sys);
-  buff_free(frames);
+}
+
+// The same picture without its present: what play adds to the bare present.
+void BM_play_picture_unpresented(benchmark::State& state) {
+  buffer_rec* screen = game_screen();
+  play_character character;
+  buff_clear(screen);
+  for (auto _ : state) {
+    sprite_update_all_anim_and_move(character.sys);
+    buff_save_all_sprites(character.sys, screen);
+    buff_draw_all_sprites(character.sys, screen);
+    buff_rest_all_sprites(character.sys, screen);
+    character.move();
+    benchmark::ClobberMemory();
+  }
 }
 
 BENCHMARK(BM_present_bare);
 BENCHMARK(BM_menu_pass);
 BENCHMARK(BM_play_picture);
+BENCHMARK(BM_play_picture_unpresented);
 
 // Keeps each benchmark's time per iteration for the ratios: the median when the
 // runs are repeated, else the single run's.

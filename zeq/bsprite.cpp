@@ -17,6 +17,7 @@
 #endif
 
 #include "zeq/jerror_private.h"
+#include "zeq/sprite_private.h"
 
 // ---- Copying runs ---------------------------------------------------------------------------------
 //
@@ -116,8 +117,8 @@ struct rest_run {
 // The words are read whole, so a word may take in bytes beyond the row's codes (the next rows'
 // headers and codes) or before them (this row's header, earlier rows), never beyond the stream;
 // the bytes that are not the row's are masked off. The stream is the row headers and the codes
-// and nothing else, so after a row's codes come at least as many bytes as there are rows below
-// it, one header each.
+// and nothing else, and a row of a frame at least one column wide has a header and at least
+// one code, so after a row's codes come at least two bytes for each row below it.
 
 static constexpr uint64_t bytes_of(uint8_t b) { return 0x0101010101010101ull * b; }
 
@@ -229,38 +230,59 @@ template <bool CutLeft, bool CutRight, class Run>
 }
 
 // One row of `count` codes at `codes`, `w` columns wide. Near the stream's end (Tail), `rows_after`
-// rows follow and the stream begins at `stream`.
+// rows follow, each of at least two bytes (a header and a code), and the stream begins at
+// `stream`.
+// The codes of the row above, if it was empty or one run, and that run: sprites' rows often
+// repeat the row above them.
+struct row_above {
+  uint64_t word = ~0ull;  // matches no row: codes are at most 1Fh
+  int start = 0, n = 0;
+};
+
 template <bool CutLeft, bool CutRight, bool Tail, class Run>
-static inline void put_row(Run& run, uint8_t* out, const uint8_t* pix, int w, const uint8_t* codes, int count,
-                           int rows_after, const uint8_t* stream, int first, int last) {
+static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_t* pix, int w, const uint8_t* codes,
+                           int count, int rows_after, const uint8_t* stream, int first, int last_column) {
   if (count > 8) {
-    run = put_long_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last);
+    run = put_long_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last_column);
     return;
   }
   uint64_t word;
-  if (!Tail || count + rows_after >= 8) {
+  if (!Tail || count + 2 * rows_after >= 8) {
     word = load_word(codes);
   } else if ((codes - stream) + count >= 8) {
     word = load_word(codes + count - 8) >> (8 * (8 - count));
   } else {
-    run = put_short_stream_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last);
+    run = put_short_stream_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last_column);
     return;
   }
   const uint64_t mask = codes_mask[count];
-  uint64_t opaque = opaque_bytes(word, mask);
-  if (opaque == 0) return;  // no opaque code, or no code at all
-  if (opaque == mask) {     // opaque from end to end: the codes cover the frame's width
-    put_columns<CutLeft, CutRight>(run, out, pix, 0, w, first, last);
-    return;
+  word &= mask;
+  if (word != last.word) {  // a row unlike the one above it: its run is found again
+    last.word = word;
+    uint64_t opaque = opaque_bytes(word, mask);
+    if (opaque == 0) {  // no opaque code, or no code at all
+      last.n = 0;
+      return;
+    }
+    if (opaque == mask) {  // opaque from end to end: the codes cover the frame's width
+      last.start = 0;
+      last.n = w;
+    } else {
+      const uint64_t lengths = code_lengths(word, mask);
+      const uint64_t lowest = opaque & (0 - opaque);
+      const uint64_t above = opaque + lowest;
+      last.start = byte_sum(lengths & (lowest - 1));
+      last.n = byte_sum(lengths & opaque & ~above);
+      opaque &= above;
+      if (opaque) [[unlikely]] {  // more than one run: found again for each row
+        last.word = ~0ull;
+        put_columns<CutLeft, CutRight>(run, out, pix, last.start, last.n, first, last_column);
+        run = put_later_runs<CutLeft, CutRight>(run, out, pix, opaque, lengths, first, last_column);
+        return;
+      }
+    }
   }
-  const uint64_t lengths = code_lengths(word, mask);
-  const uint64_t lowest = opaque & (0 - opaque);
-  const uint64_t above = opaque + lowest;
-  put_columns<CutLeft, CutRight>(run, out, pix, byte_sum(lengths & (lowest - 1)), byte_sum(lengths & opaque & ~above),
-                                 first, last);
-  opaque &= above;
-  if (opaque) [[unlikely]]
-    run = put_later_runs<CutLeft, CutRight>(run, out, pix, opaque, lengths, first, last);
+  if (last.n > 0) put_columns<CutLeft, CutRight>(run, out, pix, last.start, last.n, first, last_column);
 }
 
 template <bool CutLeft, bool CutRight, class Run>
@@ -274,20 +296,22 @@ static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int
   const int32_t stride = buff->width;
   const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
   uint8_t* out = buff->offset[y + top] + x;  // x may be negative: only visible columns are added to it
+  if (w == 0) return;  // rows of no code, and no pixel
   Run run = caller_run;
-  // Rows with eight rows below them have at least eight bytes of the stream after their codes.
+  row_above above;
+  // Rows with four rows below them have at least eight bytes of the stream after their codes.
   int r = top;
-  for (const int roomy_end = std::min(bottom + 1, h - 8); r < roomy_end; ++r, pix += w, out += stride) {
+  for (const int roomy_end = std::min(bottom + 1, h - 4); r < roomy_end; ++r, pix += w, out += stride) {
     const uint8_t* const codes = code + 1;
     const int count = *code;
     code = codes + count;
-    put_row<CutLeft, CutRight, false>(run, out, pix, w, codes, count, 0, stream, first, last);
+    put_row<CutLeft, CutRight, false>(run, above, out, pix, w, codes, count, 0, stream, first, last);
   }
   for (; r <= bottom; ++r, pix += w, out += stride) {
     const uint8_t* const codes = code + 1;
     const int count = *code;
     code = codes + count;
-    put_row<CutLeft, CutRight, true>(run, out, pix, w, codes, count, h - 1 - r, stream, first, last);
+    put_row<CutLeft, CutRight, true>(run, above, out, pix, w, codes, count, h - 1 - r, stream, first, last);
   }
   caller_run = run;
 }
@@ -349,9 +373,9 @@ static sprite_record* checked_sprite(sprite_system* s, int32_t snum, buffer_rec*
   if (!validators_can_be_skipped() || !buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites ||
       !frame_is_sound(s, s->sprites[snum]->frame)) {
     zeq_check_buffer(buff);
-    zeq_check_sprite_system(s);
-    zeq_check_sprite(s, snum);
-    zeq_check_frame(s, s->sprites[snum]->frame);
+    __zeq_check_sprite_system_inline(s);
+    __zeq_check_sprite_inline(s, snum);
+    __zeq_check_frame_inline(s, s->sprites[snum]->frame);
   }
   return s->sprites[snum];
 }
@@ -365,8 +389,8 @@ static uint8_t* checked_store(sprite_record* r) {
 static const sprite_data_rec* checked_frame(sprite_system* s, int32_t frame, buffer_rec* buff) {
   if (!validators_can_be_skipped() || !buffer_is_sound(buff) || !s || !frame_is_sound(s, frame)) {
     zeq_check_buffer(buff);
-    zeq_check_sprite_system(s);
-    zeq_check_frame(s, frame);
+    __zeq_check_sprite_system_inline(s);
+    __zeq_check_frame_inline(s, frame);
   }
   return s->sprite_data[frame];
 }
@@ -376,7 +400,7 @@ static const sprite_data_rec* checked_frame(sprite_system* s, int32_t frame, buf
 void buff_save_all_sprites(sprite_system* s, buffer_rec* buff) {
   ZEQ_TRACE("buff_save_all_sprites");
   zeq_check_buffer(buff);
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   for (int32_t i = 0; i < s->no_sprites; ++i)
     if (s->active_sprites[i] == 1) buff_save_sprite(s, i, buff);
 }
@@ -384,7 +408,7 @@ void buff_save_all_sprites(sprite_system* s, buffer_rec* buff) {
 void buff_draw_all_sprites(sprite_system* s, buffer_rec* buff) {
   ZEQ_TRACE("buff_draw_all_sprites");
   zeq_check_buffer(buff);
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   for (int32_t i = 0; i < s->no_sprites; ++i)
     if (s->active_sprites[i] == 1) buff_draw_sprite(s, i, buff);
 }
@@ -392,7 +416,7 @@ void buff_draw_all_sprites(sprite_system* s, buffer_rec* buff) {
 void buff_rest_all_sprites(sprite_system* s, buffer_rec* buff) {
   ZEQ_TRACE("buff_rest_all_sprites");
   zeq_check_buffer(buff);
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   for (int32_t i = 0; i < s->no_sprites; ++i)
     if (s->active_sprites[i] == 1) buff_rest_sprite(s, i, buff);
 }

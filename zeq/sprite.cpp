@@ -116,7 +116,7 @@ sprite_system* sprite_free(sprite_system* s) {
 
 void sprite_optimise_mem(sprite_system* s) {
   ZEQ_TRACE("sprite_optimise_mem");
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   if (!s) return;
   __zeq_diagf("Biggest rle = %d", s->biggest_rle);
   __zeq_diagf("Optimise memory saving = %lld",
@@ -140,7 +140,7 @@ void sprite_kill_buffers(sprite_system* s) {
     zeq_exit(__zeq_err_nullparm);
     return;
   }
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   for (int32_t i = 0; i < s->no_sprites; ++i) {
     std::free(s->sprites[i]->buffer);
     s->sprites[i]->buffer = nullptr;
@@ -151,8 +151,8 @@ void sprite_kill_buffers(sprite_system* s) {
 
 void sprite_turn_on(sprite_system* s, int32_t snum) {
   ZEQ_TRACE("sprite_turn_on");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
   if (s->active_sprites[snum] != 0) return;
   s->active_sprites[snum] = 1;
   s->no_active++;
@@ -160,8 +160,8 @@ void sprite_turn_on(sprite_system* s, int32_t snum) {
 
 void sprite_turn_off(sprite_system* s, int32_t snum) {
   ZEQ_TRACE("sprite_turn_off");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
   if (s->active_sprites[snum] != 1) return;
   sprite_set_mode(s, snum, 0);
   sprite_set_move_info(s, snum, 0, 0, 0);
@@ -174,24 +174,24 @@ void sprite_turn_off(sprite_system* s, int32_t snum) {
 
 void sprite_set_xy(sprite_system* s, int32_t snum, int32_t x, int32_t y) {
   ZEQ_TRACE("sprite_set_xy");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
   s->sprites[snum]->x = x;
   s->sprites[snum]->y = y;
 }
 
 void sprite_set_an_frame(sprite_system* s, int32_t snum, int32_t frame) {
   ZEQ_TRACE("sprite_set_an_frame");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
-  zeq_check_frame(s, frame);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
+  __zeq_check_frame_inline(s, frame);
   s->sprites[snum]->frame = frame;
 }
 
 void sprite_set_mode(sprite_system* s, int32_t snum, int32_t mode) {
   ZEQ_TRACE("sprite_set_mode");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
   if (mode != 0 && mode != 1) {
     zeq_exit("Invalid sprite mode");
     return;
@@ -201,8 +201,8 @@ void sprite_set_mode(sprite_system* s, int32_t snum, int32_t mode) {
 
 void sprite_set_move_info(sprite_system* s, int32_t snum, int32_t speed, int32_t xinc, int32_t yinc) {
   ZEQ_TRACE("sprite_set_move_info");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
   sprite_record* r = s->sprites[snum];
   r->speed = static_cast<uint8_t>(speed);
   r->xinc = static_cast<int8_t>(xinc);
@@ -215,10 +215,10 @@ void sprite_set_anim_info(sprite_system* s, int32_t snum, int32_t anspeed, int32
   // The sprite check alone would read through an absent system; refuse one the way the other
   // setters do, without changing what a valid call runs.
   if (!s) {
-    zeq_check_sprite_system(s);
+    __zeq_check_sprite_system_inline(s);
     return;
   }
-  zeq_check_sprite(s, snum);
+  __zeq_check_sprite_inline(s, snum);
   const auto rate = static_cast<uint8_t>(anspeed);
   const auto length = static_cast<uint8_t>(noframes);
   if (rate != 0 && length == 0) {
@@ -244,8 +244,8 @@ void sprite_set_anim_info(sprite_system* s, int32_t snum, int32_t anspeed, int32
 
 void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
   ZEQ_TRACE("sprite_update_anim_and_move");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, snum);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
   if (s->active_sprites[snum] == 0) return;
   sprite_record* r = s->sprites[snum];
   if (r->mode == 0) {
@@ -288,14 +288,14 @@ void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
 
 void sprite_update_all_anim_and_move(sprite_system* s) {
   ZEQ_TRACE("sprite_update_all_anim_and_move");
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   for (int32_t i = 0; i < s->no_sprites; ++i)
     if (s->active_sprites[i]) sprite_update_anim_and_move(s, i);
 }
 
 void sprite_do_all_anim_and_move_n_times(sprite_system* s, int32_t n) {
   ZEQ_TRACE("sprite_do_all_anim_and_move_n_times");
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   for (int32_t i = 0; i < s->no_sprites; ++i) {
     if (!s->active_sprites[i]) continue;
     for (int32_t k = 0; k < n; ++k) sprite_update_anim_and_move(s, i);
@@ -306,7 +306,7 @@ void sprite_do_all_anim_and_move_n_times(sprite_system* s, int32_t n) {
 
 int32_t sprite_find_first_free(sprite_system* s) {
   ZEQ_TRACE("sprite_find_first_free");
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   if (s->no_active >= s->no_sprites) {
     zeq_exit("No Free Sprites.");
     return -1;
@@ -318,7 +318,7 @@ int32_t sprite_find_first_free(sprite_system* s) {
 
 int32_t sprite_find_first_frame(sprite_system* s) {
   ZEQ_TRACE("sprite_find_first_frame");
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   if (s->number_loaded >= s->no_frames) {
     zeq_exit("No Free Sprite Frames.");
     return -1;
@@ -331,7 +331,7 @@ int32_t sprite_find_first_frame(sprite_system* s) {
 void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int32_t x1, int32_t y1, int32_t x2,
                             int32_t y2) {
   ZEQ_TRACE("sprite_build_from_buff");
-  zeq_check_sprite_system(s);
+  __zeq_check_sprite_system_inline(s);
   zeq_check_buffer(bf);
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
@@ -340,7 +340,7 @@ void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int
   // A number that is neither a defined frame nor the next free one would leave a gap in the
   // table, or lie outside it: refuse it before anything is stored.
   if (frame < 0 || frame > s->number_loaded || frame >= s->no_frames) {
-    zeq_check_frame(s, frame);
+    __zeq_check_frame_inline(s, frame);
     return;
   }
   if (s->sprite_data[frame]) {
@@ -371,13 +371,13 @@ void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int
   }
   generate_rle(s, f);
   sprite_optimise_mem(s);
-  zeq_check_frame(s, frame);
+  __zeq_check_frame_inline(s, frame);
 }
 
 void sprite_add_rect(sprite_system* s, int32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   ZEQ_TRACE("sprite_add_rect");
-  zeq_check_sprite_system(s);
-  zeq_check_frame(s, frame);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_frame_inline(s, frame);
   sprite_data_rec* f = s->sprite_data[frame];
   // The count is 8 bits wide: a 256th rectangle would wrap it and lose the others.
   if (f->no_rects == 255) {
@@ -411,9 +411,9 @@ int32_t __zeq_intersect(int32_t x1, int32_t y1, const uint8_t* r1, int32_t x2, i
 
 int32_t sprite_do_intersect(sprite_system* s, int32_t s1, int32_t s2) {
   ZEQ_TRACE("sprite_do_intersect");
-  zeq_check_sprite_system(s);
-  zeq_check_sprite(s, s1);
-  zeq_check_sprite(s, s2);
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, s1);
+  __zeq_check_sprite_inline(s, s2);
   if (!s->active_sprites[s1] || !s->active_sprites[s2]) return 0;
   const sprite_record* a = s->sprites[s1];
   const sprite_record* b = s->sprites[s2];
@@ -422,10 +422,10 @@ int32_t sprite_do_intersect(sprite_system* s, int32_t s1, int32_t s2) {
 
 int32_t sprites_do_intersect(sprite_system* sys1, int32_t s1, sprite_system* sys2, int32_t s2) {
   ZEQ_TRACE("sprites_do_intersect");
-  zeq_check_sprite_system(sys1);
-  zeq_check_sprite_system(sys2);
-  zeq_check_sprite(sys1, s1);
-  zeq_check_sprite(sys2, s2);
+  __zeq_check_sprite_system_inline(sys1);
+  __zeq_check_sprite_system_inline(sys2);
+  __zeq_check_sprite_inline(sys1, s1);
+  __zeq_check_sprite_inline(sys2, s2);
   if (!sys1->active_sprites[s1] || !sys2->active_sprites[s2]) return 0;
   const sprite_record* a = sys1->sprites[s1];
   const sprite_record* b = sys2->sprites[s2];
