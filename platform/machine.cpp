@@ -5,9 +5,10 @@
 // Pump points. Every call of the machine interface ends at one. The hot path is an
 // increment and a compare; the slow path runs when something may be deliverable
 // (input arrived, interrupts enabled, an end-of-interrupt, a new vector) or when the
-// clock is due, every thousand pump points, every millisecond of video bus time and
-// at every idle wait: it serves the BIOS timer interrupt (the tick count), the host's
-// poll() about once a millisecond of host time, and at period speed the pacing.
+// clock is due, every thousand pump points, at every idle wait and at period speed
+// every millisecond of video bus time: it serves the BIOS timer interrupt (the tick
+// count), the host's poll() about once a millisecond of host time, and at period
+// speed the pacing. A long copy serves the tick count itself.
 //
 // The clock. The machine's time is its own, as an emulator's is: a port access costs
 // a microsecond (an ISA bus cycle), a 64000-byte copy to video memory one 70 Hz frame,
@@ -23,9 +24,9 @@
 //
 // Interrupts. With interrupts enabled and no handler running, the slow path gives
 // the keyboard handler on vector 9 (the program's, or else the BIOS's) one byte per
-// call while IRQ 1 is not in service (the handler's end-of-interrupt frees it), and the mouse driver's event handler
-// its pending events. Handlers run with interrupts disabled and are never
-// re-entered.
+// call while IRQ 1 is not in service (the handler's end-of-interrupt frees it), and
+// the mouse driver's event handler its pending events. Handlers run with interrupts
+// disabled and are never re-entered.
 //
 // Wake marks. The host's wake() is called exactly when a counter (pictures, idles,
 // port accesses) reaches the non-zero mark in Host::wake_at: a deterministic point,
@@ -53,6 +54,7 @@ constexpr uint64_t kVideoCheckBytes = kScreenBytes / 14;  // about 1 ms of video
 constexpr uint64_t kTimerPollIdleNs = 1000000;           // an idle wait on a timer count
 constexpr int64_t kMaxAheadNs = 200000;                  // wait once the machine leads by this
 constexpr int64_t kMaxBehindNs = 50000000;               // a slow host's lag given up beyond this
+constexpr int64_t kMaxLeadOnInputNs = 54925000;          // input ends a wait within a timer tick's lead
 
 const Counters kNoMarks{};
 
@@ -102,9 +104,11 @@ void pace(uint64_t now) {
   if (ahead <= kMaxAheadNs) return;
   // In slices of the poll interval, so that a window keeps refreshing and reading
   // input while a full-screen copy's bus time or an idle wait is paid for. Input
-  // ends the wait: the machine takes it at once and pays the rest later.
+  // ends the wait once the lead is no more than an idle wait's: the machine takes it
+  // at once and pays the rest later, and input that never stops (a mouse in motion)
+  // cannot let it run away from the host's clock.
   const uint64_t input = timing.host_input;
-  while (ahead > 0 && timing.host_input == input) {
+  while (ahead > 0 && !(timing.host_input != input && ahead <= kMaxLeadOnInputNs)) {
     host_wait(std::min(static_cast<uint64_t>(ahead), kPollIntervalNs));
     now = host_nanoseconds();
     poll_host_if_due(now);
@@ -122,8 +126,7 @@ void time_check() {
 // An interrupt would be taken at the next pump point: a halted processor wakes at once.
 bool interrupt_deliverable() {
   if (!interrupt_flag || in_interrupt) return false;
-  if (keyboard_byte_waiting() && pic_can_deliver(1) && protected_mode_handler(9) != nullptr) return true;
-  return mouse_event_waiting();
+  return (keyboard_byte_waiting() && pic_can_deliver(1)) || mouse_event_waiting();
 }
 
 // How long an idle wait lasts, from the machine's time `now`.
