@@ -121,6 +121,9 @@ TEST(PictureConverter, DamagedFilesGiveAMessageNeverACrash) {
   Bytes other_version = good;
   other_version[11] = '1';
   EXPECT_EQ(qlx::decode_picture(other_version, p), "a GRAVENIX picture of a version other than 6.0");
+  // Another version that ends before its third byte is that, not a file cut short.
+  EXPECT_EQ(qlx::decode_picture({'G', 'R', 'A', 'V', 'E', 'N', 'I', 'X', 'V', 1, 0xFD}, p),
+            "a GRAVENIX picture of a version other than 6.0");
   for (int trial = 0; trial < 50; ++trial) {
     Bytes file = random_bytes(rng, rng() % 2000);
     if (trial % 2) std::copy(good.begin(), good.begin() + std::min<size_t>(12, file.size()), file.begin());

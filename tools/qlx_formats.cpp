@@ -164,7 +164,9 @@ std::string decode_picture(const Bytes& file, Picture& picture) {
   if (cut_in_name) return "the file is cut short: it ends inside the header";
   if (file.size() < 9 || std::memcmp(file.data(), kMagic, 9) != 0)
     return "not a GRAVENIX picture (the file does not start with \"GRAVENIXV\")";
-  if (std::memcmp(file.data() + 9, kMagic + 9, 3) != 0) return "a GRAVENIX picture of a version other than 6.0";
+  // Shorter than 12 bytes here, the version's first bytes already differ.
+  if (file.size() < 12 || std::memcmp(file.data() + 9, kMagic + 9, 3) != 0)
+    return "a GRAVENIX picture of a version other than 6.0";
   if (file.size() < kPixelsAt) return "the file is cut short: it ends inside the header or the palette";
   int w1, h1;
   get_pair(file.data() + 12, w1, h1);
