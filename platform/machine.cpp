@@ -5,9 +5,10 @@
 // Pump points. Every call of the machine interface ends at one. The hot path is an
 // increment and a compare; the slow path runs when something may be deliverable
 // (input arrived, interrupts enabled, an end-of-interrupt, a new vector) or when the
-// clock is due, every thousand pump points, every millisecond of video bus time and
-// at every idle wait: it serves the BIOS timer interrupt (the tick count), the host's
-// poll() about once a millisecond of host time, and at period speed the pacing.
+// clock is due, every thousand pump points, at every idle wait and at period speed
+// every millisecond of video bus time: it serves the BIOS timer interrupt (the tick
+// count), the host's poll() about once a millisecond of host time, and at period
+// speed the pacing. A long copy serves the tick count itself.
 //
 // The clock. The machine's time is its own, as an emulator's is: a port access costs
 // a microsecond (an ISA bus cycle), a 64000-byte copy to video memory one 70 Hz frame,
@@ -122,8 +123,7 @@ void time_check() {
 // An interrupt would be taken at the next pump point: a halted processor wakes at once.
 bool interrupt_deliverable() {
   if (!interrupt_flag || in_interrupt) return false;
-  if (keyboard_byte_waiting() && pic_can_deliver(1) && protected_mode_handler(9) != nullptr) return true;
-  return mouse_event_waiting();
+  return (keyboard_byte_waiting() && pic_can_deliver(1)) || mouse_event_waiting();
 }
 
 // How long an idle wait lasts, from the machine's time `now`.
