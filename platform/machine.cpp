@@ -54,6 +54,7 @@ constexpr uint64_t kVideoCheckBytes = kScreenBytes / 14;  // about 1 ms of video
 constexpr uint64_t kTimerPollIdleNs = 1000000;           // an idle wait on a timer count
 constexpr int64_t kMaxAheadNs = 200000;                  // wait once the machine leads by this
 constexpr int64_t kMaxBehindNs = 50000000;               // a slow host's lag given up beyond this
+constexpr int64_t kMaxLeadOnInputNs = 54925000;          // input ends a wait within a timer tick's lead
 
 const Counters kNoMarks{};
 
@@ -103,9 +104,11 @@ void pace(uint64_t now) {
   if (ahead <= kMaxAheadNs) return;
   // In slices of the poll interval, so that a window keeps refreshing and reading
   // input while a full-screen copy's bus time or an idle wait is paid for. Input
-  // ends the wait: the machine takes it at once and pays the rest later.
+  // ends the wait once the lead is no more than an idle wait's: the machine takes it
+  // at once and pays the rest later, and input that never stops (a mouse in motion)
+  // cannot let it run away from the host's clock.
   const uint64_t input = timing.host_input;
-  while (ahead > 0 && timing.host_input == input) {
+  while (ahead > 0 && !(timing.host_input != input && ahead <= kMaxLeadOnInputNs)) {
     host_wait(std::min(static_cast<uint64_t>(ahead), kPollIntervalNs));
     now = host_nanoseconds();
     poll_host_if_due(now);

@@ -31,8 +31,8 @@
 //
 // Screenshots are 320 x 200 PNGs of what the screen shows through the DAC, the same
 // bytes the headless host writes, named pds-0001.png, pds-0002.png, ... in the
-// VPC_SCREENSHOTS folder: the next number whose file does not exist yet, created
-// exclusively, so an earlier screenshot is never overwritten.
+// VPC_SCREENSHOTS folder (made when missing): the next number whose file does not
+// exist yet, created exclusively, so an earlier screenshot is never overwritten.
 //
 // Closing the window ends the process with status 0; losing the display ends it at
 // once with status 1, without touching the dead connection again.
@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -596,6 +597,8 @@ class WindowHost : public Host {
   // Returns the file's name in its folder, or "" when none could be written.
   std::string take_screenshot() {
     std::string folder = screenshots_.empty() ? "." : screenshots_;
+    std::error_code ignored;  // a folder that cannot be made is reported below, by the file
+    std::filesystem::create_directories(folder, ignored);
     std::string name, path;
     for (;;) {
       char number[32];

@@ -92,6 +92,26 @@ TEST(PlatformSpeed, PeriodSpeedWaitsThroughTheHost) {
   EXPECT_GT(count.waits, after_idles);
 }
 
+// A host whose every wait brings mouse movement, as a window does while the mouse moves.
+class MovingMouseHost : public pc::Host {
+ public:
+  void wait(uint64_t ns) override {
+    pc::host_mouse_motion(1, 0);
+    Host::wait(ns);
+  }
+};
+
+// Input ends a wait early, but the machine's lead over the host stays within a timer
+// tick however much input comes.
+TEST(PlatformSpeed, PeriodInputCannotLetTheMachineRunAway) {
+  auto start = std::chrono::steady_clock::now();
+  test_support::boot_silent_machine(std::make_unique<MovingMouseHost>(), pc::Speed::period);
+  for (int i = 0; i < 30; ++i) present();
+  pc::inportb(0x80);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, machine_milliseconds() - 54.925 - 1);
+}
+
 TEST(PlatformSpeed, UnthrottledMachineNeverWaits) {
   WaitCount count;
   boot_with(pc::Speed::unthrottled, count);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -122,15 +123,28 @@ bool all_black(const std::vector<uint8_t>& pixels) {
 class WindowOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xauth", "xdotool", "import", "xwininfo"})
       if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
     dir_ = fs::temp_directory_path() / ("window_xvfb_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     start_xvfb();
   }
 
-  // Xvfb picks a free display itself and writes its number to the pipe.
+  // Xvfb picks a free display itself and writes its number to the pipe. It admits
+  // only the clients that show its cookie: on a machine where other test runs have
+  // displays of their own, their keys never reach this one.
   void start_xvfb() {
+    fs::path auth = dir_ / "Xauthority";
+    fs::remove(auth);
+    std::random_device random;
+    char cookie[33];
+    for (int i = 0; i < 32; i += 8) std::snprintf(cookie + i, 9, "%08x", random());
+    auto add_cookie = [&](const std::string& display) {
+      std::string command = "xauth -q -f " + auth.string() + " add " + display + " . " + cookie + " 2>/dev/null";
+      return std::system(command.c_str()) == 0;
+    };
+    ASSERT_TRUE(add_cookie(":0")) << "xauth failed";  // the server reads every entry of the file
+    setenv("XAUTHORITY", auth.c_str(), 1);  // for every client this test starts, and its own
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     xvfb_ = fork();
@@ -139,8 +153,8 @@ class WindowOnXvfb : public ::testing::Test {
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", auth.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -150,6 +164,7 @@ class WindowOnXvfb : public ::testing::Test {
     ASSERT_GT(got, 0) << "Xvfb did not start";
     display_ = ":" + std::string(number, static_cast<size_t>(got));
     while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
+    ASSERT_TRUE(add_cookie(display_)) << "xauth failed";
   }
 
   // Fullscreen is the window manager's to grant: the tests of it run one (openbox).
@@ -330,13 +345,22 @@ class WindowOnXvfb : public ::testing::Test {
   // moment (a fade has ended), and gives it back (empty if nothing came).
   std::vector<uint8_t> settled_change_from(const std::vector<uint8_t>& before) {
     std::vector<uint8_t> last;
+    int empty = 0, black = 0, unchanged = 0, moving = 0;
     for (int attempt = 0; attempt < 150; ++attempt) {
       Geometry g = geometry();
       std::vector<uint8_t> now = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
       if (!now.empty() && !all_black(now) && now != before && now == last) return now;
+      ++(now.empty() ? empty : all_black(now) ? black : now == before ? unchanged : moving);
       last = now;
       std::this_thread::sleep_for(150ms);
     }
+    int status = 0;
+    bool ended = program_ > 0 && waitpid(program_, &status, WNOHANG) == program_;
+    if (ended) program_ = -1;
+    ADD_FAILURE() << "the window did not settle on a new picture: " << empty << " screenshots failed, " << black
+                  << " black, " << unchanged << " as before, " << moving << " changing; the program "
+                  << (ended ? "ended with status " + std::to_string(status) : std::string("runs"))
+                  << "; it said: " << error_text();
     return {};
   }
 
@@ -534,9 +558,10 @@ TEST_F(WindowOnXvfb, AltEnterAndTheScreenshotKeysSendNothingOfTheirCombination) 
 
 TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) {
   start_window_manager();
-  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + dir_.string()});
+  fs::path shots = dir_ / "made" / "here";  // the window makes the folder
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()});
   keys("ctrl+alt+s");
-  std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
+  std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
   ASSERT_FALSE(screen.empty()) << error_text();
   ASSERT_TRUE(shows_scaled(screen, 0, 0, 2));
   Geometry windowed = geometry();
@@ -741,6 +766,9 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   ASSERT_FALSE(options.empty()) << "the highlight did not move";
   keys("ctrl+alt+s");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0001.png").empty()) << error_text();
+  // The mouse too, though the game does not use it.
+  x_command("xdotool mousemove --window " + window_ + " 100 100 mousemove --window " + window_ +
+            " 300 200 click 1");
   keys("Up Return");  // NEW GAME
   std::vector<uint8_t> play = settled_change_from(options);
   ASSERT_FALSE(play.empty()) << "play did not begin";
@@ -766,6 +794,8 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
 
   std::string script = file_text(recording.string());
   EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
+  EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
+  EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
   test_support::RunDir replay_dir("window-replay");
   test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
   EXPECT_EQ(replay.exit_code(), WEXITSTATUS(status)) << script;
