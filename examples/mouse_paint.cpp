@@ -51,6 +51,15 @@ void show(buffer_rec* b, int x1, int y1, int x2, int y2) {
   mouse_show_pointer();
 }
 
+
+// Takes the codes waiting in the key queue, without waiting for one: true when
+// Escape was among them.
+bool escape_pressed() {
+  bool escape = false;
+  while (kb_ext_key_hit()) escape |= kb_get_next_code() == kEscape;
+  return escape;
+}
+
 }  // namespace
 
 int main() {
@@ -69,7 +78,7 @@ int main() {
   const bool have_mouse = mouse_present();  // shows the pointer at the centre
 
   int last_x = 0, last_y = 0, last_buttons = 0;
-  while (kb_get_next_code() != kEscape) {
+  while (!escape_pressed()) {
     int x = 0, y = 0, buttons = 0;
     if (have_mouse) mouse_get_status(&x, &y, &buttons);
     const bool pressed = (buttons & kLeftButton) && !(last_buttons & kLeftButton);
