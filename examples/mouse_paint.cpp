@@ -18,7 +18,7 @@ constexpr int kLeftButton = 1, kRightButton = 2;
 constexpr int kSwatchTop = 184, kSwatchWidth = 20;
 constexpr int kCanvasColour = 19;  // a dark grey of the default palette
 constexpr int kFrameColour = 7;
-// The swatches' colours: the default palette's bright hues, then white, greys, black.
+// The swatches' colours: the default palette's bright hues, then white, grey and black.
 constexpr int kSwatches[16] = {40, 41, 42, 44, 46, 48, 50, 52, 54, 32, 34, 36, 38, 15, 7, 0};
 
 // A picture for the pointer to pass over: nested frames in the default palette's
@@ -50,7 +50,6 @@ void show(buffer_rec* b, int x1, int y1, int x2, int y2) {
   screen_blit_buff_to(x1, y1, b, x1, y1, x2, y2);
   mouse_show_pointer();
 }
-
 
 // Takes the codes waiting in the key queue, without waiting for one: true when
 // Escape was among them.

@@ -75,7 +75,6 @@ void outline_rectangles(buffer_rec* b, const sprite_system* s, int colour) {
   }
 }
 
-
 // Takes the codes waiting in the key queue, without waiting for one: true when
 // Escape was among them.
 bool escape_pressed() {

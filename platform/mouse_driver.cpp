@@ -192,8 +192,19 @@ constexpr uint8_t kPointerColour = 0x0F;
 
 }  // namespace
 
+namespace {
+bool pointer_drawn() {
+  return driver_installed && mouse.shown == 0 && current_video_mode() == 0x13 && !linear_mode_on();
+}
+}  // namespace
+
+uint64_t mouse_pointer_signature() {
+  if (!pointer_drawn()) return 0;
+  return (uint64_t{static_cast<uint16_t>(mouse.x / 2)} << 16 | static_cast<uint16_t>(mouse.y)) + 1;
+}
+
 void mouse_compose_pointer(uint8_t screen[kScreenBytes]) {
-  if (!driver_installed || mouse.shown != 0 || current_video_mode() != 0x13 || linear_mode_on()) return;
+  if (!pointer_drawn()) return;
   const int left = mouse.x / 2 - kArrowHotX;  // 640 virtual columns on a 320-pixel screen
   const int top = mouse.y - kArrowHotY;
   for (int row = 0; row < 16; ++row) {

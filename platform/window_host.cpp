@@ -353,7 +353,8 @@ class WindowHost : public Host {
 
   bool screen_changed() {
     const uint8_t* screen = visible_screen();
-    bool changed = std::memcmp(screen, shown_screen_.data(), kScreenBytes) != 0;
+    bool changed = host_pointer_signature() != shown_pointer_ ||
+                   std::memcmp(screen, shown_screen_.data(), kScreenBytes) != 0;
     for (int i = 0; i < 256 && !changed; ++i) {
       uint8_t rgb6[3];
       dac_entry(i, rgb6);
@@ -363,6 +364,7 @@ class WindowHost : public Host {
   }
 
   void remember_shown() {
+    shown_pointer_ = host_pointer_signature();
     std::memcpy(shown_screen_.data(), visible_screen(), kScreenBytes);
     for (int i = 0; i < 256; ++i) dac_entry(i, &shown_dac_[i * 3]);
   }
@@ -641,6 +643,7 @@ class WindowHost : public Host {
   std::string screenshots_;
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> shown_screen_, shown_dac_;  // what the window shows now
+  uint64_t shown_pointer_ = 0;                      // and the mouse driver's pointer on it
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
