@@ -259,7 +259,7 @@ static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_
   word &= mask;
   if (word != last.word) {  // a row unlike the one above it: its run is found again
     last.word = word;
-    uint64_t opaque = opaque_bytes(word, mask);
+    uint64_t opaque = opaque_bytes(word, ~0ull);  // the word holds this row's codes alone now
     if (opaque == 0) {  // no opaque code, or no code at all
       last.n = 0;
       return;
@@ -268,7 +268,7 @@ static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_
       last.start = 0;
       last.n = w;
     } else {
-      const uint64_t lengths = code_lengths(word, mask);
+      const uint64_t lengths = code_lengths(word, ~0ull);
       const uint64_t lowest = opaque & (0 - opaque);
       const uint64_t above = opaque + lowest;
       last.start = byte_sum(lengths & (lowest - 1));
