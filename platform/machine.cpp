@@ -461,6 +461,11 @@ uint64_t host_pointer_signature() {
   return mouse_pointer_signature();
 }
 
+bool host_mouse_in_use() {
+  ensure_booted();
+  return mouse_driver_used();
+}
+
 // ---- Inspection ------------------------------------------------------------------------
 
 const uint8_t* visible_screen() {

@@ -47,6 +47,7 @@ struct MouseState {
 };
 MouseState mouse;
 bool driver_installed = true;
+bool driver_used = false;  // a program has reset the driver since boot
 
 void clamp() {
   mouse.x = std::clamp(mouse.x, mouse.min_x, mouse.max_x);
@@ -80,13 +81,17 @@ void set_range(int& low, int& high, uint16_t a, uint16_t b) {
 void mouse_driver_boot(const MachineProfile& profile) {
   reset();
   driver_installed = profile.mouse_driver;
+  driver_used = false;
 }
+
+bool mouse_driver_used() { return driver_used; }
 
 void mouse_driver(RealModeRegs& r) {
   if (!driver_installed) return;
   switch (r.ax) {
     case 0x00:
       reset();
+      driver_used = true;
       r.ax = 0xFFFF;
       r.bx = 3;
       break;

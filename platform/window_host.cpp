@@ -252,6 +252,11 @@ class WindowHost : public Host {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     if (!held_.empty()) input_held();
+    // A program that uses the mouse shows its own pointer: the host's would be a second.
+    if (!host_cursor_hidden_ && host_mouse_in_use()) {
+      SDL_ShowCursor(SDL_DISABLE);
+      host_cursor_hidden_ = true;
+    }
     Uint64 now = SDL_GetPerformanceCounter();
     if (now >= next_look_) {
       // Keep to the refresh grid; after a long stall start again from now.
@@ -644,6 +649,7 @@ class WindowHost : public Host {
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> shown_screen_, shown_dac_;  // what the window shows now
   uint64_t shown_pointer_ = 0;                      // and the mouse driver's pointer on it
+  bool host_cursor_hidden_ = false;                 // over the window, once the program uses the mouse
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

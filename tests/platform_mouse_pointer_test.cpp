@@ -89,7 +89,9 @@ TEST_F(MousePointer, InMode13hTheDriversArrowIsShownButNotInVideoMemory) {
   boot("novbe");
   ASSERT_EQ(__zeq_is_13h, 1);
   present_picture();
+  EXPECT_FALSE(pc::host_mouse_in_use());
   ASSERT_EQ(mouse_present(), 1);  // shows the pointer, at the screen's centre
+  EXPECT_TRUE(pc::host_mouse_in_use());  // a window hides the host's pointer now
   EXPECT_EQ(shown(), through_dac(with_arrow_at(plain(), 160, 100)));
   EXPECT_EQ(video_memory(), plain());
 
@@ -148,6 +150,7 @@ TEST(NoMouseDriver, ResetIsNotAnsweredAndEveryLibraryMouseOperationDoesNothing) 
   const size_t calls_before = pc::bios_calls().size();
   EXPECT_EQ(mouse_present(), 0);
   EXPECT_EQ(__zeq_mouse_initted, 0);
+  EXPECT_FALSE(pc::host_mouse_in_use());
   mouse_show_pointer();
   int x = -7, y = -7, buttons = -7;
   pc::host_mouse_motion(50, 50);

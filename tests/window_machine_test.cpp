@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,21 +132,26 @@ TEST_F(WindowMachine, CapsLockOnTheHostKeyboardAtBootGivesTheLibraryCapsStateOne
 }
 
 TEST_F(WindowMachine, InMode13hTheDriversPointerShowsMovesAndHidesInTheWindow) {
-  // The child names each stage on a line, then holds it for a while; the display is
-  // taken in the middle of each stage.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  // The child names each stage on a line and holds it, the window refreshing, until
+  // the test has seen what it expects of the display (or given up) and says "next".
+  int to_test[2], to_child[2];
+  ASSERT_EQ(pipe(to_test), 0);
+  ASSERT_EQ(pipe(to_child), 0);
+  const std::vector<unsigned long> empty = whole_display();  // before the window opens
   const std::string display = display_;
   const pid_t child = fork();
   if (child == 0) {
-    close(fds[0]);
-    alarm(30);
+    close(to_test[0]);
+    close(to_child[1]);
+    fcntl(to_child[0], F_SETFL, O_NONBLOCK);
+    alarm(60);
     boot_window(display, "novbe");
     if (screen_set_video_mode() != 1 || pc::video_mode() != 0x13) _exit(3);
     screen_fill(0x20);
     auto stage = [&](const char* name) {
-      dprintf(fds[1], "%s\n", name);
-      run_for(600ms);
+      dprintf(to_test[1], "%s\n", name);
+      char next;
+      while (read(to_child[0], &next, 1) != 1) run_for(5ms);
     };
     const uint8_t* video = pc::visible_screen();
     stage("plain");
@@ -159,25 +165,51 @@ TEST_F(WindowMachine, InMode13hTheDriversPointerShowsMovesAndHidesInTheWindow) {
     stage("hidden");
     _exit(0);
   }
-  close(fds[1]);
-  FILE* lines = fdopen(fds[0], "r");
+  close(to_test[1]);
+  close(to_child[0]);
+  FILE* lines = fdopen(to_test[0], "r");
+  // Waits (5 s at most) until the display meets `wanted`, and gives back what it showed.
+  auto display_when = [this](const std::function<bool(const std::vector<unsigned long>&)>& wanted) {
+    std::vector<unsigned long> shot = whole_display();
+    for (int tries = 0; tries < 100 && !wanted(shot); ++tries) {
+      std::this_thread::sleep_for(50ms);
+      shot = whole_display();
+    }
+    return shot;
+  };
   std::vector<std::string> stages;
-  std::vector<std::vector<unsigned long>> shots;
+  std::vector<unsigned long> plain, shown, moved, hidden;
   char line[64];
   while (std::fgets(line, sizeof line, lines)) {
     stages.emplace_back(line);
-    std::this_thread::sleep_for(250ms);
-    shots.push_back(whole_display());
+    if (stages.back() == "plain\n") {
+      // The window with the blue screen, once it has stopped changing.
+      plain = display_when([&](const auto& d) { return d != empty; });
+      for (std::vector<unsigned long> last; last != plain;) {
+        last = plain;
+        std::this_thread::sleep_for(100ms);
+        plain = whole_display();
+      }
+    } else if (stages.back() == "shown\n") {
+      shown = display_when([&](const auto& d) { return d != plain; });
+      EXPECT_NE(shown, plain) << "no pointer shown";
+    } else if (stages.back() == "moved\n") {
+      moved = display_when([&](const auto& d) { return d != shown && d != plain; });
+      EXPECT_NE(moved, shown) << "the pointer did not move";
+      EXPECT_NE(moved, plain);
+    } else if (stages.back() == "hidden\n") {
+      hidden = display_when([&](const auto& d) { return d == plain; });
+      EXPECT_EQ(hidden, plain) << "the pointer was not hidden";
+    }
+    const char next = 'n';
+    if (write(to_child[1], &next, 1) != 1) break;
   }
   std::fclose(lines);
+  close(to_child[1]);
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  ASSERT_EQ(stages, (std::vector<std::string>{"plain\n", "shown\n", "moved\n", "hidden\n"}));
-  EXPECT_NE(shots[1], shots[0]) << "no pointer shown";
-  EXPECT_NE(shots[2], shots[1]) << "the pointer did not move";
-  EXPECT_NE(shots[2], shots[0]);
-  EXPECT_EQ(shots[3], shots[0]) << "the pointer was not hidden";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(stages, (std::vector<std::string>{"plain\n", "shown\n", "moved\n", "hidden\n"}));
 }
 
 }  // namespace
