@@ -2,7 +2,7 @@
 // pass of the menu loop (six entries drawn, the whole screen presented, the key
 // queue polled) and one whole play picture (update, save all, draw all, present,
 // restore all, move). The machine runs unthrottled. At the end the two ratios to
-// the bare present are printed; the play picture's goal is at most 1.3.
+// the bare present are printed; the play picture's goal is at most 1.1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         std::printf("%s / BM_present_bare = %.3f\n", name, reporter.nanoseconds[name] / bare);
       }
     }
-    std::printf("goal: BM_play_picture / BM_present_bare at most 1.300\n");
+    std::printf("goal: BM_play_picture / BM_present_bare at most 1.100\n");
   }
   benchmark::Shutdown();
   return 0;

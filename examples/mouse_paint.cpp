@@ -18,7 +18,7 @@ constexpr int kLeftButton = 1, kRightButton = 2;
 constexpr int kSwatchTop = 184, kSwatchWidth = 20;
 constexpr int kCanvasColour = 19;  // a dark grey of the default palette
 constexpr int kFrameColour = 7;
-// The swatches' colours: the default palette's bright hues, then white, greys, black.
+// The swatches' colours: the default palette's bright hues, then white, grey and black.
 constexpr int kSwatches[16] = {40, 41, 42, 44, 46, 48, 50, 52, 54, 32, 34, 36, 38, 15, 7, 0};
 
 // A picture for the pointer to pass over: nested frames in the default palette's
@@ -51,6 +51,14 @@ void show(buffer_rec* b, int x1, int y1, int x2, int y2) {
   mouse_show_pointer();
 }
 
+// Takes the codes waiting in the key queue, without waiting for one: true when
+// Escape was among them.
+bool escape_pressed() {
+  bool escape = false;
+  while (kb_ext_key_hit()) escape |= kb_get_next_code() == kEscape;
+  return escape;
+}
+
 }  // namespace
 
 int main() {
@@ -69,7 +77,7 @@ int main() {
   const bool have_mouse = mouse_present();  // shows the pointer at the centre
 
   int last_x = 0, last_y = 0, last_buttons = 0;
-  while (kb_get_next_code() != kEscape) {
+  while (!escape_pressed()) {
     int x = 0, y = 0, buttons = 0;
     if (have_mouse) mouse_get_status(&x, &y, &buttons);
     const bool pressed = (buttons & kLeftButton) && !(last_buttons & kLeftButton);

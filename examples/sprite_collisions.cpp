@@ -75,6 +75,14 @@ void outline_rectangles(buffer_rec* b, const sprite_system* s, int colour) {
   }
 }
 
+// Takes the codes waiting in the key queue, without waiting for one: true when
+// Escape was among them.
+bool escape_pressed() {
+  bool escape = false;
+  while (kb_ext_key_hit()) escape |= kb_get_next_code() == kEscape;
+  return escape;
+}
+
 }  // namespace
 
 int main() {
@@ -103,7 +111,7 @@ int main() {
   draw_backdrop(backdrop);
   buffer_rec* picture = buff_init(320, 200);
   bool met = false;
-  while (kb_get_next_code() != kEscape) {
+  while (!escape_pressed()) {
     if (!met) {
       sprite_update_all_anim_and_move(s);
       met = sprite_do_intersect(s, 0, 1);

@@ -91,6 +91,13 @@ void host_input_waiting();
 // What the monitor shows now: the visible screen memory through the DAC,
 // 320 x 200 pixels of red, green, blue (the 6-bit DAC values scaled to 8 bits).
 void host_render_screen(uint8_t rgb[320 * 200 * 3]);
+// What the monitor shows besides video memory and the DAC: the mouse driver's own
+// pointer (mode 13h). The value changes whenever the pointer moves, shows or hides.
+uint64_t host_pointer_signature();
+// True once the program has reset the mouse driver: it uses the mouse and shows a
+// pointer of its own (drawn by the driver or by the program), so a window hides the
+// host's pointer over it.
+bool host_mouse_in_use();
 
 class Host {
  public:

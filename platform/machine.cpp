@@ -456,6 +456,16 @@ void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
   }
 }
 
+uint64_t host_pointer_signature() {
+  ensure_booted();
+  return mouse_pointer_signature();
+}
+
+bool host_mouse_in_use() {
+  ensure_booted();
+  return mouse_driver_used();
+}
+
 // ---- Inspection ------------------------------------------------------------------------
 
 const uint8_t* visible_screen() {

@@ -47,6 +47,7 @@ struct MouseState {
 };
 MouseState mouse;
 bool driver_installed = true;
+bool driver_used = false;  // a program has reset the driver since boot
 
 void clamp() {
   mouse.x = std::clamp(mouse.x, mouse.min_x, mouse.max_x);
@@ -80,13 +81,17 @@ void set_range(int& low, int& high, uint16_t a, uint16_t b) {
 void mouse_driver_boot(const MachineProfile& profile) {
   reset();
   driver_installed = profile.mouse_driver;
+  driver_used = false;
 }
+
+bool mouse_driver_used() { return driver_used; }
 
 void mouse_driver(RealModeRegs& r) {
   if (!driver_installed) return;
   switch (r.ax) {
     case 0x00:
       reset();
+      driver_used = true;
       r.ax = 0xFFFF;
       r.bx = 3;
       break;
@@ -192,8 +197,19 @@ constexpr uint8_t kPointerColour = 0x0F;
 
 }  // namespace
 
+namespace {
+bool pointer_drawn() {
+  return driver_installed && mouse.shown == 0 && current_video_mode() == 0x13 && !linear_mode_on();
+}
+}  // namespace
+
+uint64_t mouse_pointer_signature() {
+  if (!pointer_drawn()) return 0;
+  return (uint64_t{static_cast<uint16_t>(mouse.x / 2)} << 16 | static_cast<uint16_t>(mouse.y)) + 1;
+}
+
 void mouse_compose_pointer(uint8_t screen[kScreenBytes]) {
-  if (!driver_installed || mouse.shown != 0 || current_video_mode() != 0x13 || linear_mode_on()) return;
+  if (!pointer_drawn()) return;
   const int left = mouse.x / 2 - kArrowHotX;  // 640 virtual columns on a 320-pixel screen
   const int top = mouse.y - kArrowHotY;
   for (int row = 0; row < 16; ++row) {

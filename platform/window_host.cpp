@@ -252,6 +252,11 @@ class WindowHost : public Host {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     if (!held_.empty()) input_held();
+    // A program that uses the mouse shows its own pointer: the host's would be a second.
+    if (!host_cursor_hidden_ && host_mouse_in_use()) {
+      SDL_ShowCursor(SDL_DISABLE);
+      host_cursor_hidden_ = true;
+    }
     Uint64 now = SDL_GetPerformanceCounter();
     if (now >= next_look_) {
       // Keep to the refresh grid; after a long stall start again from now.
@@ -353,7 +358,8 @@ class WindowHost : public Host {
 
   bool screen_changed() {
     const uint8_t* screen = visible_screen();
-    bool changed = std::memcmp(screen, shown_screen_.data(), kScreenBytes) != 0;
+    bool changed = host_pointer_signature() != shown_pointer_ ||
+                   std::memcmp(screen, shown_screen_.data(), kScreenBytes) != 0;
     for (int i = 0; i < 256 && !changed; ++i) {
       uint8_t rgb6[3];
       dac_entry(i, rgb6);
@@ -363,6 +369,7 @@ class WindowHost : public Host {
   }
 
   void remember_shown() {
+    shown_pointer_ = host_pointer_signature();
     std::memcpy(shown_screen_.data(), visible_screen(), kScreenBytes);
     for (int i = 0; i < 256; ++i) dac_entry(i, &shown_dac_[i * 3]);
   }
@@ -641,6 +648,8 @@ class WindowHost : public Host {
   std::string screenshots_;
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> shown_screen_, shown_dac_;  // what the window shows now
+  uint64_t shown_pointer_ = 0;                      // and the mouse driver's pointer on it
+  bool host_cursor_hidden_ = false;                 // over the window, once the program uses the mouse
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -1,6 +1,9 @@
 // The scan-code table and the headless script's parser and writer.
 #include <gtest/gtest.h>
-#include <SDL_scancode.h>
+#if __has_include(<SDL_scancode.h>)
+#include <SDL_scancode.h>  // to check the table against SDL's own values, where SDL is
+#define PDS_HAVE_SDL_HEADERS 1
+#endif
 
 #include <random>
 #include <set>
@@ -92,11 +95,14 @@ TEST(ScanCodes, LookupsByNameIgnoreCaseAndRefuseUnknownKeys) {
   EXPECT_EQ(pc::key_by_name(""), nullptr);
   EXPECT_EQ(pc::key_by_name("UpX"), nullptr);
   EXPECT_EQ(pc::key_by_name("U"), pc::key_by_name("u"));
+#ifdef PDS_HAVE_SDL_HEADERS
   EXPECT_EQ(pc::key_by_sdl_scancode(SDL_SCANCODE_NONUSHASH), pc::key_by_name("Backslash"));
   EXPECT_EQ(pc::key_by_sdl_scancode(SDL_SCANCODE_F13), nullptr);
   EXPECT_EQ(pc::key_by_sdl_scancode(SDL_SCANCODE_UP), pc::key_by_name("Up"));
+#endif
 }
 
+#ifdef PDS_HAVE_SDL_HEADERS
 // The table writes SDL scancodes as numbers; each must be the value SDL's own
 // header gives the key.
 TEST(ScanCodes, EverySdlScancodeIsTheValueOfSdlsHeader) {
@@ -149,6 +155,7 @@ TEST(ScanCodes, EverySdlScancodeIsTheValueOfSdlsHeader) {
     EXPECT_EQ(pc::key_by_name(c.name)->sdl_scancode, static_cast<int>(c.sdl));
   }
 }
+#endif
 
 // A browser names keys by their place on the board (KeyboardEvent.code): the grey
 // arrows and the keypad's digits are different keys, as the scan codes are.

@@ -89,12 +89,16 @@ TEST_F(MousePointer, InMode13hTheDriversArrowIsShownButNotInVideoMemory) {
   boot("novbe");
   ASSERT_EQ(__zeq_is_13h, 1);
   present_picture();
+  EXPECT_FALSE(pc::host_mouse_in_use());
   ASSERT_EQ(mouse_present(), 1);  // shows the pointer, at the screen's centre
+  EXPECT_TRUE(pc::host_mouse_in_use());  // a window hides the host's pointer now
   EXPECT_EQ(shown(), through_dac(with_arrow_at(plain(), 160, 100)));
   EXPECT_EQ(video_memory(), plain());
 
+  const uint64_t at_centre = pc::host_pointer_signature();
   pc::host_mouse_motion(-40, 20);  // 20 pixels left, 10 down
   EXPECT_EQ(shown(), through_dac(with_arrow_at(plain(), 140, 110)));
+  EXPECT_NE(pc::host_pointer_signature(), at_centre);
   mouse_set_status(315, 195);  // the arrow cut at both edges
   EXPECT_EQ(shown(), through_dac(with_arrow_at(plain(), 315, 195)));
   EXPECT_EQ(video_memory(), plain());
@@ -119,6 +123,7 @@ TEST_F(MousePointer, ShowsOnlyWhileTheShowCounterIsBackAtZero) {
     r.ax = s.function;
     pc::real_mode_int(0x33, r);
     EXPECT_EQ(shown() != through_dac(plain()), s.visible) << "after function " << s.function;
+    EXPECT_EQ(pc::host_pointer_signature() != 0, s.visible);  // what tells a window to redraw
   }
 }
 
@@ -128,6 +133,7 @@ TEST_F(MousePointer, InTheLinearModeTheDriverDrawsNothingAndTheLibraryDrawsItsOw
   present_picture();
   ASSERT_EQ(mouse_present(), 1);
   EXPECT_EQ(shown(), through_dac(video_memory()));  // what is shown is video memory alone
+  EXPECT_EQ(pc::host_pointer_signature(), 0u);
   EXPECT_NE(video_memory(), plain());                // where the library's arrow is
 }
 
@@ -144,6 +150,7 @@ TEST(NoMouseDriver, ResetIsNotAnsweredAndEveryLibraryMouseOperationDoesNothing) 
   const size_t calls_before = pc::bios_calls().size();
   EXPECT_EQ(mouse_present(), 0);
   EXPECT_EQ(__zeq_mouse_initted, 0);
+  EXPECT_FALSE(pc::host_mouse_in_use());
   mouse_show_pointer();
   int x = -7, y = -7, buttons = -7;
   pc::host_mouse_motion(50, 50);

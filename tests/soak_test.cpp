@@ -84,11 +84,19 @@ TEST(Soak, FiveRoundsOfMenuAndPlayEndCleanly) { soak(5); }
 // AddressSanitizer holds freed memory back in its quarantine, which would grow with
 // every round: these two runs go without it.
 constexpr const char* kNoQuarantine = "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+// Even without its quarantine, AddressSanitizer's allocator and shadow memory grow by
+// about half a MiB over four more rounds, and its start differs by as much from run to
+// run; its leak check at the end of the run above finds a round that keeps its memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kGrowthAllowedKb = 2048;
+#else
+constexpr long kGrowthAllowedKb = 512;
+#endif
 TEST(Soak, PeakMemoryOfFiveRoundsIsThatOfOne) {
   const ProcessResult one = soak(1, kNoQuarantine);
   const ProcessResult five = soak(5, kNoQuarantine);
   std::printf("peak resident memory: 1 round %ld KiB, 5 rounds %ld KiB\n", one.peak_rss_kb, five.peak_rss_kb);
-  EXPECT_LE(five.peak_rss_kb, one.peak_rss_kb + 512);
+  EXPECT_LE(five.peak_rss_kb, one.peak_rss_kb + kGrowthAllowedKb);
 }
 
 }  // namespace

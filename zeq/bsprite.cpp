@@ -259,7 +259,7 @@ static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_
   word &= mask;
   if (word != last.word) {  // a row unlike the one above it: its run is found again
     last.word = word;
-    uint64_t opaque = opaque_bytes(word, mask);
+    uint64_t opaque = opaque_bytes(word, ~0ull);  // the word holds this row's codes alone now
     if (opaque == 0) {  // no opaque code, or no code at all
       last.n = 0;
       return;
@@ -268,7 +268,7 @@ static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_
       last.start = 0;
       last.n = w;
     } else {
-      const uint64_t lengths = code_lengths(word, mask);
+      const uint64_t lengths = code_lengths(word, ~0ull);
       const uint64_t lowest = opaque & (0 - opaque);
       const uint64_t above = opaque + lowest;
       last.start = byte_sum(lengths & (lowest - 1));
@@ -326,7 +326,8 @@ struct visible_part {
   int first, last, top, bottom;
 };
 
-static bool find_visible(const sprite_data_rec* f, const buffer_rec* buff, int32_t x, int32_t y, visible_part& v) {
+[[gnu::always_inline]] static inline bool find_visible(const sprite_data_rec* f, const buffer_rec* buff, int32_t x,
+                                                       int32_t y, visible_part& v) {
   const int64_t w = f->width, h = f->height;
   if (x > buff->cx2 || x + w - 1 < buff->cx1 || y > buff->cy2 || y + h - 1 < buff->cy1) return false;
   v.first = static_cast<int>(std::max<int64_t>(0, static_cast<int64_t>(buff->cx1) - x));
@@ -337,7 +338,8 @@ static bool find_visible(const sprite_data_rec* f, const buffer_rec* buff, int32
 }
 
 template <class Run>
-static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
+[[gnu::always_inline]] static inline void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x,
+                                                       int32_t y, Run& run) {
   visible_part v;
   if (!find_visible(f, buff, x, y, v)) return;
   const bool cut_left = v.first > 0;
@@ -360,8 +362,6 @@ static void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x, 
 // stack, so that every failure (a full trace stack included) is reported exactly as ever while a
 // sound call pays for one trace entry instead of five.
 
-static inline bool validators_can_be_skipped() { return __zeq_debug_level != 2 && __zeq_stack_end < __zeq_trace_capacity; }
-
 static inline bool frame_is_sound(const sprite_system* s, int32_t frame) {
   return frame >= 0 && frame < s->number_loaded && s->sprite_data && s->sprite_data[frame];
 }
@@ -369,8 +369,9 @@ static inline bool frame_is_sound(const sprite_system* s, int32_t frame) {
 static inline bool buffer_is_sound(const buffer_rec* buff) { return buff && buff->buffer && buff->offset; }
 
 // A sprite's record after the checks of draw, save and restore.
-static sprite_record* checked_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  if (!validators_can_be_skipped() || !buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites ||
+[[gnu::always_inline]] static inline sprite_record* checked_sprite(sprite_system* s, int32_t snum,
+                                                                   buffer_rec* buff) {
+  if (!__zeq_validator_unseen() || !buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites ||
       !frame_is_sound(s, s->sprites[snum]->frame)) {
     zeq_check_buffer(buff);
     __zeq_check_sprite_system_inline(s);
@@ -381,13 +382,14 @@ static sprite_record* checked_sprite(sprite_system* s, int32_t snum, buffer_rec*
 }
 
 // Save and restore need the store that sprite_kill_buffers may have released.
-static uint8_t* checked_store(sprite_record* r) {
+[[gnu::always_inline]] static inline uint8_t* checked_store(sprite_record* r) {
   if (!r->buffer) zeq_exit(__zeq_err_nullparm);
   return r->buffer;
 }
 
-static const sprite_data_rec* checked_frame(sprite_system* s, int32_t frame, buffer_rec* buff) {
-  if (!validators_can_be_skipped() || !buffer_is_sound(buff) || !s || !frame_is_sound(s, frame)) {
+[[gnu::always_inline]] static inline const sprite_data_rec* checked_frame(sprite_system* s, int32_t frame,
+                                                                          buffer_rec* buff) {
+  if (!__zeq_validator_unseen() || !buffer_is_sound(buff) || !s || !frame_is_sound(s, frame)) {
     zeq_check_buffer(buff);
     __zeq_check_sprite_system_inline(s);
     __zeq_check_frame_inline(s, frame);
