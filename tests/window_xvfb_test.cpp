@@ -815,6 +815,9 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
 
   std::string script = file_text(recording.string());
+  EXPECT_EQ(script.substr(0, script.find('\n') + 1),
+            "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+            "VPC_SCRIPT=session.txt VPC_LOCKS=none\n");
   EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
   EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
   EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
