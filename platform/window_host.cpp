@@ -35,7 +35,8 @@
 // exist yet, created exclusively, so an earlier screenshot is never overwritten.
 //
 // Closing the window ends the process with status 0; losing the display ends it at
-// once with status 1, without touching the dead connection again.
+// once with status 1, without touching the dead connection again. A recording ends
+// with the same status (`exit 0`, `exit 1`) in either case.
 #include <SDL.h>
 #include <dlfcn.h>   // Xlib's I/O error handler, when SDL runs on X11
 #include <fcntl.h>   // the screenshot's exclusive creation
@@ -152,8 +153,20 @@ class Recording {
 // Xlib calls this when the connection to the X server breaks. Anything further on
 // the connection (SDL's clean-up included) can spin or fail, so the process ends
 // here, without the exit handlers.
+// The recording of the session, if any, is kept up to this point, ending as the
+// process does.
+Recording* recording_at_display_loss = nullptr;
+
 int display_went_away(void*) {
   std::fflush(stdout);
+  if (Recording* recording = recording_at_display_loss) {
+    recording->at(counters(), ScriptCounter::ports);
+    ScriptCommand exit;
+    exit.action = ScriptAction::exit;
+    exit.count = 1;
+    recording->add(exit);
+    recording->save();
+  }
   static const char message[] = "window: the display went away\n";
   ssize_t ignored = ::write(2, message, sizeof message - 1);
   (void)ignored;
@@ -222,10 +235,12 @@ class WindowHost : public Host {
         close();
         std::exit(1);
       }
+      recording_at_display_loss = recording_.get();
     }
   }
 
   ~WindowHost() override {
+    recording_at_display_loss = nullptr;
     if (recording_ && !ended_) {
       recording_->finish(counters());
       save_recording();
