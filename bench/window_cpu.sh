@@ -21,6 +21,7 @@ work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
 cleanup() {
+  set +e  # everything is cleaned up, whatever fails on the way
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"

@@ -13,6 +13,7 @@ work=$(mktemp -d)
 xvfb_pid=""
 play_pid=""
 cleanup() {
+  set +e  # everything is cleaned up, whatever fails on the way
   [ -n "$play_pid" ] && kill -- -"$play_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"

@@ -21,7 +21,7 @@
 // at that exact point. That is where a headless script's `wait` lands too, so a
 // recording (VPC_RECORD) keyed to the same counters replays exactly:
 //
-//   # PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless
+//   # PebbleDriftSaga session recorded in the window: replay with ... VPC_LOCKS=none
 //   wait idles 412
 //   press Space
 //   wait ports 1873
@@ -35,7 +35,8 @@
 // exist yet, created exclusively, so an earlier screenshot is never overwritten.
 //
 // Closing the window ends the process with status 0; losing the display ends it at
-// once with status 1, without touching the dead connection again.
+// once with status 1, without touching the dead connection again. A recording ends
+// with the same status (`exit 0`, `exit 1`) in either case.
 #include <SDL.h>
 #include <dlfcn.h>   // Xlib's I/O error handler, when SDL runs on X11
 #include <fcntl.h>   // the screenshot's exclusive creation
@@ -51,6 +52,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -104,10 +106,16 @@ Placement place_picture(int width, int height, int shown_height) {
 // that brought it to the machine. Written out whole now and then and at the end.
 class Recording {
  public:
-  explicit Recording(std::string file) : file_(std::move(file)) {
-    size_t slash = file_.rfind('/');
-    text_ = "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=" +
-            (slash == std::string::npos ? file_ : file_.substr(slash + 1)) + "\n";
+  // `profile`: the VPC_PROFILE the session ran with, or "" for the default.
+  Recording(std::string file, std::string profile) : file_(std::move(file)), profile_(std::move(profile)) {}
+
+  // The lock keys on at boot: the replay must start with the same.
+  void lock_keys(uint8_t flags) {
+    locks_.clear();
+    for (auto [bit, name] : {std::pair{0x40, "caps"}, std::pair{0x20, "num"}, std::pair{0x10, "scroll"}})
+      if (flags & bit) locks_ += (locks_.empty() ? "" : ",") + std::string(name);
+    if (locks_.empty()) locks_ = "none";
+    changed_ = true;
   }
 
   // The events that follow reached the machine when counter `which` had reached its
@@ -138,11 +146,17 @@ class Recording {
   std::string save() {
     if (!changed_) return "";
     changed_ = false;
-    return write_file_safely(file_, text_.data(), text_.size());
+    size_t slash = file_.rfind('/');
+    std::string whole = "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=" +
+                        (slash == std::string::npos ? file_ : file_.substr(slash + 1)) + " VPC_LOCKS=" + locks_ +
+                        (profile_.empty() ? "" : " VPC_PROFILE=" + profile_) + "\n" + text_;
+    return write_file_safely(file_, whole.data(), whole.size());
   }
 
  private:
   std::string file_;
+  std::string profile_;
+  std::string locks_ = "none";
   std::string text_;
   bool changed_ = true;
   Counters last_;
@@ -152,8 +166,20 @@ class Recording {
 // Xlib calls this when the connection to the X server breaks. Anything further on
 // the connection (SDL's clean-up included) can spin or fail, so the process ends
 // here, without the exit handlers.
+// The recording of the session, if any, is kept up to this point, ending as the
+// process does.
+Recording* recording_at_display_loss = nullptr;
+
 int display_went_away(void*) {
   std::fflush(stdout);
+  if (Recording* recording = recording_at_display_loss) {
+    recording->at(counters(), ScriptCounter::ports);
+    ScriptCommand exit;
+    exit.action = ScriptAction::exit;
+    exit.count = 1;
+    recording->add(exit);
+    recording->save();
+  }
   static const char message[] = "window: the display went away\n";
   ssize_t ignored = ::write(2, message, sizeof message - 1);
   (void)ignored;
@@ -215,17 +241,22 @@ class WindowHost : public Host {
     refresh_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh_hz);
 
     if (!settings.record.empty()) {
-      recording_ = std::make_unique<Recording>(settings.record);
+      // The settings carry the profile itself, not its name; the name is what a replay needs.
+      const char* profile = std::getenv("VPC_PROFILE");
+      recording_ = std::make_unique<Recording>(settings.record, profile ? profile : "");
+      if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
       std::string error = recording_->save();
       if (!error.empty()) {
         std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
         close();
         std::exit(1);
       }
+      recording_at_display_loss = recording_.get();
     }
   }
 
   ~WindowHost() override {
+    recording_at_display_loss = nullptr;
     if (recording_ && !ended_) {
       recording_->finish(counters());
       save_recording();
@@ -243,8 +274,10 @@ class WindowHost : public Host {
       SDL_Delay(2);
     }
     const SDL_Keymod mod = SDL_GetModState();
-    return static_cast<uint8_t>((mod & KMOD_CAPS ? 0x40 : 0) | (mod & KMOD_NUM ? 0x20 : 0) |
-                                (mod & KMOD_SCROLL ? 0x10 : 0));
+    uint8_t flags = static_cast<uint8_t>((mod & KMOD_CAPS ? 0x40 : 0) | (mod & KMOD_NUM ? 0x20 : 0) |
+                                         (mod & KMOD_SCROLL ? 0x10 : 0));
+    if (recording_) recording_->lock_keys(flags);
+    return flags;
   }
 
   void poll() override {

@@ -442,6 +442,25 @@ TEST_F(WindowOnXvfb, AspectCorrectionStretchesTheScreenToFourByThree) {
   EXPECT_EQ(colour_at(root, g, 320, 140), kGreen);
   EXPECT_EQ(colour_at(root, g, 320, 333), kWhite);
   EXPECT_EQ(colour_at(root, g, 320, 340), kGreen);
+
+  // Resized to 1000 x 800: scale 3, 960 x 720 from (20, 40), 3.6 window rows a
+  // screen row; the square from window row 256 to 543 and column 380 to 619.
+  x_command("xdotool windowmove --sync " + window_ + " 0 0");
+  x_command("xdotool windowsize --sync " + window_ + " 1000 800");
+  ASSERT_TRUE(wait_for_geometry(1000, 800));
+  g = geometry();
+  ASSERT_TRUE(shows(g, 500, 400, kWhite));
+  root = screenshot();
+  struct Point {
+    int x, y;
+    uint32_t colour;
+  };
+  for (Point p : {Point{500, 259, kWhite}, Point{500, 252, kGreen}, Point{500, 540, kWhite},
+                  Point{500, 547, kGreen}, Point{383, 400, kWhite}, Point{376, 400, kGreen}, Point{21, 42, kRed},
+                  Point{500, 37, 0}, Point{500, 762, 0}, Point{17, 400, 0}, Point{982, 400, 0}}) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    EXPECT_EQ(colour_at(root, g, p.x, p.y), p.colour);
+  }
 }
 
 // Asks the window to close as a window manager's close button does: the
@@ -659,7 +678,8 @@ TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
     SCOPED_TRACE("run " + std::to_string(run));
     if (run > 0) start_xvfb();
     auto started = std::chrono::steady_clock::now();
-    start_demo({});
+    fs::path recording = dir_ / ("session-" + std::to_string(run) + ".txt");
+    start_demo({"VPC_RECORD=" + recording.string()});
     std::this_thread::sleep_until(started + 2000ms);
     kill(xvfb_, SIGKILL);
     waitpid(xvfb_, nullptr, 0);
@@ -670,6 +690,8 @@ TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(error_text(), "window: the display went away\n");
+    std::string script = file_text(recording.string());  // kept up to the end, as it ended
+    EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 1\n") << script;
   }
 }
 
@@ -793,6 +815,9 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
 
   std::string script = file_text(recording.string());
+  EXPECT_EQ(script.substr(0, script.find('\n') + 1),
+            "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+            "VPC_SCRIPT=session.txt VPC_LOCKS=none\n");
   EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
   EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
   EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;

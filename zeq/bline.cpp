@@ -28,7 +28,8 @@ namespace {
 // A span's pixels are all set to the colour and no neighbour is touched. Spans of more
 // than 16 pixels are written as 16-byte stores of the colour, all aligned but the first
 // and the last, which may overlap their neighbours: overlapping stores write the same
-// colour again, so the picture is the same and no loop is needed for a remainder. Shorter
+// colour again, so the picture is the same and no loop is needed for a remainder. Spans of
+// 64 pixels or more go the same way in 32-byte stores where the processor has them. Shorter
 // spans are two stores of 8, 4 or 2 bytes that meet or overlap in the middle.
 template <class T>
 inline void fill_pair(uint8_t* p, int32_t length, uint8_t c) {  // length from sizeof(T) to 2 sizeof(T)
@@ -41,7 +42,11 @@ inline void fill_pair(uint8_t* p, int32_t length, uint8_t c) {  // length from s
 constexpr int32_t kLongSpan = 64;
 
 #if defined(__x86_64__) && defined(__GNUC__)
-const bool have_avx2 = __builtin_cpu_supports("avx2");
+// Asked while the program starts, so the processor's features are read here first.
+const bool have_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 [[gnu::target("avx2"), gnu::noinline]] void fill_long_span_avx2(uint8_t* p, int32_t length, uint8_t c) {
   uint8_t* const end = p + length;
   const __m256i colour = _mm256_set1_epi8(static_cast<char>(c));
