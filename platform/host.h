@@ -122,6 +122,7 @@ class Host {
 using HostFactory = std::unique_ptr<Host> (*)(const Settings& settings);
 void register_host(const char* name, HostFactory make);  // each host unit registers itself
 std::vector<std::string> host_names();  // the registered names, sorted
+std::string host_choices();             // for messages: "headless, window or none"
 
 // ---- Inspection, for tests -----------------------------------------------------------
 uint8_t* conventional_memory();   // 1 MiB

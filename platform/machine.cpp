@@ -178,14 +178,6 @@ std::vector<RegisteredHost>& host_registry() {
   return registry;
 }
 
-// "headless, window or none": the choices a message offers.
-std::string host_choices() {
-  std::string choices;
-  for (const std::string& name : host_names()) choices += name + ", ";
-  if (!choices.empty()) choices.replace(choices.size() - 2, 2, " or ");
-  return choices + "none";
-}
-
 std::unique_ptr<Host> make_host(const Settings& s) {
   if (s.host == "none") return nullptr;
   for (const RegisteredHost& entry : host_registry())
@@ -342,6 +334,13 @@ std::vector<std::string> host_names() {
   for (const RegisteredHost& entry : host_registry()) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string host_choices() {
+  std::string choices;
+  for (const std::string& name : host_names()) choices += name + ", ";
+  if (!choices.empty()) choices.replace(choices.size() - 2, 2, " or ");
+  return choices + "none";
 }
 
 // ---- Ports, the interrupt flag, waiting -----------------------------------------------

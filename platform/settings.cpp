@@ -55,10 +55,7 @@ Settings settings_from_environment() {
   if (read_variable("VPC_HOST", v)) {
     std::vector<std::string> names = host_names();
     if (v != "none" && std::find(names.begin(), names.end(), v) == names.end()) {
-      std::string choices;
-      for (const std::string& name : names) choices += name + ", ";
-      if (!choices.empty()) choices.replace(choices.size() - 2, 2, " or ");
-      choices += "none";
+      const std::string choices = host_choices();
       if (v == "window") {
         std::fprintf(stderr, "vpc: VPC_HOST=window: this build has no window host (it was built without SDL2): use %s\n",
                      choices.c_str());
