@@ -205,6 +205,19 @@ class WindowHost : public Host {
         rgb_(kScreenBytes * 3),
         shown_screen_(kScreenBytes),
         shown_dac_(256 * 3) {
+    // A recording that cannot be written is said before any window opens.
+    if (!settings.record.empty()) {
+      // The settings carry the profile itself, not its name; the name is what a replay needs.
+      const char* profile = std::getenv("VPC_PROFILE");
+      recording_ = std::make_unique<Recording>(settings.record, profile ? profile : "");
+      if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
+      std::string error = recording_->save();
+      if (!error.empty()) {
+        std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
+        std::exit(1);
+      }
+      recording_at_display_loss = recording_.get();
+    }
     // The program installs its own SIGINT handler; SDL must not take it over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -240,19 +253,6 @@ class WindowHost : public Host {
       refresh_hz = mode.refresh_rate;
     refresh_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh_hz);
 
-    if (!settings.record.empty()) {
-      // The settings carry the profile itself, not its name; the name is what a replay needs.
-      const char* profile = std::getenv("VPC_PROFILE");
-      recording_ = std::make_unique<Recording>(settings.record, profile ? profile : "");
-      if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
-      std::string error = recording_->save();
-      if (!error.empty()) {
-        std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
-        close();
-        std::exit(1);
-      }
-      recording_at_display_loss = recording_.get();
-    }
   }
 
   ~WindowHost() override {

@@ -94,6 +94,12 @@ std::string key_lines(const std::string& output) {
   return keys;
 }
 
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 bool wait_for_text(const std::string& file, const std::string& text, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -515,30 +521,34 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(WindowWithoutDisplay, NoWindowEndsTheProcessWithStatus1AndAMessage) {
+// No display, or a recording that cannot be written (said before any window opens).
+TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMessage) {
   std::string dir = (fs::temp_directory_path() / ("window_nodisplay_" + std::to_string(getpid()))).string();
   fs::create_directories(dir);
-  pid_t pid = spawn({PDS_WINDOW_DEMO}, {"DISPLAY=:none", "WAYLAND_DISPLAY=", "VPC_HOST=window", "ASAN_OPTIONS=detect_leaks=0"},
-                    dir + "/out.txt", dir + "/err.txt");
-  int status = wait_for(pid, 20000ms);
-  if (status == -1) stop(pid);
-  std::string error = file_text(dir + "/err.txt");
+  std::string recording = dir + "/missing/session.txt";
+  struct Case {
+    std::string setting, message;
+  };
+  for (const Case& c : {Case{"VPC_SCALE=2", "window: cannot open a window: no display"},
+                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording " + recording}}) {
+    SCOPED_TRACE(c.setting);
+    pid_t pid = spawn({PDS_WINDOW_DEMO},
+                      {"DISPLAY=:none", "WAYLAND_DISPLAY=", "VPC_HOST=window", "ASAN_OPTIONS=detect_leaks=0", c.setting},
+                      dir + "/out.txt", dir + "/err.txt");
+    int status = wait_for(pid, 20000ms);
+    if (status == -1) stop(pid);
+    std::string error = file_text(dir + "/err.txt");
+    ASSERT_NE(status, -1);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
   fs::remove_all(dir);
-  ASSERT_NE(status, -1);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(error.find("window: cannot open a window: no display"), std::string::npos) << error;
 }
 
 }  // namespace
 
 // ---- The keys the host keeps ------------------------------------------------------------
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The demo's scan-code bytes after the first `from` of them, as "38 B8".
 std::string bytes_after(const std::string& output, size_t from) {
