@@ -183,7 +183,7 @@ std::unique_ptr<Host> make_host(const Settings& s) {
   for (const RegisteredHost& entry : host_registry())
     if (entry.name == s.host) return entry.make(s);
   if (s.host == "window")
-    std::fprintf(stderr, "vpc: this build has no window host (it was built without SDL2): use %s\n",
+    std::fprintf(stderr, "vpc: this build has no window host (it was built without SDL2): set VPC_HOST to %s\n",
                  host_choices().c_str());
   else
     std::fprintf(stderr, "vpc: unknown host \"%s\": use %s\n", s.host.c_str(), host_choices().c_str());
