@@ -5,6 +5,9 @@
 // must not grow with the number of rounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -92,11 +95,26 @@ constexpr long kGrowthAllowedKb = 2048;
 #else
 constexpr long kGrowthAllowedKb = 512;
 #endif
+// A process's peak differs by up to a MiB from run to run whatever it then does, more
+// than the growth allowed: on a loaded machine a one-round run now and then comes out
+// that much lower, it seems by whether the C library's allocator has yet opened a
+// second arena for the headless host's watchdog thread. The games here run with one
+// arena, and the median of three runs of each leaves an odd run out, while a round
+// that keeps its memory shows in every run of five.
+long median_peak_rss_kb(int rounds) {
+  long peaks[3];
+  for (long& peak : peaks) peak = soak(rounds, kNoQuarantine).peak_rss_kb;
+  std::sort(std::begin(peaks), std::end(peaks));
+  return peaks[1];
+}
+
 TEST(Soak, PeakMemoryOfFiveRoundsIsThatOfOne) {
-  const ProcessResult one = soak(1, kNoQuarantine);
-  const ProcessResult five = soak(5, kNoQuarantine);
-  std::printf("peak resident memory: 1 round %ld KiB, 5 rounds %ld KiB\n", one.peak_rss_kb, five.peak_rss_kb);
-  EXPECT_LE(five.peak_rss_kb, one.peak_rss_kb + kGrowthAllowedKb);
+  setenv("MALLOC_ARENA_MAX", "1", 1);  // the games started below inherit it
+  const long one = median_peak_rss_kb(1);
+  const long five = median_peak_rss_kb(5);
+  std::printf("peak resident memory, the median of three runs: 1 round %ld KiB, 5 rounds %ld KiB\n", one, five);
+  EXPECT_LE(five, one + kGrowthAllowedKb);
+  unsetenv("MALLOC_ARENA_MAX");
 }
 
 }  // namespace

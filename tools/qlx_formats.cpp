@@ -50,7 +50,9 @@ std::string check_output_is_no_input(const std::string& output, const std::vecto
     const bool same = out_exists ? stat(input.c_str(), &in_st) == 0 && in_st.st_dev == out_st.st_dev &&
                                        in_st.st_ino == out_st.st_ino
                                  : input == output;
-    if (same) return output + ": is also an input (" + input + "); the output needs a name of its own";
+    if (same)
+      return output + ": the output is also an input" + (input == output ? "" : " (" + input + ", the same file)") +
+             "; it needs a name of its own";
   }
   return {};
 }
@@ -59,7 +61,8 @@ std::string check_output_is_no_png(const std::string& output, const std::string&
   const size_t n = output.size();
   bool png_name = n >= 4 && output[n - 4] == '.';
   for (size_t k = 0; png_name && k < 3; ++k) png_name = std::tolower(static_cast<unsigned char>(output[n - 3 + k])) == "png"[k];
-  if (png_name) return output + ": a .png name for " + what + ", which is not a PNG picture; was the output's name forgotten?";
+  if (png_name)
+    return output + ": " + what + " would be written under a .png name, but it is not a PNG picture; was the output's name forgotten?";
   struct stat st {};
   if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};  // anything else is refused when written
   FILE* fp = std::fopen(output.c_str(), "rb");
