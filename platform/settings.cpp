@@ -65,7 +65,10 @@ Settings settings_from_environment() {
     }
     s.host = v;
   }
-  if (read_variable("VPC_SCRIPT", v)) s.script = v;
+  if (read_variable("VPC_SCRIPT", v)) {
+    if (v.empty()) bad_value("VPC_SCRIPT", v, "a file name");
+    s.script = v;
+  }
   if (read_variable("VPC_SCALE", v)) {
     if (v.size() < 1 || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(v) < 1 || std::stoi(v) > 10)

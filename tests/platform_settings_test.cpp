@@ -61,7 +61,8 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_PROFILE", "", "VPC_PROFILE=\"\" is not valid: expected vbe2, "},
                  Case{"VPC_SPEED", "", "VPC_SPEED=\"\" is not valid"}, Case{"VPC_LOCKS", "", "VPC_LOCKS=\"\" is not valid"},
                  Case{"VPC_SCREENSHOTS", "", "VPC_SCREENSHOTS=\"\" is not valid: expected a folder"},
-                 Case{"VPC_RECORD", "", "VPC_RECORD=\"\" is not valid: expected a file name"}}) {
+                 Case{"VPC_RECORD", "", "VPC_RECORD=\"\" is not valid: expected a file name"},
+                 Case{"VPC_SCRIPT", "", "VPC_SCRIPT=\"\" is not valid: expected a file name"}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
