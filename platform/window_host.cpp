@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <errno.h>  // program_invocation_short_name: the window is named after the program
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -71,7 +72,7 @@ constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
 constexpr int kAspectHeight = 240;  // 320 x 200 shown on a 4:3 monitor
 constexpr int kFallbackRefreshHz = 60;
 constexpr Uint32 kFocusWaitMs = 100;  // for the keyboard's lock keys at boot
-constexpr const char* kTitle = "PebbleDriftSaga";
+constexpr const char* kGameTitle = "PebbleDriftSaga";
 constexpr Uint64 kRecordingFlushSeconds = 1;
 constexpr int kMaxMickeysPerLine = 32767;  // what a script's `mouse` line takes
 constexpr uint64_t kReplayGraceMargin = 1000;
@@ -196,6 +197,14 @@ void end_at_display_loss() {
 }
 
 // ---- The host -----------------------------------------------------------------------------
+// The window is named after the program it shows: the game by its title, any other
+// program (an example, a program made with the library) by its own name.
+std::string window_title() {
+  const char* name = program_invocation_short_name;
+  if (std::strcmp(name, "pebbledriftsaga") == 0 || *name == '\0') return kGameTitle;
+  return name;
+}
+
 class WindowHost : public Host {
  public:
   explicit WindowHost(const Settings& settings)
@@ -234,7 +243,7 @@ class WindowHost : public Host {
     end_at_display_loss();
 
     int scale = opening_scale(settings.scale);
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+    window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                                shown_height_ * scale, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) fail("cannot open a window");
     // No SDL_RENDERER_PRESENTVSYNC: a present must never wait for the vertical blank.

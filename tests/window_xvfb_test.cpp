@@ -225,7 +225,8 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   void find_window() {
-    window_ = x_command("timeout 20 xdotool search --sync --name PebbleDriftSaga");
+    // The game's window is named PebbleDriftSaga, any other program's after the program.
+    window_ = x_command("timeout 20 xdotool search --sync --name '^(PebbleDriftSaga|window_demo)$'");
     window_ = window_.substr(0, window_.find('\n'));
     ASSERT_FALSE(window_.empty()) << "no window; the program said: " << file_text((dir_ / "err.txt").string());
     x_command("xdotool windowfocus --sync " + window_);
@@ -380,6 +381,7 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF, kYello
 
 TEST_F(WindowOnXvfb, WindowShowsTheScreenScaledByThreeAndKeysArriveAsScanCodes) {
   start_demo({"VPC_SCALE=3"});
+  EXPECT_EQ(x_command("xdotool getwindowname " + window_), "window_demo\n");  // named after its program
   Geometry g = geometry();
   EXPECT_EQ(g.width, 960);
   EXPECT_EQ(g.height, 600);
@@ -502,6 +504,7 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
 TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
   start_program(PDS_GAME_BINARY, {"VPC_SCALE=2"}, PDS_RUN_DIR);
   find_window();
+  EXPECT_EQ(x_command("xdotool getwindowname " + window_), "PebbleDriftSaga\n");
   Geometry g = geometry();
   ASSERT_EQ(g.width, 640);
   ASSERT_EQ(g.height, 400);
