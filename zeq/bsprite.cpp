@@ -229,7 +229,7 @@ template <bool CutLeft, bool CutRight, class Run>
   return run;
 }
 
-// One row of `count` codes at `codes`, `w` columns wide. Near the stream's end (Tail), `rows_after`
+// One row of `count` codes at `codes`. Near the stream's end (Tail), `rows_after`
 // rows follow, each of at least two bytes (a header and a code), and the stream begins at
 // `stream`.
 // The codes of the row above, if it was empty or one run, and that run: sprites' rows often
@@ -240,7 +240,7 @@ struct row_above {
 };
 
 template <bool CutLeft, bool CutRight, bool Tail, class Run>
-static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_t* pix, int w, const uint8_t* codes,
+static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_t* pix, const uint8_t* codes,
                            int count, int rows_after, const uint8_t* stream, int first, int last_column) {
   if (count > 8) {
     run = put_long_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last_column);
@@ -260,26 +260,23 @@ static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_
   if (word != last.word) {  // a row unlike the one above it: its run is found again
     last.word = word;
     uint64_t opaque = opaque_bytes(word, ~0ull);  // the word holds this row's codes alone now
-    if (opaque == 0) {  // no opaque code, or no code at all
+    if (opaque == 0) {  // no opaque code
       last.n = 0;
       return;
     }
-    if (opaque == mask) {  // opaque from end to end: the codes cover the frame's width
-      last.start = 0;
-      last.n = w;
-    } else {
-      const uint64_t lengths = code_lengths(word, ~0ull);
-      const uint64_t lowest = opaque & (0 - opaque);
-      const uint64_t above = opaque + lowest;
-      last.start = byte_sum(lengths & (lowest - 1));
-      last.n = byte_sum(lengths & opaque & ~above);
-      opaque &= above;
-      if (opaque) [[unlikely]] {  // more than one run: found again for each row
-        last.word = ~0ull;
-        put_columns<CutLeft, CutRight>(run, out, pix, last.start, last.n, first, last_column);
-        run = put_later_runs<CutLeft, CutRight>(run, out, pix, opaque, lengths, first, last_column);
-        return;
-      }
+    // One sum for the columns before the first run and one for its length serve every row of
+    // one run: an opaque row's run starts at 0 and spans the frame with no test of its own.
+    const uint64_t lengths = code_lengths(word, ~0ull);
+    const uint64_t lowest = opaque & (0 - opaque);
+    const uint64_t above = opaque + lowest;  // the first block's bytes carry out past it
+    last.start = byte_sum(lengths & (lowest - 1));
+    last.n = byte_sum(lengths & opaque & ~above);
+    opaque &= above;
+    if (opaque) [[unlikely]] {  // more than one run: found again for each row
+      last.word = ~0ull;
+      put_columns<CutLeft, CutRight>(run, out, pix, last.start, last.n, first, last_column);
+      run = put_later_runs<CutLeft, CutRight>(run, out, pix, opaque, lengths, first, last_column);
+      return;
     }
   }
   if (last.n > 0) put_columns<CutLeft, CutRight>(run, out, pix, last.start, last.n, first, last_column);
@@ -305,13 +302,13 @@ static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int
     const uint8_t* const codes = code + 1;
     const int count = *code;
     code = codes + count;
-    put_row<CutLeft, CutRight, false>(run, above, out, pix, w, codes, count, 0, stream, first, last);
+    put_row<CutLeft, CutRight, false>(run, above, out, pix, codes, count, 0, stream, first, last);
   }
   for (; r <= bottom; ++r, pix += w, out += stride) {
     const uint8_t* const codes = code + 1;
     const int count = *code;
     code = codes + count;
-    put_row<CutLeft, CutRight, true>(run, above, out, pix, w, codes, count, h - 1 - r, stream, first, last);
+    put_row<CutLeft, CutRight, true>(run, above, out, pix, codes, count, h - 1 - r, stream, first, last);
   }
   caller_run = run;
 }
