@@ -196,6 +196,32 @@ Bytes random_frame(std::mt19937& rng, int w, int h) {
   return pixels;
 }
 
+// Rows opaque from end to end and rows with no opaque pixel, from one code a row to more than
+// eight, each row unlike the one above it.
+TEST_F(Render, WhollyOpaqueAndWhollyTransparentRowsOfEveryCodeCount) {
+  for (const int w : {1, 15, 16, 64, 105, 119, 120, 121, 255}) {
+    const int h = 4;
+    Bytes pixels(w * h, 0);
+    for (int j = 0; j < w; ++j) pixels[j] = pixels[2 * w + j] = static_cast<uint8_t>(1 + j % 200);
+    sys = sprite_free(sys);
+    sys = sprite_init(1, 1);
+    const int frame = add_frame(sys, w, h, pixels);
+    const sprite_data_rec* f = sys->sprite_data[frame];
+    std::mt19937 rng(w);
+    fill_randomly(rng);
+    const Reference ref{buff};
+    const Bytes before = pixels_of(buff);
+    sprite_set_xy(sys, 0, 0, 7);
+    buff_save_sprite(sys, 0, buff);
+    const Bytes store_expected = ref.saved(f, 0, 7);
+    EXPECT_EQ(Bytes(sys->sprites[0]->buffer, sys->sprites[0]->buffer + store_expected.size()), store_expected) << w;
+    buff_draw_sprite(sys, 0, buff);
+    EXPECT_EQ(pixels_of(buff), ref.drawn(before, f, 0, 7, false)) << w;
+    buff_rest_sprite(sys, 0, buff);
+    EXPECT_EQ(pixels_of(buff), before) << w;
+  }
+}
+
 TEST_F(Render, ClippedFamilyMatchesThePixelByPixelReference) {
   std::mt19937 rng(2024);
   int cuts[2][2] = {};  // [left cut][right cut]
