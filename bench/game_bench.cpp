@@ -93,8 +93,10 @@ struct play_character {
   }
 };
 
-// One picture of the play loop: update, save all, draw all, present, restore all, move.
-void BM_play_picture(benchmark::State& state) {
+// Pictures of the play loop: update, save all, draw all, present, restore all, move;
+// without the present, what play adds to the bare present.
+template <bool kPresent>
+void play_pictures(benchmark::State& state) {
   buffer_rec* screen = game_screen();
   play_character character;
   buff_clear(screen);
@@ -102,27 +104,14 @@ void BM_play_picture(benchmark::State& state) {
     sprite_update_all_anim_and_move(character.sys);
     buff_save_all_sprites(character.sys, screen);
     buff_draw_all_sprites(character.sys, screen);
-    screen_blit_fs_buffer(screen);
+    if (kPresent) screen_blit_fs_buffer(screen);
     buff_rest_all_sprites(character.sys, screen);
     character.move();
     benchmark::ClobberMemory();
   }
 }
-
-// The same picture without its present: what play adds to the bare present.
-void BM_play_picture_unpresented(benchmark::State& state) {
-  buffer_rec* screen = game_screen();
-  play_character character;
-  buff_clear(screen);
-  for (auto _ : state) {
-    sprite_update_all_anim_and_move(character.sys);
-    buff_save_all_sprites(character.sys, screen);
-    buff_draw_all_sprites(character.sys, screen);
-    buff_rest_all_sprites(character.sys, screen);
-    character.move();
-    benchmark::ClobberMemory();
-  }
-}
+void BM_play_picture(benchmark::State& state) { play_pictures<true>(state); }
+void BM_play_picture_unpresented(benchmark::State& state) { play_pictures<false>(state); }
 
 BENCHMARK(BM_present_bare);
 BENCHMARK(BM_menu_pass);

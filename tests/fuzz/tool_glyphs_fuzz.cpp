@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/font_round_trip.h"
 #include "tools/qlx_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,9 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string message = qlx::font_from_glyph_text(std::string(data, data + size), font);
   if (font.size() != qlx::kFontSize) std::abort();
   if (!message.empty()) return 0;
-  qlx::Bytes back;
-  if (!qlx::font_from_glyph_text(qlx::glyph_text_from_font(font, 0, 255), back).empty()) std::abort();
-  for (size_t i = 0; i < qlx::kFontSize; ++i)
-    if (back[i] != (i % 16 < 8 ? font[i] : 0)) std::abort();
+  check_font_round_trip(font);
   return 0;
 }
