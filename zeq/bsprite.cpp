@@ -319,36 +319,53 @@ static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, in
 }
 
 // The visible part of a frame placed at (x, y) in buff's clip rectangle; false when none is.
+// The edges' distances from the position are taken 64 bits wide, so that a position far off
+// the buffer cannot overflow them. A frame wholly outside the clip rectangle, on any side,
+// has its first visible column after its last or its top visible row below its bottom.
 struct visible_part {
   int first, last, top, bottom;
 };
 
 [[gnu::always_inline]] static inline bool find_visible(const sprite_data_rec* f, const buffer_rec* buff, int32_t x,
                                                        int32_t y, visible_part& v) {
-  const int64_t w = f->width, h = f->height;
-  if (x > buff->cx2 || x + w - 1 < buff->cx1 || y > buff->cy2 || y + h - 1 < buff->cy1) return false;
-  v.first = static_cast<int>(std::max<int64_t>(0, static_cast<int64_t>(buff->cx1) - x));
-  v.last = static_cast<int>(std::min<int64_t>(w - 1, static_cast<int64_t>(buff->cx2) - x));
-  v.top = static_cast<int>(std::max<int64_t>(0, static_cast<int64_t>(buff->cy1) - y));
-  v.bottom = static_cast<int>(std::min<int64_t>(h - 1, static_cast<int64_t>(buff->cy2) - y));
-  return v.first <= v.last && v.top <= v.bottom;
+  const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(buff->cx1) - x);
+  const int64_t last = std::min<int64_t>(f->width - 1, static_cast<int64_t>(buff->cx2) - x);
+  const int64_t top = std::max<int64_t>(0, static_cast<int64_t>(buff->cy1) - y);
+  const int64_t bottom = std::min<int64_t>(f->height - 1, static_cast<int64_t>(buff->cy2) - y);
+  if (first > last || top > bottom) return false;
+  v = {static_cast<int>(first), static_cast<int>(last), static_cast<int>(top), static_cast<int>(bottom)};
+  return true;
 }
 
+// A frame that crosses an edge of the clip rectangle is the rarer case: its clipping and row
+// loops stay out of the callers, which then keep only what a frame wholly inside needs.
 template <class Run>
-[[gnu::always_inline]] static inline void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x,
-                                                       int32_t y, Run& run) {
+[[gnu::noinline]] static void walk_clipped(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y,
+                                           Run& run) {
   visible_part v;
   if (!find_visible(f, buff, x, y, v)) return;
   const bool cut_left = v.first > 0;
   const bool cut_right = v.last < f->width - 1;
   if (!cut_left && !cut_right)
     walk_rows<false, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
-  else if (cut_left && !cut_right)
+  else if (!cut_right)
     walk_rows<true, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else if (!cut_left)
     walk_rows<false, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else
     walk_rows<true, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+}
+
+// A frame wholly inside the clip rectangle is visible from end to end, as the unclipped forms
+// see it; a frame of no rows is not visible anywhere.
+template <class Run>
+[[gnu::always_inline]] static inline void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x,
+                                                       int32_t y, Run& run) {
+  const int64_t w = f->width, h = f->height;
+  if (x >= buff->cx1 && y >= buff->cy1 && x + w - 1 <= buff->cx2 && y + h - 1 <= buff->cy2 && h > 0) [[likely]]
+    walk_rows<false, false>(f, buff, x, y, 0, static_cast<int>(w) - 1, 0, static_cast<int>(h) - 1, run);
+  else
+    walk_clipped(f, buff, x, y, run);
 }
 
 // ---- Checks shared by the family -----------------------------------------------------------------------
@@ -394,74 +411,146 @@ static inline bool buffer_is_sound(const buffer_rec* buff) { return buff && buff
   return s->sprite_data[frame];
 }
 
+// ---- One sprite's draw, save or restore ---------------------------------------------------------------------
+//
+// A call that would pass every check, below level 2 and with room on the trace for its
+// validators' entries, shows nothing but its own entry: it pushes that, makes the validators'
+// tests itself, does its work and pops. Any other call pops what it pushed and takes the full
+// path, where the validators themselves run in their order and a failure is reported as ever.
+
+enum class sprite_op { save, draw, rest };
+
+template <sprite_op Op, bool Clipped>
+[[gnu::always_inline]] static inline void put_sprite(sprite_system* s, const sprite_record* r, uint8_t* store,
+                                                     buffer_rec* buff) {
+  const sprite_data_rec* f = s->sprite_data[r->frame];
+  auto walk = [&](auto& run) {
+    if constexpr (Clipped) walk_visible(f, buff, r->x, r->y, run);
+    else walk_whole(f, buff, r->x, r->y, run);
+  };
+  if constexpr (Op == sprite_op::save) {
+    save_run run{store};
+    walk(run);
+  } else if constexpr (Op == sprite_op::draw) {
+    draw_run run;
+    walk(run);
+  } else {
+    rest_run run{store};
+    walk(run);
+  }
+}
+
+template <sprite_op Op, bool Clipped>
+[[gnu::noinline]] static void one_sprite_fully(sprite_system* s, int32_t snum, buffer_rec* buff, const char* name) {
+  ZEQ_TRACE(name);
+  sprite_record* r = checked_sprite(s, snum, buff);
+  if constexpr (Op == sprite_op::draw) {
+    put_sprite<Op, Clipped>(s, r, nullptr, buff);
+  } else {
+    uint8_t* store = checked_store(r);
+    if (store) put_sprite<Op, Clipped>(s, r, store, buff);
+  }
+}
+
+template <sprite_op Op, bool Clipped>
+[[gnu::always_inline]] static inline void one_sprite(sprite_system* s, int32_t snum, buffer_rec* buff,
+                                                     const char* name) {
+  if (__zeq_trace_silent_for(1)) [[likely]] {
+    const int32_t depth = __zeq_stack_end;
+    __zeq_stack[depth] = name;
+    __zeq_stack_end = depth + 1;
+    if (buffer_is_sound(buff) && s && snum >= 0 && snum < s->no_sprites) [[likely]] {
+      const sprite_record* r = s->sprites[snum];
+      if (frame_is_sound(s, r->frame) && (Op == sprite_op::draw || r->buffer)) [[likely]] {
+        put_sprite<Op, Clipped>(s, r, r->buffer, buff);
+        __zeq_stack_end = depth;
+        return;
+      }
+    }
+    __zeq_stack_end = depth;
+  }
+  one_sprite_fully<Op, Clipped>(s, snum, buff, name);
+}
+
 // ---- All sprites that are on --------------------------------------------------------------------------------
+//
+// Below level 2, with room on the trace for each sprite's call and its validators, on a sound
+// buffer and system, a sprite that passes its own tests changes nothing that those findings rest
+// on: its walk writes pixels and its store, never the trace, the buffer's or the system's record.
+// So the sprites are then taken in one loop that makes only each sprite's own tests, its call's
+// entry pushed around them and its work; the first sprite that fails one goes the full way, and
+// so do all after it.
+
+template <sprite_op Op>
+[[gnu::always_inline]] static inline void all_sprites(sprite_system* s, buffer_rec* buff, const char* name) {
+  int32_t i = 0;
+  if (__zeq_trace_silent_for(1) && buffer_is_sound(buff) && s && s->sprite_data) [[likely]] {
+    // The operation's own validators pass unseen.
+    const int32_t depth = __zeq_stack_end;
+    const int32_t count = s->no_sprites, loaded = s->number_loaded;
+    const uint8_t* const on = s->active_sprites;
+    sprite_record* const* const sprites = s->sprites;
+    sprite_data_rec* const* const frames = s->sprite_data;
+    for (; i < count; ++i) {
+      if (on[i] != 1) continue;
+      __zeq_stack[depth] = name;
+      __zeq_stack_end = depth + 1;
+      const sprite_record* r = sprites[i];
+      const int32_t frame = r->frame;
+      if (frame < 0 || frame >= loaded || !frames[frame] || (Op != sprite_op::draw && !r->buffer)) [[unlikely]] {
+        __zeq_stack_end = depth;
+        break;
+      }
+      put_sprite<Op, true>(s, r, r->buffer, buff);
+      __zeq_stack_end = depth;
+    }
+  } else {
+    zeq_check_buffer(buff);
+    __zeq_check_sprite_system_inline(s);
+  }
+  for (; i < s->no_sprites; ++i)
+    if (s->active_sprites[i] == 1) one_sprite<Op, true>(s, i, buff, name);
+}
 
 void buff_save_all_sprites(sprite_system* s, buffer_rec* buff) {
   ZEQ_TRACE("buff_save_all_sprites");
-  zeq_check_buffer(buff);
-  __zeq_check_sprite_system_inline(s);
-  for (int32_t i = 0; i < s->no_sprites; ++i)
-    if (s->active_sprites[i] == 1) buff_save_sprite(s, i, buff);
+  all_sprites<sprite_op::save>(s, buff, "buff_save_sprite");
 }
 
 void buff_draw_all_sprites(sprite_system* s, buffer_rec* buff) {
   ZEQ_TRACE("buff_draw_all_sprites");
-  zeq_check_buffer(buff);
-  __zeq_check_sprite_system_inline(s);
-  for (int32_t i = 0; i < s->no_sprites; ++i)
-    if (s->active_sprites[i] == 1) buff_draw_sprite(s, i, buff);
+  all_sprites<sprite_op::draw>(s, buff, "buff_draw_sprite");
 }
 
 void buff_rest_all_sprites(sprite_system* s, buffer_rec* buff) {
   ZEQ_TRACE("buff_rest_all_sprites");
-  zeq_check_buffer(buff);
-  __zeq_check_sprite_system_inline(s);
-  for (int32_t i = 0; i < s->no_sprites; ++i)
-    if (s->active_sprites[i] == 1) buff_rest_sprite(s, i, buff);
+  all_sprites<sprite_op::rest>(s, buff, "buff_rest_sprite");
 }
 
 // ---- One sprite ------------------------------------------------------------------------------------------------
 
 void buff_save_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  ZEQ_TRACE("buff_save_sprite");
-  sprite_record* r = checked_sprite(s, snum, buff);
-  save_run run{checked_store(r)};
-  if (run.store) walk_visible(s->sprite_data[r->frame], buff, r->x, r->y, run);
+  one_sprite<sprite_op::save, true>(s, snum, buff, "buff_save_sprite");
 }
 
 void buff_save_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  ZEQ_TRACE("buff_save_spriteNC");
-  sprite_record* r = checked_sprite(s, snum, buff);
-  save_run run{checked_store(r)};
-  if (run.store) walk_whole(s->sprite_data[r->frame], buff, r->x, r->y, run);
+  one_sprite<sprite_op::save, false>(s, snum, buff, "buff_save_spriteNC");
 }
 
 void buff_draw_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  ZEQ_TRACE("buff_draw_sprite");
-  sprite_record* r = checked_sprite(s, snum, buff);
-  draw_run run;
-  walk_visible(s->sprite_data[r->frame], buff, r->x, r->y, run);
+  one_sprite<sprite_op::draw, true>(s, snum, buff, "buff_draw_sprite");
 }
 
 void buff_draw_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  ZEQ_TRACE("buff_draw_spriteNC");
-  sprite_record* r = checked_sprite(s, snum, buff);
-  draw_run run;
-  walk_whole(s->sprite_data[r->frame], buff, r->x, r->y, run);
+  one_sprite<sprite_op::draw, false>(s, snum, buff, "buff_draw_spriteNC");
 }
 
 void buff_rest_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  ZEQ_TRACE("buff_rest_sprite");
-  sprite_record* r = checked_sprite(s, snum, buff);
-  rest_run run{checked_store(r)};
-  if (run.store) walk_visible(s->sprite_data[r->frame], buff, r->x, r->y, run);
+  one_sprite<sprite_op::rest, true>(s, snum, buff, "buff_rest_sprite");
 }
 
 void buff_rest_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
-  ZEQ_TRACE("buff_rest_spriteNC");
-  sprite_record* r = checked_sprite(s, snum, buff);
-  rest_run run{checked_store(r)};
-  if (run.store) walk_whole(s->sprite_data[r->frame], buff, r->x, r->y, run);
+  one_sprite<sprite_op::rest, false>(s, snum, buff, "buff_rest_spriteNC");
 }
 
 // ---- Any frame at any position ------------------------------------------------------------------------------------
