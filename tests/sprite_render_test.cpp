@@ -16,6 +16,7 @@
 #include "zeq/bmisc.h"
 #include "zeq/bsprite.h"
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace as the exit function finds it
 #include "zeq/sprite.h"
 #include "zeq/spriteio.h"
 
@@ -415,6 +416,50 @@ TEST_F(Render, AValidatorThatWouldOverflowTheTraceEndsTheProgram) {
   __zeq_stack_end = 253;
   buff_save_sprite(sys, 0, buff);
   EXPECT_EQ(__zeq_stack_end, 253);
+}
+
+std::vector<std::string> trace_at_exit;
+
+// Sprite 0 is sound and sprite 2 shows an undefined frame: each operation over all sprites does
+// sprite 0's work, then reports sprite 2 under its own call, and leaves the trace empty.
+TEST_F(Render, AllSpritesReportAFailingSpriteUnderItsOwnCallAfterDoingTheSoundOnes) {
+  const int frame = add_frame(sys, 2, 1, {4, 4});
+  int32_t list[] = {frame, 9};
+  sprite_set_xy(sys, 0, 10, 10);
+  sprite_turn_on(sys, 0);
+  sprite_turn_on(sys, 2);
+  sprite_set_anim_info(sys, 2, 1, 2, list);
+  sprite_update_anim_and_move(sys, 2);  // now shows frame 9
+  struct Case {
+    const char* all;
+    void (*call)(sprite_system*, buffer_rec*);
+    const char* one;
+    Bytes store_and_pixels;  // sprite 0's two store bytes and the two pixels under it, after
+  };
+  const Case cases[] = {
+      {"buff_save_all_sprites", buff_save_all_sprites, "buff_save_sprite", {7, 8, 7, 8}},
+      {"buff_draw_all_sprites", buff_draw_all_sprites, "buff_draw_sprite", {5, 6, 4, 4}},
+      {"buff_rest_all_sprites", buff_rest_all_sprites, "buff_rest_sprite", {5, 6, 5, 6}},
+  };
+  zeq_set_exit_function([](const char* message) {
+    trace_at_exit.assign(__zeq_stack, __zeq_stack + __zeq_stack_end);
+    throwing_exit(message);
+  });
+  for (const Case& c : cases) {
+    uint8_t* store = sys->sprites[0]->buffer;
+    store[0] = 5, store[1] = 6;
+    buff->offset[10][10] = 7, buff->offset[10][11] = 8;
+    std::string message;
+    try {
+      c.call(sys, buff);
+    } catch (const Exited& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message, "Invalid frame number") << c.all;
+    EXPECT_EQ(trace_at_exit, (std::vector<std::string>{c.all, c.one, "zeq_check_frame"})) << c.all;
+    EXPECT_EQ(__zeq_stack_end, 0) << c.all;
+    EXPECT_EQ(Bytes({store[0], store[1], buff->offset[10][10], buff->offset[10][11]}), c.store_and_pixels) << c.all;
+  }
 }
 
 TEST_F(Render, MisuseEndsTheProgram) {

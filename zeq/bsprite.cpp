@@ -413,10 +413,7 @@ static inline bool buffer_is_sound(const buffer_rec* buff) { return buff && buff
 
 // ---- One sprite's draw, save or restore ---------------------------------------------------------------------
 //
-// A call that would pass every check, below level 2 and with room on the trace for its
-// validators' entries, shows nothing but its own entry: it pushes that, makes the validators'
-// tests itself, does its work and pops. Any other call pops what it pushed and takes the full
-// path, where the validators themselves run in their order and a failure is reported as ever.
+// Each runs quietly (sprite_private.h) when it can, else in full with the validators.
 
 enum class sprite_op { save, draw, rest };
 
@@ -455,20 +452,14 @@ template <sprite_op Op, bool Clipped>
 template <sprite_op Op, bool Clipped>
 [[gnu::always_inline]] static inline void one_sprite(sprite_system* s, int32_t snum, buffer_rec* buff,
                                                      const char* name) {
-  if (__zeq_trace_silent_for(1)) [[likely]] {
-    const int32_t depth = __zeq_stack_end;
-    __zeq_stack[depth] = name;
-    __zeq_stack_end = depth + 1;
-    if (buffer_is_sound(buff) && s && snum >= 0 && snum < s->no_sprites) [[likely]] {
-      const sprite_record* r = s->sprites[snum];
-      if (frame_is_sound(s, r->frame) && (Op == sprite_op::draw || r->buffer)) [[likely]] {
+  if (__zeq_quietly(name, [&] {
+        if (!buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites) return false;
+        const sprite_record* r = s->sprites[snum];
+        if (!frame_is_sound(s, r->frame) || (Op != sprite_op::draw && !r->buffer)) return false;
         put_sprite<Op, Clipped>(s, r, r->buffer, buff);
-        __zeq_stack_end = depth;
-        return;
-      }
-    }
-    __zeq_stack_end = depth;
-  }
+        return true;
+      })) [[likely]]
+    return;
   one_sprite_fully<Op, Clipped>(s, snum, buff, name);
 }
 
@@ -493,16 +484,15 @@ template <sprite_op Op>
     sprite_data_rec* const* const frames = s->sprite_data;
     for (; i < count; ++i) {
       if (on[i] != 1) continue;
-      __zeq_stack[depth] = name;
-      __zeq_stack_end = depth + 1;
+      __zeq_quiet_push(depth, name);
       const sprite_record* r = sprites[i];
       const int32_t frame = r->frame;
       if (frame < 0 || frame >= loaded || !frames[frame] || (Op != sprite_op::draw && !r->buffer)) [[unlikely]] {
-        __zeq_stack_end = depth;
+        __zeq_quiet_pop(depth);
         break;
       }
       put_sprite<Op, true>(s, r, r->buffer, buff);
-      __zeq_stack_end = depth;
+      __zeq_quiet_pop(depth);
     }
   } else {
     zeq_check_buffer(buff);

@@ -172,12 +172,24 @@ void sprite_turn_off(sprite_system* s, int32_t snum) {
 
 // ---- Setting a sprite ---------------------------------------------------------------------------------------
 
-void sprite_set_xy(sprite_system* s, int32_t snum, int32_t x, int32_t y) {
+// The full path of a call that is not quiet (sprite_private.h), kept out of the quiet one.
+[[gnu::noinline]] static void sprite_set_xy_in_full(sprite_system* s, int32_t snum, int32_t x, int32_t y) {
   ZEQ_TRACE("sprite_set_xy");
   __zeq_check_sprite_system_inline(s);
   __zeq_check_sprite_inline(s, snum);
   s->sprites[snum]->x = x;
   s->sprites[snum]->y = y;
+}
+
+void sprite_set_xy(sprite_system* s, int32_t snum, int32_t x, int32_t y) {
+  if (__zeq_quietly("sprite_set_xy", [&] {
+        if (!s || snum < 0 || snum >= s->no_sprites) return false;
+        s->sprites[snum]->x = x;
+        s->sprites[snum]->y = y;
+        return true;
+      })) [[likely]]
+    return;
+  sprite_set_xy_in_full(s, snum, x, y);
 }
 
 void sprite_set_an_frame(sprite_system* s, int32_t snum, int32_t frame) {
@@ -242,12 +254,8 @@ void sprite_set_anim_info(sprite_system* s, int32_t snum, int32_t anspeed, int32
 
 // ---- The per-tick update -------------------------------------------------------------------------------------
 
-void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
-  ZEQ_TRACE("sprite_update_anim_and_move");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
-  if (s->active_sprites[snum] == 0) return;
-  sprite_record* r = s->sprites[snum];
+// One update of a sprite that is on.
+static inline void sprite_step(sprite_record* r) {
   if (r->mode == 0) {
     // Countdown: a rate r steps on every r-th update.
     if (r->speed != 0) {
@@ -286,9 +294,42 @@ void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
   r->animspeed_counter %= 16;
 }
 
+[[gnu::noinline]] static void sprite_update_in_full(sprite_system* s, int32_t snum) {
+  ZEQ_TRACE("sprite_update_anim_and_move");
+  __zeq_check_sprite_system_inline(s);
+  __zeq_check_sprite_inline(s, snum);
+  if (s->active_sprites[snum] == 0) return;
+  sprite_step(s->sprites[snum]);
+}
+
+void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
+  if (__zeq_quietly("sprite_update_anim_and_move", [&] {
+        if (!s || snum < 0 || snum >= s->no_sprites) return false;
+        if (s->active_sprites[snum] != 0) sprite_step(s->sprites[snum]);
+        return true;
+      })) [[likely]]
+    return;
+  sprite_update_in_full(s, snum);
+}
+
+// Quietly, each sprite's call can fail no check: the system is there and the numbers are its
+// own. An update changes only its sprite's record, so the loop keeps the system's tables.
 void sprite_update_all_anim_and_move(sprite_system* s) {
   ZEQ_TRACE("sprite_update_all_anim_and_move");
   __zeq_check_sprite_system_inline(s);
+  if (__zeq_trace_silent_for(1) && s) [[likely]] {
+    const int32_t depth = __zeq_stack_end;
+    const int32_t count = s->no_sprites;
+    const uint8_t* const on = s->active_sprites;
+    sprite_record* const* const sprites = s->sprites;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!on[i]) continue;
+      __zeq_quiet_push(depth, "sprite_update_anim_and_move");
+      sprite_step(sprites[i]);
+      __zeq_quiet_pop(depth);
+    }
+    return;
+  }
   for (int32_t i = 0; i < s->no_sprites; ++i)
     if (s->active_sprites[i]) sprite_update_anim_and_move(s, i);
 }

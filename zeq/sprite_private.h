@@ -1,9 +1,11 @@
 // The rectangle test under the sprite collision tests. The library's own.
 #pragma once
 
+#include <atomic>  // atomic_signal_fence: a quiet entry in place for a signal handler
 #include <cstdint>
 
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace that a quiet call pushes and pops
 #include "zeq/sprite.h"
 
 int32_t __zeq_intersect(int32_t x1, int32_t y1, const uint8_t* r1, int32_t x2, int32_t y2,
@@ -26,4 +28,35 @@ inline void __zeq_check_frame_inline(const sprite_system* sys, int32_t frame) {
   if (frame >= sys->number_loaded || frame < 0 || !sys->sprite_data || !sys->sprite_data[frame] ||
       !__zeq_validator_unseen())
     zeq_check_frame(sys, frame);
+}
+
+// ---- Quiet calls ------------------------------------------------------------------------------
+// Below level 2, with room on the trace for an operation's entry and its validators' ones and no
+// refused entry waiting for its leave, a call whose checks pass shows nothing but its own entry.
+// Such a call pushes its entry, runs `body` and pops it again. The body makes the validators'
+// tests itself and does the operation's work only when they all pass; it gives false when one
+// fails, before any work, and the caller then takes its full path, where the validators
+// themselves run in their order and a failure is reported as ever. A body changes no trace
+// state and calls no traced operation. True when the body did the work.
+//
+// A signal handler may read the stack at any moment, so the entry is stored before the work
+// and taken off after it, even where nothing else in the call would read the depth.
+inline void __zeq_quiet_push(int32_t depth, const char* name) {
+  __zeq_stack[depth] = name;
+  __zeq_stack_end = depth + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+inline void __zeq_quiet_pop(int32_t depth) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  __zeq_stack_end = depth;
+}
+
+template <class Body>
+[[gnu::always_inline]] inline bool __zeq_quietly(const char* name, Body body) {
+  if (!__zeq_trace_silent_for(1)) return false;
+  const int32_t depth = __zeq_stack_end;
+  __zeq_quiet_push(depth, name);
+  const bool done = body();
+  __zeq_quiet_pop(depth);
+  return done;
 }
