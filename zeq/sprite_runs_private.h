@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -70,20 +71,25 @@ inline int __zeq_kept_set(const uint8_t* pattern) {
 // 16 bytes that end at its `check_end`, or the whole of a stream shorter than that.
 inline bool __zeq_stream_unchanged(const decoded_frame* d, const uint8_t* live) {
   const uint8_t* kept = d->stream();
-#ifdef __SSE2__
   if (d->length >= 16) {
     const uint16_t* end = d->check_end();
     for (int i = 0; i < d->checks; ++i) {
       const int from = end[i] - 16;
+#ifdef __SSE2__
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(live + from));
       const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + from));
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return false;
+#else
+      uint64_t x[2], y[2];
+      std::memcpy(x, live + from, 16);
+      std::memcpy(y, kept + from, 16);
+      if (((x[0] ^ y[0]) | (x[1] ^ y[1])) != 0) return false;
+#endif
     }
     return true;
   }
-#endif
-  // Short streams byte by byte (and every stream where 16-byte compares are missing), in
-  // order, so that the first difference ends the comparison before anything further is read.
+  // A short stream byte by byte, in order, so that the first difference ends the comparison
+  // before anything further is read.
   for (int i = 0; i < d->length; ++i)
     if (live[i] != kept[i]) return false;
   return true;
