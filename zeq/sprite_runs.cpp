@@ -57,12 +57,15 @@ const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set) {
   const size_t last_pixel = static_cast<size_t>(h) * w + widest;  // a run's pixel offset is below it
   if (length > kLargestKept || last_pixel > UINT16_MAX || runs > kLargestKept / sizeof(frame_run)) return nullptr;
   // The pieces compared on each use, 16 bytes each, in an order that reads only what the stream
-  // must hold: once bytes 0..k-1 match, it holds at least the row that byte k-1 lies in and two
-  // bytes for each row after it. A piece may read again bytes an earlier one compared.
+  // must hold: a row of w pixels is a header and at least w / 15 codes, rounded up (a code
+  // covers 1 to 15 pixels and the codes cover the row), and once bytes 0..k-1 match, the
+  // stream holds the row that byte k-1 lies in and at least that much for each row after it.
+  // A piece may read again bytes an earlier one compared.
+  const size_t least_row = 1 + (static_cast<size_t>(w) + 14) / 15;
   uint16_t check_end[kLargestKept / 16 + 258];  // a piece for every 16 bytes, and one a row more
   int checks = 0;
   if (length >= 16) {
-    size_t held = std::min<size_t>(2 * static_cast<size_t>(h), length), matched = 0;
+    size_t held = std::min(least_row * h, length), matched = 0;
     for (int r = 0;;) {
       if (held >= 16) {  // pieces from matched to held: the first ends 16 bytes on, the last at held
         for (size_t end = std::max<size_t>(matched + 16, 16); end < held; end += 16)
@@ -72,7 +75,7 @@ const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set) {
       }
       if (held == length) break;
       while (rows[r].end < held) ++r;  // the row of byte held - 1
-      held = std::min(length, rows[r].end + 2 * static_cast<size_t>(h - 1 - r));
+      held = std::min(length, rows[r].end + least_row * (h - 1 - r));
     }
   }
 

@@ -65,10 +65,11 @@ inline int __zeq_kept_set(const uint8_t* pattern) {
 
 // Whether the stream at `live` is still the one d was decoded from. It is compared a piece at a
 // time, and each piece is one that the stream must hold once the pieces before it matched: a
-// stream of h rows has at least two bytes a row (a row of at least one column has a header and
-// at least one code), and the rows whose headers have matched are as long as they say. So the
-// comparison never reads past the live stream's end, whatever now lies there. A piece is the
-// 16 bytes that end at its `check_end`, or the whole of a stream shorter than that.
+// row of a frame w pixels wide is a header and at least w / 15 codes, rounded up (a code covers
+// 1 to 15 pixels and a row's codes cover the row), and the rows whose headers have matched are
+// as long as they say. So the comparison never reads past the live stream's end, whatever now
+// lies there. A piece is the 16 bytes that end at its `check_end`, or the whole of a stream
+// shorter than that.
 inline bool __zeq_stream_unchanged(const decoded_frame* d, const uint8_t* live) {
   const uint8_t* kept = d->stream();
   if (d->length >= 16) {
