@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "tests/fatal_exit.h"
 #include "zeq/bmisc.h"
 #include "zeq/bsprite.h"
@@ -90,6 +94,36 @@ class Render : public ::testing::Test {
     std::vector<int> xs;
     for (int x = from; x <= to; ++x) xs.push_back(x);
     return xs;
+  }
+  // Sprite 0 showing `frame` at (x, y): save, draw, restore, stencil and stamp, clipped, each
+  // against the reference.
+  void expect_clipped_family(int frame, int x, int y, const std::string& where) {
+    const sprite_data_rec* f = sys->sprite_data[frame];
+    const Reference ref{buff};
+    const Bytes before = pixels_of(buff);
+    sprite_set_an_frame(sys, 0, frame);
+    sprite_set_xy(sys, 0, x, y);
+    std::memset(sys->sprites[0]->buffer, 0xEE, sys->biggest_rle);
+    buff_save_sprite(sys, 0, buff);
+    const Bytes store_expected = ref.saved(f, x, y);
+    ASSERT_EQ(Bytes(sys->sprites[0]->buffer, sys->sprites[0]->buffer + store_expected.size()), store_expected)
+        << where;
+    if (store_expected.size() < static_cast<size_t>(sys->biggest_rle)) {
+      ASSERT_EQ(sys->sprites[0]->buffer[store_expected.size()], 0xEE) << where;
+    }
+    ASSERT_EQ(pixels_of(buff), before) << where;
+
+    buff_draw_sprite(sys, 0, buff);
+    ASSERT_EQ(pixels_of(buff), ref.drawn(before, f, x, y, false)) << where;
+    buff_rest_sprite(sys, 0, buff);
+    ASSERT_EQ(pixels_of(buff), before) << where;
+
+    buff_stencil_sprite(sys, frame, buff, x, y);
+    ASSERT_EQ(pixels_of(buff), ref.drawn(before, f, x, y, false)) << where;
+    std::memcpy(buff->buffer, before.data(), before.size());
+    buff_stamp_sprite(sys, frame, buff, x, y);
+    ASSERT_EQ(pixels_of(buff), ref.drawn(before, f, x, y, true)) << where;
+    std::memcpy(buff->buffer, before.data(), before.size());
   }
   sprite_system* sys = nullptr;
   buffer_rec* buff = nullptr;
@@ -231,41 +265,78 @@ TEST_F(Render, ClippedFamilyMatchesThePixelByPixelReference) {
     sys = sprite_init(1, 1);
     const int w = 1 + rng() % 120, h = 1 + rng() % 64;
     const int frame = add_frame(sys, w, h, random_frame(rng, w, h));
-    const sprite_data_rec* f = sys->sprite_data[frame];
     fill_randomly(rng);
     const int cx1 = rng() % 320, cy1 = rng() % 200;
     buff_set_clip_region(buff, cx1, cy1, cx1 + rng() % (320 - cx1), cy1 + rng() % (200 - cy1));
     const int x = buff->cx1 - w - 2 + static_cast<int>(rng() % (buff->cx2 - buff->cx1 + w + 5));
     const int y = buff->cy1 - h - 2 + static_cast<int>(rng() % (buff->cy2 - buff->cy1 + h + 5));
     if (x <= buff->cx2 && x + w - 1 >= buff->cx1) cuts[x < buff->cx1][x + w - 1 > buff->cx2]++;
-    const Reference ref{buff};
-    const Bytes before = pixels_of(buff);
-    const std::string where = "round " + std::to_string(round);
-
-    sprite_set_xy(sys, 0, x, y);
-    std::memset(sys->sprites[0]->buffer, 0xEE, sys->biggest_rle);
-    buff_save_sprite(sys, 0, buff);
-    const Bytes store_expected = ref.saved(f, x, y);
-    ASSERT_EQ(Bytes(sys->sprites[0]->buffer, sys->sprites[0]->buffer + store_expected.size()), store_expected)
-        << where;
-    if (store_expected.size() < static_cast<size_t>(sys->biggest_rle)) {
-      ASSERT_EQ(sys->sprites[0]->buffer[store_expected.size()], 0xEE) << where;
-    }
-    ASSERT_EQ(pixels_of(buff), before) << where;
-
-    buff_draw_sprite(sys, 0, buff);
-    ASSERT_EQ(pixels_of(buff), ref.drawn(before, f, x, y, false)) << where;
-    buff_rest_sprite(sys, 0, buff);
-    ASSERT_EQ(pixels_of(buff), before) << where;
-
-    buff_stencil_sprite(sys, frame, buff, x, y);
-    ASSERT_EQ(pixels_of(buff), ref.drawn(before, f, x, y, false)) << where;
-    std::memcpy(buff->buffer, before.data(), before.size());
-    buff_stamp_sprite(sys, frame, buff, x, y);
-    ASSERT_EQ(pixels_of(buff), ref.drawn(before, f, x, y, true)) << where;
+    ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, x, y, "round " + std::to_string(round)));
   }
   for (int left = 0; left < 2; ++left)
     for (int right = 0; right < 2; ++right) EXPECT_GT(cuts[left][right], 50) << left << right;
+}
+
+// A frame's runs are decoded once and kept; what is drawn must follow its codes as they stand.
+// Frames too big to keep are drawn from their codes.
+TEST_F(Render, FramesTooBigToKeepDecodedMatchTheReference) {
+  std::mt19937 rng(7);
+  for (const int w : {200, 255}) {
+    Bytes pixels(w * 64);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i + i / w) % 2 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
+    sys = sprite_free(sys);
+    sys = sprite_init(1, 1);
+    const int frame = add_frame(sys, w, 64, pixels);
+    for (int round = 0; round < 20; ++round) {
+      fill_randomly(rng);
+      const int x = -w / 2 + static_cast<int>(rng() % (320 + w / 2)), y = -32 + static_cast<int>(rng() % 232);
+      ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, x, y, std::to_string(w) + " at " + std::to_string(x)));
+    }
+  }
+}
+
+TEST_F(Render, CodesChangedInPlaceAreDrawnAsTheyNowStand) {
+  // Rows of 20 opaque pixels, then rows of 5 transparent and 15 opaque: streams of one length.
+  Bytes whole(20 * 3, 9), holed(20 * 3, 4);
+  for (int r = 0; r < 3; ++r) std::fill_n(holed.begin() + 20 * r, 5, 0);
+  sprite_system* other = sprite_init(1, 1);
+  const sprite_data_rec* g = other->sprite_data[add_frame(other, 20, 3, holed)];
+  const int frame = add_frame(sys, 20, 3, whole);
+  sprite_data_rec* f = sys->sprite_data[frame];
+  std::mt19937 rng(3);
+  fill_randomly(rng);
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, 40, 40, "whole"));
+  std::memcpy(f->pattern, g->pattern, 3 * 3);
+  std::memcpy(f->data, g->data, 20 * 3);
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, 40, 40, "holed in place"));
+  sprite_free(other);
+}
+
+// A stream that shares its first rows with the longer one kept for its address is read no
+// further than its own end: the bytes after it are poisoned where AddressSanitizer runs.
+TEST_F(Render, AShorterStreamAtAKeptAddressIsReadOnlyToItsEnd) {
+  const int w = 16, h = 8;
+  Bytes noisy(w * h, 0), clear(w * h, 0);
+  for (int i = 6 * w; i < w * h; i += 2) noisy[i] = 5;  // rows 0-5 transparent, 6-7 every other pixel
+  const int frame = add_frame(sys, w, h, noisy);
+  sprite_data_rec* f = sys->sprite_data[frame];
+  sprite_system* other = sprite_init(1, 1);
+  const sprite_data_rec* g = other->sprite_data[add_frame(other, w, h, clear)];
+  const size_t shorter = 3 * h;  // a row of 16 transparent pixels is a header and two codes
+  ASSERT_EQ(std::memcmp(f->pattern, g->pattern, 18), 0);  // six rows alike
+  std::mt19937 rng(5);
+  fill_randomly(rng);
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, 100, 100, "noisy"));
+  std::memcpy(f->pattern, g->pattern, shorter);
+  std::memcpy(f->data, g->data, w * h);
+#ifdef __SANITIZE_ADDRESS__
+  ASAN_POISON_MEMORY_REGION(f->pattern + shorter, 8 + 2 * 8);  // the rest of the longer stream
+#endif
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, 100, 100, "clear"));
+#ifdef __SANITIZE_ADDRESS__
+  ASAN_UNPOISON_MEMORY_REGION(f->pattern + shorter, 8 + 2 * 8);
+#endif
+  sprite_free(other);
 }
 
 TEST_F(Render, UnclippedFormsMatchTheReferenceInsideTheBuffer) {

@@ -5,6 +5,9 @@
 
 #include <cstring>  // memcpy for 8-byte loads and stores, memmove for the blit rows
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>  // 16-byte compares for the stencil
+#endif
 
 #include "zeq/bcheck.h"
 #include "zeq/jerror_private.h"
@@ -136,14 +139,32 @@ void copy_clipped(row_copy how, buffer_rec* d, int x_in, int y_in, const buffer_
 
 }  // namespace
 
-// Eight bytes at a time: a word with no 0 byte is stored whole, a word of 0 bytes is
-// skipped, and a mixed word is merged through a mask of its non-zero bytes. Adding
-// 7Fh to the low seven bits of a byte carries into its top bit exactly when those
-// bits are not all 0, and never into the next byte.
+// Sixteen bytes at a time where the processor has 16-byte compares: each byte of the piece is
+// the source's where that is not 0 and the destination's where it is, and the piece is stored
+// whole. A row's last piece ends at its end and may overlap the one before; the merge gives
+// the same bytes when it is done twice. Elsewhere eight bytes at a time: a word with no 0 byte
+// is stored whole, a word of 0 bytes is skipped, and a mixed word is merged through a mask of
+// its non-zero bytes. Adding 7Fh to the low seven bits of a byte carries into its top bit
+// exactly when those bits are not all 0, and never into the next byte.
 void masked_copy(const uint8_t* s, uint8_t* d, int32_t len) {
+  int32_t i = 0;
+#ifdef __SSE2__
+  if (len >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto merge16 = [s, d, zero](int32_t at) {
+      const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+      const __m128i clear = _mm_cmpeq_epi8(src, zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at),
+                       _mm_or_si128(_mm_and_si128(clear, dst), _mm_andnot_si128(clear, src)));
+    };
+    for (; i + 16 < len; i += 16) merge16(i);
+    merge16(len - 16);
+    return;
+  }
+#endif
   constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
   constexpr uint64_t top = 0x8080808080808080ull;
-  int32_t i = 0;
   for (; i + 8 <= len; i += 8) {
     uint64_t src;
     std::memcpy(&src, s + i, 8);

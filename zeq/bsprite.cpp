@@ -9,7 +9,7 @@
 #include "zeq/bsprite.h"
 
 #include <algorithm>
-#include <bit>  // std::endian: the codes are read as little-endian words
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
@@ -18,6 +18,7 @@
 
 #include "zeq/jerror_private.h"
 #include "zeq/sprite_private.h"
+#include "zeq/sprite_runs_private.h"
 
 // ---- Copying runs ---------------------------------------------------------------------------------
 //
@@ -101,59 +102,18 @@ struct rest_run {
   }
 };
 
-// ---- Finding a row's opaque runs ------------------------------------------------------------------------
-//
-// A row's codes are read eight at a time as one little-endian word: byte i is code i, its low
-// nibble the length and its bit 4 the kind. Within the word the opaque codes form blocks of
-// neighbouring bytes; each block is one run, whose first column is the sum of the lengths below
-// it and whose length is the sum of the lengths in it. Sums of up to eight lengths of at most 15
-// fit a byte, so one multiplication adds all eight bytes at once. A row of up to eight codes
-// (a frame of up to 64 columns, or a wider one with long runs) thus costs no branch per code: one
-// for a row with no opaque code, one for a row that is opaque from end to end, and one per run.
-//
-// Example: the row 0 0 0 7 7 7 7 and 13 zeros has the codes 03 14 0D, the word ..0D1403; the
-// opaque bytes are 0x0000FF00, so the run starts at 3 (the length below it) and is 4 long.
-//
-// The words are read whole, so a word may take in bytes beyond the row's codes (the next rows'
-// headers and codes) or before them (this row's header, earlier rows), never beyond the stream;
-// the bytes that are not the row's are masked off. The stream is the row headers and the codes
-// and nothing else, and a row of a frame at least one column wide has a header and at least
-// one code, so after a row's codes come at least two bytes for each row below it.
-
-static constexpr uint64_t bytes_of(uint8_t b) { return 0x0101010101010101ull * b; }
-
-// The bytes of a word that hold the first n codes.
-static constexpr uint64_t codes_mask[9] = {0,
-                                           0xFFull,
-                                           0xFFFFull,
-                                           0xFFFFFFull,
-                                           0xFFFFFFFFull,
-                                           0xFFFFFFFFFFull,
-                                           0xFFFFFFFFFFFFull,
-                                           0xFFFFFFFFFFFFFFull,
-                                           ~0ull};
-
-static inline uint64_t load_word(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// The sum of the eight bytes of v, each at most 15.
-static inline int byte_sum(uint64_t v) { return static_cast<int>((v * bytes_of(1)) >> 56); }
-
-// The opaque codes' bytes of a word as 0xFF, its lengths as they are; both masked to the codes.
-static inline uint64_t opaque_bytes(uint64_t word, uint64_t mask) { return ((word >> 4) & bytes_of(1) & mask) * 0xFF; }
-static inline uint64_t code_lengths(uint64_t word, uint64_t mask) { return word & bytes_of(0x0F) & mask; }
-
 // ---- Walking the frame ------------------------------------------------------------------------------------
 //
 // A frame placed with its top-left pixel at (x, y): columns first..last and rows top..bottom of
 // it are visible. One instance per pair of cut side edges: a frame that loses no column runs
 // without a single test of a column, as the unclipped forms do (they see the whole frame). The
-// run's state (a store's position) goes in and out of the helpers by value, so that the row loop
+// run's state (a store's position) goes in and out of the helpers by value, so that the walk
 // keeps it in a register: a byte stored into the buffer could, for all the compiler knows, change
 // anything that lives in memory.
+//
+// The runs come decoded from the frame's stream (sprite_runs_private.h), all the visible rows'
+// runs one after the other, so a run costs its copy and little more: no code is read, and no
+// branch is taken per row. A frame too big to keep decoded is walked code by code.
 
 // Frame columns start to start + n - 1 of the row whose buffer pixels begin at out (column 0 of
 // the frame) and whose frame pixels begin at pix, cut to the visible columns.
@@ -168,147 +128,47 @@ static inline void put_columns(Run& run, uint8_t* out, const uint8_t* pix, int s
   }
 }
 
-// Every run among the codes of one word, `base` the column of its first code; gives the column
-// after its last code.
+// Rows top..bottom from their codes, neighbouring opaque codes gathered into one run.
 template <bool CutLeft, bool CutRight, class Run>
-static inline int put_word(Run& run, uint8_t* out, const uint8_t* pix, uint64_t word, uint64_t mask, int base,
-                           int first, int last) {
-  const uint64_t lengths = code_lengths(word, mask);
-  for (uint64_t opaque = opaque_bytes(word, mask); opaque;) {
-    const uint64_t lowest = opaque & (0 - opaque);
-    const uint64_t above = opaque + lowest;  // the block's bytes carry out into the first after it
-    put_columns<CutLeft, CutRight>(run, out, pix, base + byte_sum(lengths & (lowest - 1)),
-                                   byte_sum(lengths & opaque & ~above), first, last);
-    opaque &= above;
-  }
-  return base + byte_sum(lengths);
-}
-
-// The runs after a row's first, in a row of up to eight codes: rare, so kept out of the loop.
-template <bool CutLeft, bool CutRight, class Run>
-[[gnu::noinline]] static Run put_later_runs(Run run, uint8_t* out, const uint8_t* pix, uint64_t opaque,
-                                            uint64_t lengths, int first, int last) {
-  for (; opaque;) {
-    const uint64_t lowest = opaque & (0 - opaque);
-    const uint64_t above = opaque + lowest;
-    put_columns<CutLeft, CutRight>(run, out, pix, byte_sum(lengths & (lowest - 1)),
-                                   byte_sum(lengths & opaque & ~above), first, last);
-    opaque &= above;
-  }
-  return run;
-}
-
-// A row of more than eight codes: whole words, then the word that ends with the last code.
-template <bool CutLeft, bool CutRight, class Run>
-[[gnu::noinline]] static Run put_long_row(Run run, uint8_t* out, const uint8_t* pix, const uint8_t* codes,
-                                          int count, int first, int last) {
-  int base = 0;
-  for (; count > 8; codes += 8, count -= 8)
-    base = put_word<CutLeft, CutRight>(run, out, pix, load_word(codes), ~0ull, base, first, last);
-  put_word<CutLeft, CutRight>(run, out, pix, load_word(codes + count - 8) >> (8 * (8 - count)),
-                              codes_mask[count], base, first, last);
-  return run;
-}
-
-// A row whose word of codes would reach past both ends of the stream (a frame of a few small
-// rows): code by code, neighbouring opaque codes gathered.
-template <bool CutLeft, bool CutRight, class Run>
-[[gnu::noinline]] static Run put_short_stream_row(Run run, uint8_t* out, const uint8_t* pix, const uint8_t* codes,
-                                                  int count, int first, int last) {
-  const uint8_t* const end = codes + count;
-  int c = 0;
-  while (codes < end) {
-    int n = *codes & 0x0F;
-    if (*codes++ & 0x10) {
-      const int start = c;
-      while (codes < end && (*codes & 0x10)) n += *codes++ & 0x0F;
-      put_columns<CutLeft, CutRight>(run, out, pix, start, n, first, last);
-    }
-    c += n;
-  }
-  return run;
-}
-
-// One row of `count` codes at `codes`. Near the stream's end (Tail), `rows_after`
-// rows follow, each of at least two bytes (a header and a code), and the stream begins at
-// `stream`.
-// The codes of the row above, if it was empty or one run, and that run: sprites' rows often
-// repeat the row above them.
-struct row_above {
-  uint64_t word = ~0ull;  // matches no row: codes are at most 1Fh
-  int start = 0, n = 0;
-};
-
-template <bool CutLeft, bool CutRight, bool Tail, class Run>
-static inline void put_row(Run& run, row_above& last, uint8_t* out, const uint8_t* pix, const uint8_t* codes,
-                           int count, int rows_after, const uint8_t* stream, int first, int last_column) {
-  if (count > 8) {
-    run = put_long_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last_column);
-    return;
-  }
-  uint64_t word;
-  if (!Tail || count + 2 * rows_after >= 8) {
-    word = load_word(codes);
-  } else if ((codes - stream) + count >= 8) {
-    word = load_word(codes + count - 8) >> (8 * (8 - count));
-  } else {
-    run = put_short_stream_row<CutLeft, CutRight>(run, out, pix, codes, count, first, last_column);
-    return;
-  }
-  const uint64_t mask = codes_mask[count];
-  word &= mask;
-  if (word != last.word) {  // a row unlike the one above it: its run is found again
-    last.word = word;
-    uint64_t opaque = opaque_bytes(word, ~0ull);  // the word holds this row's codes alone now
-    if (opaque == 0) {  // no opaque code
-      last.n = 0;
-      return;
-    }
-    // One sum for the columns before the first run and one for its length serve every row of
-    // one run: an opaque row's run starts at 0 and spans the frame with no test of its own.
-    const uint64_t lengths = code_lengths(word, ~0ull);
-    const uint64_t lowest = opaque & (0 - opaque);
-    const uint64_t above = opaque + lowest;  // the first block's bytes carry out past it
-    last.start = byte_sum(lengths & (lowest - 1));
-    last.n = byte_sum(lengths & opaque & ~above);
-    opaque &= above;
-    if (opaque) [[unlikely]] {  // more than one run: found again for each row
-      last.word = ~0ull;
-      put_columns<CutLeft, CutRight>(run, out, pix, last.start, last.n, first, last_column);
-      run = put_later_runs<CutLeft, CutRight>(run, out, pix, opaque, lengths, first, last_column);
-      return;
+[[gnu::noinline]] static Run walk_codes(Run run, const sprite_data_rec* f, uint8_t* out, ptrdiff_t stride,
+                                        int first, int last, int top, int bottom) {
+  const uint8_t* code = f->pattern;
+  for (int r = 0; r < top; ++r) code += 1 + *code;
+  const uint8_t* pix = f->data + static_cast<size_t>(top) * f->width;
+  for (int r = top; r <= bottom; ++r, pix += f->width, out += stride) {
+    const uint8_t* const end = code + 1 + *code;
+    int c = 0;
+    for (++code; code < end;) {
+      int n = *code & 0x0F;
+      if (*code++ & 0x10) {
+        const int start = c;
+        while (code < end && (*code & 0x10)) n += *code++ & 0x0F;
+        put_columns<CutLeft, CutRight>(run, out, pix, start, n, first, last);
+      }
+      c += n;
     }
   }
-  if (last.n > 0) put_columns<CutLeft, CutRight>(run, out, pix, last.start, last.n, first, last_column);
+  return run;
 }
 
 template <bool CutLeft, bool CutRight, class Run>
 static void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, int first, int last,
                       int top, int bottom, Run& caller_run) {
-  const uint8_t* const stream = f->pattern;
-  const uint8_t* code = stream;
-  for (int r = 0; r < top; ++r) code += 1 + *code;
-  // Kept in locals: every byte stored into the buffer could otherwise alias the records.
-  const int w = f->width, h = f->height;
-  const int32_t stride = buff->width;
-  const uint8_t* pix = f->data + static_cast<size_t>(top) * w;
-  uint8_t* out = buff->offset[y + top] + x;  // x may be negative: only visible columns are added to it
-  if (w == 0) return;  // rows of no code, and no pixel
+  if (f->width == 0) return;  // rows of no code, and no pixel
+  uint8_t* const out = buff->offset[y + top] + x;  // x may be negative: only visible columns are added to it
+  const ptrdiff_t stride = buff->width;
   Run run = caller_run;
-  row_above above;
-  // Rows with four rows below them have at least eight bytes of the stream after their codes.
-  int r = top;
-  for (const int roomy_end = std::min(bottom + 1, h - 4); r < roomy_end; ++r, pix += w, out += stride) {
-    const uint8_t* const codes = code + 1;
-    const int count = *code;
-    code = codes + count;
-    put_row<CutLeft, CutRight, false>(run, above, out, pix, codes, count, 0, stream, first, last);
-  }
-  for (; r <= bottom; ++r, pix += w, out += stride) {
-    const uint8_t* const codes = code + 1;
-    const int count = *code;
-    code = codes + count;
-    put_row<CutLeft, CutRight, true>(run, above, out, pix, codes, count, h - 1 - r, stream, first, last);
+  if (const decoded_frame* d = __zeq_decoded(f)) {
+    const uint8_t* const pix = f->data;
+    const frame_run* k = d->run() + d->row_first()[top];
+    const frame_run* const end = d->run() + d->row_first()[bottom + 1];
+    for (; k < end; ++k) {
+      const frame_run at = *k;
+      put_columns<CutLeft, CutRight>(run, out + (at.row - top) * stride, pix + (at.pixel - at.column), at.column,
+                                     at.length, first, last);
+    }
+  } else {
+    run = walk_codes<CutLeft, CutRight>(run, f, out, stride, first, last, top, bottom);
   }
   caller_run = run;
 }

@@ -4,6 +4,12 @@
 /// A picture with sprites is made in this order: save all, draw all, present, restore all;
 /// sprites move or change frame only outside that bracket. The forms ending in NC trust the
 /// caller that the whole frame lies inside the buffer.
+///
+/// A frame's runs are decoded from its code stream the first time it is drawn, saved, restored
+/// or stencilled, and kept in a fixed block of 128 KiB inside the library (nothing is
+/// allocated; a full block starts again empty). Each use checks that the stream is still the one
+/// decoded, so a frame's codes may be rebuilt or changed in place at any time. These
+/// operations are for one thread at a time, like the rest of the library.
 #pragma once
 
 #include <cstdint>
