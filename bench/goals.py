@@ -11,6 +11,8 @@ Every benchmark program runs with random interleaving and repetitions; each time
 below is the median of its repetitions. A line gives zeq's time over the fastest
 peer of the same case (the fastest of SDL2's and Allegro 4's rows), or over the
 bare operation that bounds it, and the goal; "!" marks a ratio above its goal.
+Under the play picture stands its bound, the same pictures' pixel moves written
+by hand, which no code can beat by much; it has no goal of its own.
 The exit status is 1 when any goal is missed.
 """
 import argparse
@@ -74,6 +76,17 @@ class Table:
               f"{self.times[ours]:9.1f} ns against {present[fastest]:9.1f} ns, {short(fastest)}")
 
 
+    def bound(self, what, ours, peers):
+        """Like line, with no goal: what bounds the line above it, shown beside it."""
+        present = {p: self.times[p] for p in peers if p in self.times}
+        if ours not in self.times or not present:
+            print(f"   {what:44} (not measured)")
+            return
+        fastest = min(present, key=present.get)
+        print(f"   {what:44} {self.times[ours] / present[fastest]:5.2f}              "
+              f"{self.times[ours]:9.1f} ns against {present[fastest]:9.1f} ns, {short(fastest)}")
+
+
 def short(name):
     return name.replace("BM_", "").split("/")[0]
 
@@ -99,6 +112,7 @@ def report(times):
     t.line("title picture decode", "BM_title_decode_zeq",
            ["BM_title_decode_allegro_pcx", "BM_title_decode_libpng"], 1.0)
     t.line("one play picture / bare present", "BM_play_picture", ["BM_present_bare"], 1.1)
+    t.bound("  its bound: the same pixel moves by hand", "BM_play_bound", ["BM_present_bare"])
     print("Kept where they are:")
     for side in SIDES:
         for shape, shape_name in SHAPES.items():
