@@ -325,56 +325,58 @@ template <sprite_op Op, bool Clipped>
 
 // ---- All sprites that are on --------------------------------------------------------------------------------
 //
-// Below level 2, with room on the trace for each sprite's call and its validators, on a sound
-// buffer and system, a sprite that passes its own tests changes nothing that those findings rest
-// on: its walk writes pixels and its store, never the trace, the buffer's or the system's record.
-// So the sprites are then taken in one loop that makes only each sprite's own tests, its call's
-// entry pushed around them and its work; the first sprite that fails one goes the full way, and
-// so do all after it.
+// Below level 2, with room on the trace for the operation, each sprite's call and their
+// validators, on a sound buffer and system, the operation's own checks pass unseen, and a sprite
+// that passes its own tests changes nothing that those findings rest on: its walk writes pixels
+// and its store, never the trace, the buffer's or the system's record. So the sprites are then
+// taken in one quiet loop that makes only each sprite's own tests, with its call's entry pushed
+// around them and its work. At the first sprite that fails one, the quiet loop gives up, and the
+// operation starts again in full from that sprite.
 
 template <sprite_op Op>
-[[gnu::always_inline]] static inline void all_sprites(sprite_system* s, buffer_rec* buff, const char* name) {
-  int32_t i = 0;
-  if (__zeq_trace_silent_for(1) && buffer_is_sound(buff) && s && s->sprite_data) [[likely]] {
-    // The operation's own validators pass unseen.
-    const int32_t depth = __zeq_stack_end;
-    const int32_t count = s->no_sprites, loaded = s->number_loaded;
-    const uint8_t* const on = s->active_sprites;
-    sprite_record* const* const sprites = s->sprites;
-    sprite_data_rec* const* const frames = s->sprite_data;
-    for (; i < count; ++i) {
-      if (on[i] != 1) continue;
-      __zeq_quiet_push(depth, name);
-      const sprite_record* r = sprites[i];
-      const int32_t frame = r->frame;
-      if (frame < 0 || frame >= loaded || !frames[frame] || (Op != sprite_op::draw && !r->buffer)) [[unlikely]] {
-        __zeq_quiet_pop(depth);
-        break;
-      }
-      put_sprite<Op, true>(s, r, r->buffer, buff);
-      __zeq_quiet_pop(depth);
-    }
-  } else {
-    zeq_check_buffer(buff);
-    __zeq_check_sprite_system_inline(s);
-  }
-  for (; i < s->no_sprites; ++i)
+[[gnu::noinline]] static void all_sprites_in_full(sprite_system* s, buffer_rec* buff, const char* all_name,
+                                                  const char* name, int32_t from) {
+  ZEQ_TRACE(all_name);
+  zeq_check_buffer(buff);
+  __zeq_check_sprite_system_inline(s);
+  for (int32_t i = from; i < s->no_sprites; ++i)
     if (s->active_sprites[i] == 1) one_sprite<Op, true>(s, i, buff, name);
 }
 
+template <sprite_op Op>
+[[gnu::always_inline]] static inline void all_sprites(sprite_system* s, buffer_rec* buff, const char* all_name,
+                                                      const char* name) {
+  int32_t i = 0;
+  if (__zeq_trace_silent_for(2) && buffer_is_sound(buff) && s && s->sprite_data) [[likely]] {
+    const int32_t depth = __zeq_stack_end;
+    __zeq_quiet_push(depth, all_name);
+    for (; i < s->no_sprites; ++i) {
+      if (s->active_sprites[i] != 1) continue;
+      __zeq_quiet_push(depth + 1, name);
+      const sprite_record* r = s->sprites[i];
+      const int32_t frame = r->frame;
+      if (frame < 0 || frame >= s->number_loaded || !s->sprite_data[frame] || (Op != sprite_op::draw && !r->buffer))
+          [[unlikely]]
+        break;
+      put_sprite<Op, true>(s, r, r->buffer, buff);
+      __zeq_quiet_pop(depth + 1);
+    }
+    __zeq_quiet_pop(depth);
+    if (i >= s->no_sprites) [[likely]] return;
+  }
+  all_sprites_in_full<Op>(s, buff, all_name, name, i);
+}
+
 void buff_save_all_sprites(sprite_system* s, buffer_rec* buff) {
-  ZEQ_TRACE("buff_save_all_sprites");
-  all_sprites<sprite_op::save>(s, buff, "buff_save_sprite");
+  all_sprites<sprite_op::save>(s, buff, "buff_save_all_sprites", "buff_save_sprite");
 }
 
 void buff_draw_all_sprites(sprite_system* s, buffer_rec* buff) {
-  ZEQ_TRACE("buff_draw_all_sprites");
-  all_sprites<sprite_op::draw>(s, buff, "buff_draw_sprite");
+  all_sprites<sprite_op::draw>(s, buff, "buff_draw_all_sprites", "buff_draw_sprite");
 }
 
 void buff_rest_all_sprites(sprite_system* s, buffer_rec* buff) {
-  ZEQ_TRACE("buff_rest_all_sprites");
-  all_sprites<sprite_op::rest>(s, buff, "buff_rest_sprite");
+  all_sprites<sprite_op::rest>(s, buff, "buff_rest_all_sprites", "buff_rest_sprite");
 }
 
 // ---- One sprite ------------------------------------------------------------------------------------------------
