@@ -312,26 +312,30 @@ void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
   sprite_update_in_full(s, snum);
 }
 
-// Quietly, each sprite's call can fail no check: the system is there and the numbers are its
-// own. An update changes only its sprite's record, so the loop keeps the system's tables.
-void sprite_update_all_anim_and_move(sprite_system* s) {
+[[gnu::noinline]] static void sprite_update_all_in_full(sprite_system* s) {
   ZEQ_TRACE("sprite_update_all_anim_and_move");
   __zeq_check_sprite_system_inline(s);
-  if (__zeq_trace_silent_for(1) && s) [[likely]] {
-    const int32_t depth = __zeq_stack_end;
-    const int32_t count = s->no_sprites;
-    const uint8_t* const on = s->active_sprites;
-    sprite_record* const* const sprites = s->sprites;
-    for (int32_t i = 0; i < count; ++i) {
-      if (!on[i]) continue;
-      __zeq_quiet_push(depth, "sprite_update_anim_and_move");
-      sprite_step(sprites[i]);
-      __zeq_quiet_pop(depth);
-    }
-    return;
-  }
   for (int32_t i = 0; i < s->no_sprites; ++i)
     if (s->active_sprites[i]) sprite_update_anim_and_move(s, i);
+}
+
+// Quietly, below level 2 with room on the trace for this operation, each sprite's call and
+// their validators, no check can fail once the system is there: the sprite numbers are its
+// own. So each sprite that is on is updated in one loop, under its own call's entry.
+void sprite_update_all_anim_and_move(sprite_system* s) {
+  if (__zeq_trace_silent_for(2) && s) [[likely]] {
+    const int32_t depth = __zeq_stack_end;
+    __zeq_quiet_push(depth, "sprite_update_all_anim_and_move");
+    for (int32_t i = 0; i < s->no_sprites; ++i) {
+      if (!s->active_sprites[i]) continue;
+      __zeq_quiet_push(depth + 1, "sprite_update_anim_and_move");
+      sprite_step(s->sprites[i]);
+      __zeq_quiet_pop(depth + 1);
+    }
+    __zeq_quiet_pop(depth);
+    return;
+  }
+  sprite_update_all_in_full(s);
 }
 
 void sprite_do_all_anim_and_move_n_times(sprite_system* s, int32_t n) {
