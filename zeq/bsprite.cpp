@@ -349,19 +349,19 @@ template <sprite_op Op>
   int32_t i = 0;
   if (__zeq_trace_silent_for(2) && buffer_is_sound(buff) && s && s->sprite_data) [[likely]] {
     const int32_t depth = __zeq_stack_end;
-    __zeq_quiet_push(depth, all_name);
-    for (; i < s->no_sprites; ++i) {
-      if (s->active_sprites[i] != 1) continue;
-      __zeq_quiet_push(depth + 1, name);
-      const sprite_record* r = s->sprites[i];
-      const int32_t frame = r->frame;
-      if (frame < 0 || frame >= s->number_loaded || !s->sprite_data[frame] || (Op != sprite_op::draw && !r->buffer))
-          [[unlikely]]
-        break;
-      put_sprite<Op, true>(s, r, r->buffer, buff);
-      __zeq_quiet_pop(depth + 1);
+    {
+      const __zeq_quiet_entry entry(depth, all_name);
+      for (; i < s->no_sprites; ++i) {
+        if (s->active_sprites[i] != 1) continue;
+        const __zeq_quiet_entry call(depth + 1, name);
+        const sprite_record* r = s->sprites[i];
+        const int32_t frame = r->frame;
+        if (frame < 0 || frame >= s->number_loaded || !s->sprite_data[frame] ||
+            (Op != sprite_op::draw && !r->buffer)) [[unlikely]]
+          break;
+        put_sprite<Op, true>(s, r, r->buffer, buff);
+      }
     }
-    __zeq_quiet_pop(depth);
     if (i >= s->no_sprites) [[likely]] return;
   }
   all_sprites_in_full<Op>(s, buff, all_name, name, i);

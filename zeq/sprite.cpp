@@ -325,14 +325,12 @@ void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
 void sprite_update_all_anim_and_move(sprite_system* s) {
   if (__zeq_trace_silent_for(2) && s) [[likely]] {
     const int32_t depth = __zeq_stack_end;
-    __zeq_quiet_push(depth, "sprite_update_all_anim_and_move");
+    const __zeq_quiet_entry entry(depth, "sprite_update_all_anim_and_move");
     for (int32_t i = 0; i < s->no_sprites; ++i) {
       if (!s->active_sprites[i]) continue;
-      __zeq_quiet_push(depth + 1, "sprite_update_anim_and_move");
+      const __zeq_quiet_entry call(depth + 1, "sprite_update_anim_and_move");
       sprite_step(s->sprites[i]);
-      __zeq_quiet_pop(depth + 1);
     }
-    __zeq_quiet_pop(depth);
     return;
   }
   sprite_update_all_in_full(s);

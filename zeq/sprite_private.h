@@ -40,23 +40,26 @@ inline void __zeq_check_frame_inline(const sprite_system* sys, int32_t frame) {
 // state and calls no traced operation. True when the body did the work.
 //
 // A signal handler may read the stack at any moment, so the entry is stored before the work
-// and taken off after it, even where nothing else in the call would read the depth.
-inline void __zeq_quiet_push(int32_t depth, const char* name) {
-  __zeq_stack[depth] = name;
-  __zeq_stack_end = depth + 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-inline void __zeq_quiet_pop(int32_t depth) {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  __zeq_stack_end = depth;
-}
+// and taken off after it, even where nothing else in the call would read the depth; and it is
+// taken off on every way out of the call, as a full step's entry is.
+struct __zeq_quiet_entry {
+  __zeq_quiet_entry(int32_t depth, const char* name) : depth_(depth) {
+    __zeq_stack[depth] = name;
+    __zeq_stack_end = depth + 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~__zeq_quiet_entry() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    __zeq_stack_end = depth_;
+  }
+  __zeq_quiet_entry(const __zeq_quiet_entry&) = delete;
+  __zeq_quiet_entry& operator=(const __zeq_quiet_entry&) = delete;
+  const int32_t depth_;
+};
 
 template <class Body>
 [[gnu::always_inline]] inline bool __zeq_quietly(const char* name, Body body) {
   if (!__zeq_trace_silent_for(1)) return false;
-  const int32_t depth = __zeq_stack_end;
-  __zeq_quiet_push(depth, name);
-  const bool done = body();
-  __zeq_quiet_pop(depth);
-  return done;
+  const __zeq_quiet_entry entry(__zeq_stack_end, name);
+  return body();
 }
