@@ -298,7 +298,7 @@ template <sprite_op Op, bool Clipped>
 }
 
 template <sprite_op Op, bool Clipped>
-[[gnu::noinline]] static void one_sprite_fully(sprite_system* s, int32_t snum, buffer_rec* buff, const char* name) {
+[[gnu::noinline]] static void one_sprite_in_full(sprite_system* s, int32_t snum, buffer_rec* buff, const char* name) {
   ZEQ_TRACE(name);
   sprite_record* r = checked_sprite(s, snum, buff);
   if constexpr (Op == sprite_op::draw) {
@@ -320,7 +320,7 @@ template <sprite_op Op, bool Clipped>
         return true;
       })) [[likely]]
     return;
-  one_sprite_fully<Op, Clipped>(s, snum, buff, name);
+  one_sprite_in_full<Op, Clipped>(s, snum, buff, name);
 }
 
 // ---- All sprites that are on --------------------------------------------------------------------------------
