@@ -367,41 +367,43 @@ template <sprite_op Op>
   all_sprites_in_full<Op>(s, buff, all_name, name, i);
 }
 
-void buff_save_all_sprites(sprite_system* s, buffer_rec* buff) {
+// Each public member has the walk of an uncut frame made part of it (flatten): for a frame of a
+// few rows the call and the walk's own way in and out cost as much as a row's copies.
+[[gnu::flatten]] void buff_save_all_sprites(sprite_system* s, buffer_rec* buff) {
   all_sprites<sprite_op::save>(s, buff, "buff_save_all_sprites", "buff_save_sprite");
 }
 
-void buff_draw_all_sprites(sprite_system* s, buffer_rec* buff) {
+[[gnu::flatten]] void buff_draw_all_sprites(sprite_system* s, buffer_rec* buff) {
   all_sprites<sprite_op::draw>(s, buff, "buff_draw_all_sprites", "buff_draw_sprite");
 }
 
-void buff_rest_all_sprites(sprite_system* s, buffer_rec* buff) {
+[[gnu::flatten]] void buff_rest_all_sprites(sprite_system* s, buffer_rec* buff) {
   all_sprites<sprite_op::rest>(s, buff, "buff_rest_all_sprites", "buff_rest_sprite");
 }
 
-// ---- One sprite ------------------------------------------------------------------------------------------------
+// ---- One sprite (flattened as the all-sprites members are) ------------------------------------------------------
 
-void buff_save_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
+[[gnu::flatten]] void buff_save_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
   one_sprite<sprite_op::save, true>(s, snum, buff, "buff_save_sprite");
 }
 
-void buff_save_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
+[[gnu::flatten]] void buff_save_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
   one_sprite<sprite_op::save, false>(s, snum, buff, "buff_save_spriteNC");
 }
 
-void buff_draw_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
+[[gnu::flatten]] void buff_draw_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
   one_sprite<sprite_op::draw, true>(s, snum, buff, "buff_draw_sprite");
 }
 
-void buff_draw_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
+[[gnu::flatten]] void buff_draw_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
   one_sprite<sprite_op::draw, false>(s, snum, buff, "buff_draw_spriteNC");
 }
 
-void buff_rest_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
+[[gnu::flatten]] void buff_rest_sprite(sprite_system* s, int32_t snum, buffer_rec* buff) {
   one_sprite<sprite_op::rest, true>(s, snum, buff, "buff_rest_sprite");
 }
 
-void buff_rest_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
+[[gnu::flatten]] void buff_rest_spriteNC(sprite_system* s, int32_t snum, buffer_rec* buff) {
   one_sprite<sprite_op::rest, false>(s, snum, buff, "buff_rest_spriteNC");
 }
 
