@@ -280,14 +280,15 @@ void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
 }
 
 void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  // Silent, on a sound buffer, both buffer checks pass: the two entries (this and the
-  // unclipped form inside it, each with its check one level further in) are put where the
-  // full steps put them, and the span is drawn.
+  // Silent, on a sound buffer, both buffer checks pass: the call is made quietly. Its entry
+  // and the unclipped form's inside it (each with its check one level further in) are put
+  // where the full steps put them, and they are on the stack while the span is drawn.
   if (__zeq_trace_silent_for(2) && __zeq_buffer_whole(buff)) {
     const int32_t depth = __zeq_stack_end;
     __zeq_stack[depth] = "buff_draw_h_line";
     if (!clip_h_span(buff, x1, y1, x2)) return;
     __zeq_stack[depth + 1] = "buff_draw_h_lineNC";
+    const __zeq_quiet_span quiet(depth, 2);
     fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
     return;
   }

@@ -3,6 +3,7 @@
 // and the signal handlers. The library's own; programs use jerror.h.
 #pragma once
 
+#include <atomic>  // atomic_signal_fence: a quiet entry in place for a signal handler
 #include <csignal>  // struct sigaction: the saved signal actions
 #include <cstdint>
 
@@ -87,6 +88,58 @@ struct __zeq_trace_scope {
   __zeq_trace_scope& operator=(const __zeq_trace_scope&) = delete;
 };
 #define ZEQ_TRACE(name) __zeq_trace_scope __zeq_trace_this_call_(name)
+
+// ---- Quiet calls ------------------------------------------------------------------------------
+// Below level 2, with room on the trace for an operation's entry and its validators' ones and no
+// refused entry waiting for its leave, a call whose checks pass shows nothing but its own entry.
+// Such a call is made quietly: its entry is pushed, the validators' tests are made inline and,
+// when they all pass, the work is done; then the entry is popped. A call that fails a test
+// takes its full path instead, where the validators themselves run in their order and the
+// failure is reported as ever. Quiet work changes no trace state and calls no traced operation.
+
+// A quiet call's entry. A signal handler may read the stack at any moment, so the entry is
+// stored before the work and taken off after it, even where nothing else in the call would
+// read the depth; and it is taken off on every way out of the call, as a full step's entry is.
+struct __zeq_quiet_entry {
+  __zeq_quiet_entry(int32_t depth, const char* name) : depth_(depth) {
+    __zeq_stack[depth] = name;
+    __zeq_stack_end = depth + 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~__zeq_quiet_entry() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    __zeq_stack_end = depth_;
+  }
+  __zeq_quiet_entry(const __zeq_quiet_entry&) = delete;
+  __zeq_quiet_entry& operator=(const __zeq_quiet_entry&) = delete;
+  const int32_t depth_;
+};
+
+// Entries a quiet call has already put in place above the depth, on the stack for the span of
+// its work (a signal may read the stack at any moment) and taken off with one store after it.
+struct __zeq_quiet_span {
+  __zeq_quiet_span(int32_t depth, int32_t entries) : depth_(depth) {
+    __zeq_stack_end = depth + entries;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~__zeq_quiet_span() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    __zeq_stack_end = depth_;
+  }
+  __zeq_quiet_span(const __zeq_quiet_span&) = delete;
+  __zeq_quiet_span& operator=(const __zeq_quiet_span&) = delete;
+  const int32_t depth_;
+};
+
+// Runs `body` under the quiet entry `name` when the trace allows it. The body makes the tests
+// and the work, and gives false when a test fails, before any work. True when the work is done;
+// false sends the caller down its full path.
+template <class Body>
+[[gnu::always_inline]] inline bool __zeq_quietly(const char* name, Body body) {
+  if (!__zeq_trace_silent_for(1)) return false;
+  const __zeq_quiet_entry entry(__zeq_stack_end, name);
+  return body();
+}
 
 // ---- Diagnostic lines (printed only at a non-zero debug level) -------------------------
 void __zeq_diag(const char* text);              // "| " x depth, the text, a line break
