@@ -97,26 +97,10 @@ struct __zeq_trace_scope {
 // takes its full path instead, where the validators themselves run in their order and the
 // failure is reported as ever. Quiet work changes no trace state and calls no traced operation.
 
-// A quiet call's entry. A signal handler may read the stack at any moment, so the entry is
-// stored before the work and taken off after it, even where nothing else in the call would
-// read the depth; and it is taken off on every way out of the call, as a full step's entry is.
-struct __zeq_quiet_entry {
-  __zeq_quiet_entry(int32_t depth, const char* name) : depth_(depth) {
-    __zeq_stack[depth] = name;
-    __zeq_stack_end = depth + 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  }
-  ~__zeq_quiet_entry() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    __zeq_stack_end = depth_;
-  }
-  __zeq_quiet_entry(const __zeq_quiet_entry&) = delete;
-  __zeq_quiet_entry& operator=(const __zeq_quiet_entry&) = delete;
-  const int32_t depth_;
-};
-
-// Entries a quiet call has already put in place above the depth, on the stack for the span of
-// its work (a signal may read the stack at any moment) and taken off with one store after it.
+// Entries a quiet call has put in place above the depth, on the stack for the span of its
+// work. A signal handler may read the stack at any moment, so the depth is raised before the
+// work and lowered after it, even where nothing else in the call would read the depth, and
+// lowered on every way out of the call, as a full step's entry is.
 struct __zeq_quiet_span {
   __zeq_quiet_span(int32_t depth, int32_t entries) : depth_(depth) {
     __zeq_stack_end = depth + entries;
@@ -129,6 +113,11 @@ struct __zeq_quiet_span {
   __zeq_quiet_span(const __zeq_quiet_span&) = delete;
   __zeq_quiet_span& operator=(const __zeq_quiet_span&) = delete;
   const int32_t depth_;
+};
+
+// A quiet call's own entry: its name stored at `depth`, then on the stack for the call.
+struct __zeq_quiet_entry : __zeq_quiet_span {
+  __zeq_quiet_entry(int32_t depth, const char* name) : __zeq_quiet_span((__zeq_stack[depth] = name, depth), 1) {}
 };
 
 // Runs `body` under the quiet entry `name` when the trace allows it. The body makes the tests
