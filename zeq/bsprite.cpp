@@ -137,16 +137,10 @@ template <bool CutLeft, bool CutRight, class Run>
   const uint8_t* pix = f->data + static_cast<size_t>(top) * f->width;
   for (int r = top; r <= bottom; ++r, pix += f->width, out += stride) {
     const uint8_t* const end = code + 1 + *code;
-    int c = 0;
-    for (++code; code < end;) {
-      int n = *code & 0x0F;
-      if (*code++ & 0x10) {
-        const int start = c;
-        while (code < end && (*code & 0x10)) n += *code++ & 0x0F;
-        put_columns<CutLeft, CutRight>(run, out, pix, start, n, first, last);
-      }
-      c += n;
-    }
+    __zeq_row_runs(code + 1, end, [&](size_t start, size_t n) {
+      put_columns<CutLeft, CutRight>(run, out, pix, static_cast<int>(start), static_cast<int>(n), first, last);
+    });
+    code = end;
   }
   return run;
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <vector>
 
 #include "zeq/sprite_runs_private.h"
 
@@ -43,14 +42,7 @@ const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set) {
   for (int r = 0; r < h; ++r) {
     const size_t count = stream[length];
     rows[r] = {length, length + 1 + count};
-    bool in_run = false;
-    size_t columns = 0;
-    for (size_t c = length + 1; c < rows[r].end; ++c) {
-      const bool opaque = (stream[c] & 0x10) != 0;
-      if (opaque && !in_run) ++runs;
-      in_run = opaque;
-      columns += stream[c] & 0x0F;
-    }
+    const size_t columns = __zeq_row_runs(stream + length + 1, stream + rows[r].end, [&](size_t, size_t) { ++runs; });
     widest = std::max(widest, columns);
     length = rows[r].end;
   }
@@ -104,19 +96,10 @@ const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set) {
   size_t n = 0;
   for (int r = 0; r < h; ++r) {
     row_first[r] = static_cast<uint16_t>(n);
-    size_t column = 0;
-    for (size_t c = rows[r].start + 1; c < rows[r].end; ++c) {
-      const size_t code_length = stream[c] & 0x0F;
-      if (stream[c] & 0x10) {
-        if (c > rows[r].start + 1 && (stream[c - 1] & 0x10)) {
-          run[n - 1].length = static_cast<uint16_t>(run[n - 1].length + code_length);
-        } else {
-          run[n++] = {static_cast<uint16_t>(static_cast<size_t>(r) * w + column), static_cast<uint16_t>(column),
-                      static_cast<uint16_t>(code_length), static_cast<uint8_t>(r), 0};
-        }
-      }
-      column += code_length;
-    }
+    __zeq_row_runs(stream + rows[r].start + 1, stream + rows[r].end, [&](size_t column, size_t length) {
+      run[n++] = {static_cast<uint16_t>(static_cast<size_t>(r) * w + column), static_cast<uint16_t>(column),
+                  static_cast<uint16_t>(length), static_cast<uint8_t>(r), 0};
+    });
   }
   row_first[h] = static_cast<uint16_t>(n);
   std::memcpy(const_cast<uint8_t*>(d->stream()), stream, length);

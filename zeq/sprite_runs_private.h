@@ -9,6 +9,7 @@
 // frame itself changes: its code stream is all that is read, and only ever up to its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
@@ -48,6 +49,24 @@ struct decoded_frame {
     return (end + alignof(frame_run) - 1) & ~(alignof(frame_run) - 1);
   }
 };
+
+// Gives run(start, length) for each run of neighbouring opaque codes among a row's codes, from
+// `code` up to `end`, left to right, and returns the row's width in pixels. Reads those codes
+// and nothing else.
+template <class Run>
+inline size_t __zeq_row_runs(const uint8_t* code, const uint8_t* end, Run run) {
+  size_t column = 0;
+  while (code < end) {
+    size_t n = *code & 0x0F;
+    if (*code++ & 0x10) {
+      const size_t start = column;
+      while (code < end && (*code & 0x10)) n += *code++ & 0x0F;
+      run(start, n);
+    }
+    column += n;
+  }
+  return column;
+}
 
 // The keeping: 256 pairs of places, a place chosen by the stream's address.
 constexpr int __zeq_kept_sets = 256;
