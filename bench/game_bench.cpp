@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/szeqgrph.h"
-#include "platform/host.h"
+#include "vpc/inspect.h"
 #include "zeq/zeq.h"
 
 namespace {
@@ -25,10 +25,10 @@ constexpr int kFrameWidth = 11, kFrameHeight = 10;  // the size of the game's ow
 // One machine with the screen set up and the keyboard handler in, for the whole run.
 buffer_rec* game_screen() {
   static buffer_rec* picture = [] {
-    pc::Settings settings;
+    vpc::Settings settings;
     settings.host = "none";
-    settings.speed = pc::Speed::unthrottled;
-    pc::machine_boot(settings);
+    settings.speed = vpc::Speed::unthrottled;
+    vpc::machine_boot(settings);
     screen_set_video_mode();
     kb_init();
     buffer_rec* b = buff_init(320, 200);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game/szeqgrph.h"
-#include "platform/png_image.h"
+#include "io/png_image.h"
 #include "zeq/bmisc.h"
 
 #ifdef PDS_HAVE_ALLEGRO4
@@ -103,13 +103,13 @@ void BM_title_decode_libpng(benchmark::State& state) {
     return;
   }
   const std::string path = scratch_path(".png");
-  if (!pc::write_png_indexed(path, kWidth, kHeight, the_title().pixels.data(), the_title().palette.data()).empty()) {
+  if (!io::write_png_indexed(path, kWidth, kHeight, the_title().pixels.data(), the_title().palette.data()).empty()) {
     state.SkipWithError("cannot write the PNG");
     return;
   }
-  pc::PngImage image;
+  io::PngImage image;
   for (auto _ : state) {
-    pc::read_png(path, image);
+    io::read_png(path, image);
     benchmark::DoNotOptimize(image.pixels.data());
   }
   report(state, file_size(path));

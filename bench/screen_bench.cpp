@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host.h"
+#include "vpc/inspect.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
@@ -16,10 +16,10 @@ namespace {
 // One unthrottled machine with the screen in the linear mode, for the whole run.
 buffer_rec* screen_ready_picture() {
   static buffer_rec* picture = [] {
-    pc::Settings settings;
+    vpc::Settings settings;
     settings.host = "none";
-    settings.speed = pc::Speed::unthrottled;
-    pc::machine_boot(settings);
+    settings.speed = vpc::Speed::unthrottled;
+    vpc::machine_boot(settings);
     __zeq_debug_level = 0;
     screen_set_video_mode();
     buffer_rec* b = buff_init(320, 200);

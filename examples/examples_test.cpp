@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "io/png_image.h"
 
 namespace {
 
@@ -92,9 +92,9 @@ int run_headless(const ExampleRun& run, const fs::path& dir) {
 
 // The screenshot as RGB pixels, or empty when it cannot be read.
 std::vector<uint8_t> pixels(const fs::path& file) {
-  pc::PngImage image;
-  if (!pc::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
-  return pc::png_rgb_pixels(image);
+  io::PngImage image;
+  if (!io::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
+  return io::png_rgb_pixels(image);
 }
 
 // Where two pictures first differ, for the failure message.

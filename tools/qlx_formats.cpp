@@ -2,7 +2,7 @@
 // sprite files and font files, and reading PSF console fonts and glyph text.
 #include "tools/qlx_formats.h"
 
-#include "platform/safe_file.h"  // every output replaces its file whole or not at all
+#include "io/safe_file.h"  // every output replaces its file whole or not at all
 
 #include <sys/stat.h>  // telling whether an output is one of the inputs
 #include <zlib.h>      // gzip-compressed console fonts
@@ -39,7 +39,7 @@ std::string read_file(const std::string& path, Bytes& bytes, size_t limit) {
 }
 
 std::string write_file(const std::string& path, const Bytes& bytes) {
-  return pc::write_file_safely(path, bytes.data(), bytes.size());
+  return io::write_file_safely(path, bytes.data(), bytes.size());
 }
 
 std::string check_output_is_no_input(const std::string& output, const std::vector<std::string>& inputs) {

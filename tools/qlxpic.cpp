@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/png_image.h"
+#include "io/png_image.h"
 #include "tools/qlx_formats.h"
 
 namespace {
@@ -27,8 +27,8 @@ int fail(const std::string& message) {
 // A PNG as palette indexes: a palette-based file as it is, any other by giving each
 // distinct colour the next free index in order of appearance.
 std::string picture_from_png(const std::string& path, qlx::Picture& picture) {
-  pc::PngImage png;
-  if (std::string e = pc::read_png(path, png); !e.empty()) return e;
+  io::PngImage png;
+  if (std::string e = io::read_png(path, png); !e.empty()) return e;
   if (png.width > 4096 || png.height > 4096)
     return path + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) +
            " is larger than a packed picture's 4096 x 4096";
@@ -39,7 +39,7 @@ std::string picture_from_png(const std::string& path, qlx::Picture& picture) {
     picture.palette = png.palette;
     return {};
   }
-  const std::vector<uint8_t> rgb = pc::png_rgb_pixels(png);
+  const std::vector<uint8_t> rgb = io::png_rgb_pixels(png);
   std::map<uint32_t, uint8_t> index_of;
   picture.pixels.resize(static_cast<size_t>(png.width) * png.height);
   for (size_t i = 0; i < picture.pixels.size(); ++i) {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   }
   if (command == "decode") {
     if (std::string e = picture_from_qlx(in, picture); !e.empty()) return fail(e);
-    if (std::string e = pc::write_png_indexed(out, picture.width, picture.height, picture.pixels.data(),
+    if (std::string e = io::write_png_indexed(out, picture.width, picture.height, picture.pixels.data(),
                                               picture.palette.data());
         !e.empty())
       return fail(e);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "io/png_image.h"
 #include "tools/qlx_formats.h"
 
 namespace {
@@ -32,8 +32,8 @@ std::string read_palette(const std::string& path, qlx::Bytes& palette) {
 }
 
 std::string frame_from_png(const std::string& path, const qlx::Bytes* palette, qlx::Frame& frame) {
-  pc::PngImage png;
-  if (std::string e = pc::read_png(path, png); !e.empty()) return e;
+  io::PngImage png;
+  if (std::string e = io::read_png(path, png); !e.empty()) return e;
   if (png.width > 255 || png.height > 64)
     return path + ": " + std::to_string(png.width) + " x " + std::to_string(png.height) +
            " is larger than a frame's 255 x 64";
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < frames.size(); ++i) {
       const qlx::Frame& f = frames[i];
       const std::string path = args[3] + std::to_string(i) + ".png";
-      if (std::string e = pc::write_png_indexed(path, f.width, f.height, f.pixels.data(), palette.data()); !e.empty())
+      if (std::string e = io::write_png_indexed(path, f.width, f.height, f.pixels.data(), palette.data()); !e.empty())
         return fail(e);
       std::printf("frame %zu: %d x %d, %zu collision rectangles", i, f.width, f.height, f.rects.size());
       for (const qlx::Rect& r : f.rects) std::printf(" (%d, %d)-(%d, %d)", r.x1, r.y1, r.x2, r.y2);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/machine.h"  // the copies into screen memory, port 3DAh, idle
+#include "vpc/machine.h"  // the copies into screen memory, port 3DAh, idle
 #include "zeq/jerror_private.h"
 #include "zeq/misc_private.h"
 
@@ -37,9 +37,9 @@ bool buffer_ready(const buffer_rec* b) {
 
 void write_screen(uint32_t offset, const uint8_t* source, uint32_t count) {
   if (__zeq_is_13h)
-    pc::dos_put(source, count, vga_memory + offset);
+    vpc::dos_put(source, count, vga_memory + offset);
   else
-    pc::copy_to_selector(static_cast<pc::Selector>(_zeq_sel), offset, source, count);
+    vpc::copy_to_selector(static_cast<vpc::Selector>(_zeq_sel), offset, source, count);
 }
 
 void copy_rows(int x, int y, const buffer_rec* sbuff, int x1, int y1, int w, int h) {
@@ -147,10 +147,10 @@ void screen_fill(int color) {
   if (!screen_ready()) return;
   const uint32_t byte = static_cast<uint32_t>(color) & 0xFF;
   const uint32_t word = byte * 0x01010101u;
-  const pc::Selector selector = static_cast<pc::Selector>(_zeq_sel);
+  const vpc::Selector selector = static_cast<vpc::Selector>(_zeq_sel);
   const uint32_t start = __zeq_is_13h ? vga_memory : 0;
   for (uint32_t offset = 0; offset < screen_bytes; offset += 4)
-    pc::far_poke32(selector, start + offset, word);
+    vpc::far_poke32(selector, start + offset, word);
 }
 
 void screen_clear() {
@@ -162,8 +162,8 @@ void screen_clear() {
 void screen_wait_vsync() {
   ZEQ_TRACE("screen_wait_vsync");
   if (!screen_ready()) return;
-  while (pc::inportb(input_status_1) & vertical_retrace) pc::idle();
-  while (!(pc::inportb(input_status_1) & vertical_retrace)) pc::idle();
+  while (vpc::inportb(input_status_1) & vertical_retrace) vpc::idle();
+  while (!(vpc::inportb(input_status_1) & vertical_retrace)) vpc::idle();
 }
 
 // ---- Pages: there is one ------------------------------------------------------------------

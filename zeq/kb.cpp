@@ -80,8 +80,8 @@ int32_t __zeq_alt_press = 0;
 int32_t __zeq_ctrl_press = 0;
 int32_t __zeq_lshift_press = 0;
 int32_t __zeq_rshift_press = 0;
-pc::InterruptVector __zeq_kb_old;
-pc::InterruptVector __zeq_kb_new;
+vpc::InterruptVector __zeq_kb_old;
+vpc::InterruptVector __zeq_kb_new;
 
 // ---- The handler ---------------------------------------------------------------------------
 namespace {
@@ -119,15 +119,15 @@ inline void enqueue(uint16_t code) {
 }
 
 inline void end_of_interrupt() {
-  pc::enable();
-  pc::outportb(kPicCommand, kNonSpecificEoi);
+  vpc::enable();
+  vpc::outportb(kPicCommand, kNonSpecificEoi);
 }
 
 }  // namespace
 
 void __zeq_keyint() {
-  const uint8_t byte = pc::inportb(kKeyboardData);
-  pc::disable();
+  const uint8_t byte = vpc::inportb(kKeyboardData);
+  vpc::disable();
   const int key = byte & 0x7F;
 
   // Keyboards send a fake Shift or a print-screen byte after E0h; drop it, pressed or released.
@@ -172,15 +172,15 @@ bool queue_empty() { return __zeq_kb_start == __zeq_kb_end; }
 // The handler moves the start index too when the queue overflows, so the read and
 // the advance happen with interrupts off.
 uint16_t take_code() {
-  pc::disable();
+  vpc::disable();
   const uint16_t code = __zeq_kb_buff[__zeq_kb_start];
   __zeq_kb_start = static_cast<uint8_t>(__zeq_kb_start + 1);
-  pc::enable();
+  vpc::enable();
   return code;
 }
 
 void wait_for_code() {
-  while (queue_empty()) pc::idle();
+  while (queue_empty()) vpc::idle();
 }
 
 bool is_character_code(uint16_t code) { return code <= kLastCharacterCode; }
@@ -198,9 +198,9 @@ void read_modifiers_from_held_keys() {
 void kb_init() {
   if (__zeq_kb_initted) return;
 
-  pc::RealModeRegs regs;
+  vpc::RealModeRegs regs;
   regs.set_ah(0x02);  // int 16h: read the shift flags
-  pc::real_mode_int(0x16, regs);
+  vpc::real_mode_int(0x16, regs);
   if (regs.al() & kCapsLockActive) __zeq_caps_state = 1;
 
   lock_memory(__zeq_kb_state, sizeof __zeq_kb_state, 0);
@@ -215,12 +215,12 @@ void kb_init() {
   lock_memory(&__zeq_caps_state, sizeof __zeq_caps_state, 0);
   lock_memory(reinterpret_cast<const void*>(&__zeq_keyint), kHandlerCodeSize, 1);
 
-  pc::flush_standard_input();
+  vpc::flush_standard_input();
 
   __zeq_kb_new.handler = __zeq_keyint;
-  pc::allocate_iret_wrapper(__zeq_kb_new);
-  pc::get_protected_mode_vector(kKeyboardVector, __zeq_kb_old);
-  pc::set_protected_mode_vector(kKeyboardVector, __zeq_kb_new);
+  vpc::allocate_iret_wrapper(__zeq_kb_new);
+  vpc::get_protected_mode_vector(kKeyboardVector, __zeq_kb_old);
+  vpc::set_protected_mode_vector(kKeyboardVector, __zeq_kb_new);
 
   __zeq_kb_initted = 1;
   kb_clear();
@@ -228,18 +228,18 @@ void kb_init() {
 
 void kb_closedown() {
   if (!__zeq_kb_initted) return;
-  pc::set_protected_mode_vector(kKeyboardVector, __zeq_kb_old);
-  pc::free_iret_wrapper(__zeq_kb_new);
+  vpc::set_protected_mode_vector(kKeyboardVector, __zeq_kb_old);
+  vpc::free_iret_wrapper(__zeq_kb_new);
   __zeq_kb_initted = 0;
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
 void kb_clear() {
   if (!__zeq_kb_initted) return;
-  pc::disable();
+  vpc::disable();
   __zeq_kb_start = 0;
   __zeq_kb_end = 0;
-  pc::enable();
+  vpc::enable();
   read_modifiers_from_held_keys();
 }
 
@@ -308,7 +308,7 @@ uint16_t kb_get_next_code() {
     // A caller that polls this in a loop without other calls into the machine (the
     // game's quit dialog) still lets the keyboard interrupt in: an empty queue is a
     // wait for the next interrupt.
-    pc::idle();
+    vpc::idle();
     if (queue_empty()) return kEmptyQueueCode;
   }
   return take_code();
@@ -317,6 +317,6 @@ uint16_t kb_get_next_code() {
 // ---- Pinning memory --------------------------------------------------------------------------
 int lock_memory(const volatile void* ptr, unsigned long size, int code) {
   uintptr_t base = 0;
-  if (!pc::get_segment_base(code ? pc::code_selector() : pc::data_selector(), base)) return -1;
-  return pc::lock_linear_region(base + reinterpret_cast<uintptr_t>(ptr), size);
+  if (!vpc::get_segment_base(code ? vpc::code_selector() : vpc::data_selector(), base)) return -1;
+  return vpc::lock_linear_region(base + reinterpret_cast<uintptr_t>(ptr), size);
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "vpc/machine.h"
 #include "zeq/kb.h"
 
 // ---- The handler and its state -----------------------------------------------------------
@@ -25,5 +25,5 @@ extern int32_t __zeq_alt_press;                   // modifiers as seen through t
 extern int32_t __zeq_ctrl_press;
 extern int32_t __zeq_lshift_press;
 extern int32_t __zeq_rshift_press;
-extern pc::InterruptVector __zeq_kb_old;  // the vector the handler replaced
-extern pc::InterruptVector __zeq_kb_new;  // the handler wrapped for interrupt return
+extern vpc::InterruptVector __zeq_kb_old;  // the vector the handler replaced
+extern vpc::InterruptVector __zeq_kb_new;  // the handler wrapped for interrupt return

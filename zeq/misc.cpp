@@ -5,7 +5,7 @@
 #include <cstdlib>  // malloc: the mode list
 #include <cstring>
 
-#include "platform/machine.h"  // int 10h, the transfer buffer, mapping and descriptors
+#include "vpc/machine.h"  // int 10h, the transfer buffer, mapping and descriptors
 #include "zeq/jerror_private.h"
 
 // ---- Constants ---------------------------------------------------------------------
@@ -85,8 +85,8 @@ vesamodedata decode_vesamodedata(const uint8_t* block) {
 // ---- Internal helpers ----------------------------------------------------------------
 
 // Real-mode segment and offset of the transfer buffer.
-void point_at_transfer_buffer(pc::RealModeRegs& r) {
-  const uint32_t linear = pc::transfer_buffer_address();
+void point_at_transfer_buffer(vpc::RealModeRegs& r) {
+  const uint32_t linear = vpc::transfer_buffer_address();
   r.es = static_cast<uint16_t>(linear / 16);
   r.di = static_cast<uint16_t>(linear % 16);
 }
@@ -94,13 +94,13 @@ void point_at_transfer_buffer(pc::RealModeRegs& r) {
 bool vbe2_present() {
   uint8_t block[512] = {};
   std::memcpy(block, "VBE2", 4);
-  const uint32_t transfer = pc::transfer_buffer_address();
-  pc::dos_put(block, sizeof block, transfer);
-  pc::RealModeRegs r;
+  const uint32_t transfer = vpc::transfer_buffer_address();
+  vpc::dos_put(block, sizeof block, transfer);
+  vpc::RealModeRegs r;
   r.ax = 0x4F00;
   point_at_transfer_buffer(r);
-  pc::real_mode_int(video_bios, r);
-  pc::dos_get(transfer, sizeof block, block);
+  vpc::real_mode_int(video_bios, r);
+  vpc::dos_get(transfer, sizeof block, block);
   const vesainfo info = decode_vesainfo(block);
   if (r.ax != vbe_ok || info.version <= 0x1FF || std::memcmp(info.signature, "VESA", 4) != 0)
     return false;
@@ -112,11 +112,11 @@ bool vbe2_present() {
     return false;
   }
   // A longer list than there is room for keeps its first 49 modes.
-  const pc::Selector low = pc::first_megabyte_selector();
+  const vpc::Selector low = vpc::first_megabyte_selector();
   const uint32_t list = info.video_modes_seg * 16u + info.video_modes_off;
   int n = 0;
   for (; n < mode_list_room - 1; ++n) {
-    const uint16_t mode = pc::far_peek16(low, list + 2u * n);
+    const uint16_t mode = vpc::far_peek16(low, list + 2u * n);
     if (mode == 0xFFFF) break;
     vesa_modes[n] = mode;
   }
@@ -124,7 +124,7 @@ bool vbe2_present() {
   return true;
 }
 
-bool mode_is_usable(const pc::RealModeRegs& r, const vesamodedata& m) {
+bool mode_is_usable(const vpc::RealModeRegs& r, const vesamodedata& m) {
   return r.ax == vbe_ok && m.pix_width == 320 && m.pix_height == 200 &&
          (m.attributes & linear_attribute) && m.mem_model == 4 && m.bpp == 8 &&
          m.mem_planes == 1;
@@ -132,40 +132,40 @@ bool mode_is_usable(const pc::RealModeRegs& r, const vesamodedata& m) {
 
 bool set_linear_mode(int mode) {
   uint8_t block[256];
-  pc::RealModeRegs r;
+  vpc::RealModeRegs r;
   r.ax = 0x4F01;
   r.cx = static_cast<uint16_t>(mode);
   point_at_transfer_buffer(r);
-  pc::real_mode_int(video_bios, r);
-  pc::dos_get(pc::transfer_buffer_address(), sizeof block, block);
+  vpc::real_mode_int(video_bios, r);
+  vpc::dos_get(vpc::transfer_buffer_address(), sizeof block, block);
   const vesamodedata m = decode_vesamodedata(block);
   if (!mode_is_usable(r, m)) return false;
 
   uint32_t linear = 0;
-  if (!pc::map_physical_address(m.phys_ptr, uint32_t{m.pix_width} * m.pix_height, linear))
+  if (!vpc::map_physical_address(m.phys_ptr, uint32_t{m.pix_width} * m.pix_height, linear))
     return false;
   address = linear;
 
   r = {};
   r.ax = 0x4F02;
   r.bx = static_cast<uint16_t>(mode | use_linear_frame_buffer);
-  pc::real_mode_int(video_bios, r);
+  vpc::real_mode_int(video_bios, r);
   if (r.al() != 0x4F || r.ah() != 0) return false;  // the mapping stays
 
-  pc::Selector selector = 0;
-  pc::allocate_descriptor(selector);
-  pc::set_segment_base(selector, address);
-  pc::set_segment_limit(selector, 0xFFFF);
+  vpc::Selector selector = 0;
+  vpc::allocate_descriptor(selector);
+  vpc::set_segment_base(selector, address);
+  vpc::set_segment_limit(selector, 0xFFFF);
   _zeq_sel = selector;
 
   r = {};
   r.ax = 0x4F06;  // logical scan line of 320 pixels
   r.set_bl(0);
   r.cx = 320;
-  pc::real_mode_int(video_bios, r);
+  vpc::real_mode_int(video_bios, r);
   r = {};
   r.ax = 0x4F07;  // display start at pixel 0 of line 0
-  pc::real_mode_int(video_bios, r);
+  vpc::real_mode_int(video_bios, r);
   return true;
 }
 }  // namespace
@@ -174,7 +174,7 @@ bool set_linear_mode(int mode) {
 int screen_set_video_mode() {
   ZEQ_TRACE("screen_set_video_mode");
   if (__zeq_screen_initted == 1) return 1;
-  if (pc::transfer_buffer_size() <= 511) {
+  if (vpc::transfer_buffer_size() <= 511) {
     __zeq_diag("Transfer buffer too small");
     return 0;
   }
@@ -183,9 +183,9 @@ int screen_set_video_mode() {
   __zeq_is_13h = 0;
   __zeq_is_linear = 0;
 
-  pc::RealModeRegs r;
+  vpc::RealModeRegs r;
   r.set_ah(0x0F);
-  pc::real_mode_int(video_bios, r);
+  vpc::real_mode_int(video_bios, r);
   __zeq_previous_mode = r.al();
 
   if (vbe2_present()) {
@@ -200,11 +200,11 @@ int screen_set_video_mode() {
     __zeq_diag("Set Linear mode failed");
   }
 
-  _zeq_sel = pc::first_megabyte_selector();
+  _zeq_sel = vpc::first_megabyte_selector();
   __zeq_diag("Using Mode 13h...");
   r = {};
   r.ax = 0x0013;
-  pc::real_mode_int(video_bios, r);
+  vpc::real_mode_int(video_bios, r);
   __zeq_screen_initted = 1;
   __zeq_is_13h = 1;
   return 1;
@@ -213,9 +213,9 @@ int screen_set_video_mode() {
 void screen_restore_video_mode() {
   ZEQ_TRACE("screen_restore_video_mode");
   if (__zeq_screen_initted == 0) return;
-  pc::RealModeRegs r;
+  vpc::RealModeRegs r;
   r.set_ah(0x00);
   r.set_al(static_cast<uint8_t>(__zeq_previous_mode));
-  pc::real_mode_int(video_bios, r);
+  vpc::real_mode_int(video_bios, r);
   __zeq_screen_initted = 0;
 }

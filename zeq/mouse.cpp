@@ -51,17 +51,17 @@ int __mouse_old_y = 0;
 buffer_rec* __mouse_pic = nullptr;
 buffer_rec* __mouse_back = nullptr;
 buffer_rec* __mouse_draw = nullptr;
-pc::RealModeCallback __zeq_mouse_isr_info;
-pc::RealModeRegs __zeq_mouse_regs;
+vpc::RealModeCallback __zeq_mouse_isr_info;
+vpc::RealModeRegs __zeq_mouse_regs;
 
 // ---- Internal helpers ----------------------------------------------------------------
 namespace {
-pc::RealModeRegs driver(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
-  pc::RealModeRegs r;
+vpc::RealModeRegs driver(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
+  vpc::RealModeRegs r;
   r.ax = function;
   r.cx = cx;
   r.dx = dx;
-  pc::real_mode_int(mouse_driver, r);
+  vpc::real_mode_int(mouse_driver, r);
   return r;
 }
 
@@ -72,7 +72,7 @@ bool screen_required() {
 }
 
 void wait_for_pointer() {
-  while (already_executing) pc::idle();
+  while (already_executing) vpc::idle();
 }
 
 // Saves the screen under (x, y), stencils the arrow over the saved pixels and puts
@@ -80,9 +80,9 @@ void wait_for_pointer() {
 void draw_pointer(int x, int y) {
   const int w = x + pointer_width > 320 ? 320 - x : pointer_width;
   const int h = y + pointer_height > 200 ? 200 - y : pointer_height;
-  const pc::Selector screen = static_cast<pc::Selector>(_zeq_sel);
+  const vpc::Selector screen = static_cast<vpc::Selector>(_zeq_sel);
   for (int row = 0; row < h && w > 0; ++row)
-    pc::copy_from_selector(screen, static_cast<uint32_t>((y + row) * 320 + x),
+    vpc::copy_from_selector(screen, static_cast<uint32_t>((y + row) * 320 + x),
                            __mouse_back->buffer + row * pointer_width, static_cast<size_t>(w));
   std::memcpy(__mouse_draw->buffer, __mouse_back->buffer, pointer_width * pointer_height);
   buff_stencil_buff_toNC(__mouse_draw, 0, 0, __mouse_pic, 0, 0, pointer_width - 1, pointer_height - 1);
@@ -127,13 +127,13 @@ int mouse_present() {
     driver(0x08, 0, 199);
     __zeq_mouse_isr_info = {};
     __zeq_mouse_isr_info.handler = __zeq_display_mouse_handler;
-    pc::allocate_real_mode_callback(__zeq_mouse_isr_info, &__zeq_mouse_regs);
-    pc::RealModeRegs r;
+    vpc::allocate_real_mode_callback(__zeq_mouse_isr_info, &__zeq_mouse_regs);
+    vpc::RealModeRegs r;
     r.ax = 0x0C;
     r.cx = on_movement;
     r.es = __zeq_mouse_isr_info.rm_segment;
     r.dx = __zeq_mouse_isr_info.rm_offset;
-    pc::real_mode_int(mouse_driver, r);
+    vpc::real_mode_int(mouse_driver, r);
   }
   mouse_show_pointer();
   return 1;
@@ -169,7 +169,7 @@ void mouse_hide_pointer() {
 
 void mouse_get_status(int* x_pos, int* y_pos, int* b_status) {
   if (!screen_required() || !__zeq_mouse_initted) return;
-  const pc::RealModeRegs r = driver(0x03);
+  const vpc::RealModeRegs r = driver(0x03);
   *x_pos = r.cx / 2;
   *y_pos = r.dx;
   *b_status = r.bx;
@@ -189,13 +189,13 @@ void mouse_closedown() {
     __mouse_pic = buff_free(__mouse_pic);
     __mouse_back = buff_free(__mouse_back);
     __mouse_draw = buff_free(__mouse_draw);
-    pc::free_real_mode_callback(__zeq_mouse_isr_info);
+    vpc::free_real_mode_callback(__zeq_mouse_isr_info);
   }
   __zeq_mouse_initted = 0;
 }
 
 // ---- The driver's callback on pointer movement (linear mode) ---------------------------------
-void __zeq_display_mouse_handler(pc::RealModeRegs& regs) {
+void __zeq_display_mouse_handler(vpc::RealModeRegs& regs) {
   if (already_executing || !__zeq_mouse_visible) return;
   already_executing = 1;
   const int x = regs.cx / 2;

@@ -2,7 +2,7 @@
 // mode. The library's own; programs use the operations of mouse.h.
 #pragma once
 
-#include "platform/machine.h"
+#include "vpc/machine.h"
 #include "zeq/bmisc.h"
 #include "zeq/mouse.h"
 
@@ -15,8 +15,8 @@ extern buffer_rec* __mouse_pic;   // the arrow, 10 x 16 (linear mode only)
 extern buffer_rec* __mouse_back;  // the screen saved from under the pointer
 extern buffer_rec* __mouse_draw;  // the saved screen with the arrow stencilled over it
 extern const unsigned char __zeq_mouse_pic[160];
-extern pc::RealModeCallback __zeq_mouse_isr_info;
-extern pc::RealModeRegs __zeq_mouse_regs;
+extern vpc::RealModeCallback __zeq_mouse_isr_info;
+extern vpc::RealModeRegs __zeq_mouse_regs;
 
 // ---- The driver's callback on pointer movement (linear mode) ---------------------------------
-void __zeq_display_mouse_handler(pc::RealModeRegs& regs);
+void __zeq_display_mouse_handler(vpc::RealModeRegs& regs);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "vpc/machine.h"
 #include "zeq/def_pal.h"
 #include "zeq/jerror_private.h"
 #include "zeq/misc_private.h"    // __zeq_screen_initted
@@ -55,7 +55,7 @@ bool start_clock() {
 // clock that wraps or jumps back (the tick count's reset at midnight) ends the wait
 // at once instead of holding it until the clock comes round again.
 void wait_since(uint32_t start, uint32_t wait) {
-  while (uclock_read() - start < wait) pc::idle();
+  while (uclock_read() - start < wait) vpc::idle();
 }
 
 uint8_t scaled(uint8_t component, uint32_t step) {
@@ -133,13 +133,13 @@ uint8_t* pal_load_fp(FILE* fp) {
 void screen_put_pal(int col, int red, int green, int blue) {
   ZEQ_TRACE("screen_put_pal");
   if (!screen_ready()) return;
-  pc::outportb(kDacWriteIndex, static_cast<uint8_t>(col));
-  pc::inportb(kIoDelay);
-  pc::outportb(kDacData, static_cast<uint8_t>(red) >> 2);
-  pc::inportb(kIoDelay);
-  pc::outportb(kDacData, static_cast<uint8_t>(green) >> 2);
-  pc::inportb(kIoDelay);
-  pc::outportb(kDacData, static_cast<uint8_t>(blue) >> 2);
+  vpc::outportb(kDacWriteIndex, static_cast<uint8_t>(col));
+  vpc::inportb(kIoDelay);
+  vpc::outportb(kDacData, static_cast<uint8_t>(red) >> 2);
+  vpc::inportb(kIoDelay);
+  vpc::outportb(kDacData, static_cast<uint8_t>(green) >> 2);
+  vpc::inportb(kIoDelay);
+  vpc::outportb(kDacData, static_cast<uint8_t>(blue) >> 2);
 }
 
 void screen_block_set_pal(const uint8_t* pal) {
@@ -147,9 +147,9 @@ void screen_block_set_pal(const uint8_t* pal) {
   if (!screen_ready()) return;
   zeq_check_palette(pal);
   if (!pal) return;
-  pc::outportb(kDacWriteIndex, 0);
-  pc::inportb(kIoDelay);
-  for (size_t at = 0; at < kPaletteBytes; ++at) pc::outportb(kDacData, pal[at] >> 2);
+  vpc::outportb(kDacWriteIndex, 0);
+  vpc::inportb(kIoDelay);
+  for (size_t at = 0; at < kPaletteBytes; ++at) vpc::outportb(kDacData, pal[at] >> 2);
 }
 
 void screen_blank_pal() {

@@ -2,7 +2,7 @@
 // generator mode and combines its latched count with the BIOS tick count.
 #include "zeq/uclock.h"
 
-#include "platform/machine.h"
+#include "vpc/machine.h"
 #include "zeq/jerror_private.h"
 #include "zeq/misc_private.h"  // __zeq_screen_initted
 
@@ -28,24 +28,24 @@ bool screen_ready() {
 void uclock_init() {
   ZEQ_TRACE("uclock_init");
   if (!screen_ready()) return;
-  pc::disable();
-  pc::outportb(kTimerCommand, kChannel0LowHighMode2);
+  vpc::disable();
+  vpc::outportb(kTimerCommand, kChannel0LowHighMode2);
   // A reload value of 0 counts 65536, so the BIOS keeps its 18.2 ticks a second.
-  pc::outportb(kTimerChannel0, 0x00);
-  pc::outportb(kTimerChannel0, 0x00);
-  pc::enable();
+  vpc::outportb(kTimerChannel0, 0x00);
+  vpc::outportb(kTimerChannel0, 0x00);
+  vpc::enable();
 }
 
 uint32_t uclock_read() {
   ZEQ_TRACE("uclock_read");
   if (!screen_ready()) return 0;
   // The timer interrupt must not move the tick count between the latch and its read.
-  pc::disable();
-  pc::outportb(kTimerCommand, kLatchChannel0);
-  const uint32_t lsb = pc::inportb(kTimerChannel0);
-  const uint32_t msb = pc::inportb(kTimerChannel0);
-  const uint32_t ticks = pc::far_peek32(pc::first_megabyte_selector(), kBiosTickCount);
-  pc::enable();
+  vpc::disable();
+  vpc::outportb(kTimerCommand, kLatchChannel0);
+  const uint32_t lsb = vpc::inportb(kTimerChannel0);
+  const uint32_t msb = vpc::inportb(kTimerChannel0);
+  const uint32_t ticks = vpc::far_peek32(vpc::first_megabyte_selector(), kBiosTickCount);
+  vpc::enable();
 
   const uint32_t count = 65535u - (msb * 256u + lsb);  // counts elapsed in this tick
   const uint32_t whole_ticks = ticks * kMicrosecondsPerTick;  // wraps modulo 2^32

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "io/png_image.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       }
     }
     const std::string path = std::string(argv[1]) + std::to_string(f) + ".png";
-    if (std::string e = pc::write_png_indexed(path, w, h, pixels.data(), pal.data()); !e.empty()) {
+    if (std::string e = io::write_png_indexed(path, w, h, pixels.data(), pal.data()); !e.empty()) {
       std::fprintf(stderr, "paint_kelpo: %s\n", e.c_str());
       return 1;
     }

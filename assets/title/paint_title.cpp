@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "io/png_image.h"
 #include "tools/qlx_formats.h"
 
 namespace {
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
   paint_pebbles(c, rng);
   const std::string name = "PebbleDriftSaga";
   paint_title(c, font, name, (kWidth - 16 * static_cast<int>(name.size())) / 2, 14);
-  if (std::string e = pc::write_png_indexed(argv[2], kWidth, kHeight, c.pixels.data(), c.palette.data()); !e.empty()) {
+  if (std::string e = io::write_png_indexed(argv[2], kWidth, kHeight, c.pixels.data(), c.palette.data()); !e.empty()) {
     std::fprintf(stderr, "paint_title: %s\n", e.c_str());
     return 1;
   }

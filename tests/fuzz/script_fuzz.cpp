@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_script.h"
+#include "vpc/hosts/headless/headless_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const pc::ParsedScript parsed = pc::parse_headless_script(text);
+  const vpc::ParsedScript parsed = vpc::parse_headless_script(text);
   size_t lines = 1;
   for (char c : text) lines += c == '\n';
   if (!parsed.error.empty()) {
@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   int previous = 0;
-  for (const pc::ScriptCommand& command : parsed.commands) {
+  for (const vpc::ScriptCommand& command : parsed.commands) {
     if (command.line < previous || command.line < 1 || static_cast<size_t>(command.line) > lines)
       std::abort();
     previous = command.line;
-    const std::string line = pc::script_line(command);
-    const pc::ParsedScript again = pc::parse_headless_script(line);
+    const std::string line = vpc::script_line(command);
+    const vpc::ParsedScript again = vpc::parse_headless_script(line);
     if (!again.error.empty() || again.commands.size() != 1) std::abort();
-    pc::ScriptCommand back = again.commands[0];
+    vpc::ScriptCommand back = again.commands[0];
     back.line = command.line;
     if (!(back == command)) std::abort();
   }

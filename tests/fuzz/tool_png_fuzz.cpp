@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "io/png_image.h"
 
 namespace {
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
@@ -29,8 +29,8 @@ void fix_chunk_checksums(std::vector<uint8_t>& png) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> input(data, data + size);
   if (size >= 8 && size % 2 == 0) fix_chunk_checksums(input);
-  pc::PngImage image;
-  const std::string message = pc::read_png_from_memory(input.data(), input.size(), image);
+  io::PngImage image;
+  const std::string message = io::read_png_from_memory(input.data(), input.size(), image);
   if (!message.empty()) {
     if (image.width || image.height || !image.pixels.empty() || !image.palette.empty()) std::abort();
     return 0;
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (image.pixels.size() != area * image.channels) std::abort();
-  if (pc::png_rgb_pixels(image).size() != area * 3) std::abort();
+  if (io::png_rgb_pixels(image).size() != area * 3) std::abort();
   return 0;
 }

@@ -1,0 +1,846 @@
+// The window host under a virtual X display: the window's title and size, the
+// whole-number scaling and 4:3 stretch seen on a screenshot of the display, key
+// events reaching the program as set-1 bytes, and closing the window ending the
+// process with status 0. Skipped where Xvfb, xdotool or ImageMagick is missing.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/png_image.h"
+#include "tests/support/game_e2e.h"
+#include "tests/support/process.h"
+
+#include <X11/Xlib.h>  // the close request a window manager sends
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool have_program(const char* name) {
+  std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Starts a program with extra environment and its standard output (and error) in files.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& output_file, const std::string& error_file = "", const std::string& directory = "") {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(125);
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    if (!output_file.empty()) {
+      if (!std::freopen(output_file.c_str(), "w", stdout)) _exit(126);
+    }
+    if (!error_file.empty()) {
+      if (!std::freopen(error_file.c_str(), "w", stderr)) _exit(126);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for the child to end, up to `limit`; returns its wait status or -1.
+int wait_for(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (wait_for(pid, 5000ms) == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+std::string file_text(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program's "key HH" lines alone, in order.
+std::string key_lines(const std::string& output) {
+  std::istringstream in(output);
+  std::string line, keys;
+  while (std::getline(in, line))
+    if (line.rfind("key ", 0) == 0) keys += line + "\n";
+  return keys;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool wait_for_text(const std::string& file, const std::string& text, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (file_text(file).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// The window's pixels alone, from a screenshot of the display (empty if none).
+std::vector<uint8_t> window_pixels(const io::PngImage& root, int x, int y, int width, int height) {
+  std::vector<uint8_t> out;
+  if (root.pixels.empty() || x < 0 || y < 0 || x + width > root.width || y + height > root.height) return out;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = &root.pixels[(static_cast<size_t>(y + row) * root.width + x) * root.channels];
+    for (int column = 0; column < width; ++column) out.insert(out.end(), from + column * root.channels, from + column * root.channels + 3);
+  }
+  return out;
+}
+
+bool all_black(const std::vector<uint8_t>& pixels) {
+  for (uint8_t v : pixels)
+    if (v > 8) return false;
+  return true;
+}
+
+class WindowOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xauth", "xdotool", "import", "xwininfo"})
+      if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed";
+    dir_ = fs::temp_directory_path() / ("window_xvfb_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    start_xvfb();
+  }
+
+  // Xvfb picks a free display itself and writes its number to the pipe. It admits
+  // only the clients that show its cookie: on a machine where other test runs have
+  // displays of their own, their keys never reach this one.
+  void start_xvfb() {
+    fs::path auth = dir_ / "Xauthority";
+    fs::remove(auth);
+    std::random_device random;
+    char cookie[33];
+    for (int i = 0; i < 32; i += 8) std::snprintf(cookie + i, 9, "%08x", random());
+    auto add_cookie = [&](const std::string& display) {
+      std::string command = "xauth -q -f " + auth.string() + " add " + display + " . " + cookie + " 2>/dev/null";
+      return std::system(command.c_str()) == 0;
+    };
+    ASSERT_TRUE(add_cookie(":0")) << "xauth failed";  // the server reads every entry of the file
+    setenv("XAUTHORITY", auth.c_str(), 1);  // for every client this test starts, and its own
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", auth.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    ASSERT_GT(got, 0) << "Xvfb did not start";
+    display_ = ":" + std::string(number, static_cast<size_t>(got));
+    while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
+    ASSERT_TRUE(add_cookie(display_)) << "xauth failed";
+  }
+
+  // Fullscreen is the window manager's to grant: the tests of it run one (openbox).
+  void start_window_manager() {
+    if (!have_program("openbox")) GTEST_SKIP() << "openbox is not installed";
+    window_manager_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, "/dev/null", "/dev/null");
+    // Ready once it has claimed the screen: the _NET_SUPPORTING_WM_CHECK window exists.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (x_command("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << "openbox did not start";
+  }
+
+  void TearDown() override {
+    stop(program_);
+    stop(window_manager_);
+    stop(xvfb_);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Runs a command on the virtual display and returns its standard output.
+  std::string x_command(const std::string& command) {
+    std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    return out;
+  }
+
+  void start_demo(const std::vector<std::string>& settings) {
+    start_program(PDS_WINDOW_DEMO, settings, "");
+    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_);
+    find_window();
+  }
+
+  void start_program(const std::string& binary, const std::vector<std::string>& settings,
+                     const std::string& directory) {
+    std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window"};
+    // Under the sanitizers: the display's libraries (D-Bus, the GL driver) keep
+    // memory to the end that is theirs to free, not the program's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    output_ = (dir_ / "out.txt").string();
+    fs::remove(output_);  // a new run's "ready", not the last one's
+    fs::remove(dir_ / "err.txt");
+    program_ = spawn({binary}, environment, output_, (dir_ / "err.txt").string(), directory);
+  }
+
+  void find_window() {
+    // The game's window is named PebbleDriftSaga, any other program's after the program.
+    window_ = x_command("timeout 20 xdotool search --sync --name '^(PebbleDriftSaga|window_demo)$'");
+    window_ = window_.substr(0, window_.find('\n'));
+    ASSERT_FALSE(window_.empty()) << "no window; the program said: " << file_text((dir_ / "err.txt").string());
+    x_command("xdotool windowfocus --sync " + window_);
+  }
+
+
+  struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+  };
+  // Where the window's inside is on the display. (xwininfo: xdotool's position is
+  // off by the frame's border under a window manager.)
+  Geometry geometry() {
+    std::istringstream info(x_command("xwininfo -id " + window_));
+    Geometry g;
+    std::string line;
+    auto value_after = [&](const char* label, int& value) {
+      size_t at = line.find(label);
+      if (at != std::string::npos) value = std::atoi(line.c_str() + at + std::strlen(label));
+    };
+    while (std::getline(info, line)) {
+      value_after("Absolute upper-left X:", g.x);
+      value_after("Absolute upper-left Y:", g.y);
+      value_after("Width:", g.width);
+      value_after("Height:", g.height);
+    }
+    return g;
+  }
+
+  // A screenshot of the whole display, as RGB.
+  io::PngImage screenshot() {
+    std::string file = (dir_ / "root.png").string();
+    fs::remove(file);
+    x_command("import -window root " + file);
+    io::PngImage image;
+    std::string error = io::read_png(file, image);
+    EXPECT_EQ(error, "");
+    if (error.empty() && image.indexed) {
+      image.pixels = io::png_rgb_pixels(image);
+      image.channels = 3;
+      image.indexed = false;
+    }
+    return image;
+  }
+
+  // The colour at window pixel (x, y), as 0xRRGGBB.
+  static uint32_t colour_at(const io::PngImage& root, const Geometry& g, int x, int y) {
+    size_t i = (static_cast<size_t>(g.y + y) * root.width + g.x + x) * root.channels;
+    return static_cast<uint32_t>(root.pixels[i] << 16 | root.pixels[i + 1] << 8 | root.pixels[i + 2]);
+  }
+  // Waits until the window shows `colour` at (x, y), taking screenshots.
+  bool shows(const Geometry& g, int x, int y, uint32_t colour) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      io::PngImage root = screenshot();
+      if (!root.pixels.empty() && colour_at(root, g, x, y) == colour) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  std::string error_text() { return file_text((dir_ / "err.txt").string()); }
+
+  void keys(const std::string& names) { x_command("xdotool key --delay 40 " + names); }
+
+  bool wait_for_geometry(int width, int height, std::chrono::milliseconds limit = 20000ms) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Geometry g = geometry();
+      if (g.width == width && g.height == height) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // The screenshot key's file once the host has said it wrote it, as RGB (empty if none).
+  std::vector<uint8_t> screenshot_key_file(const fs::path& file) {
+    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot " + file.string() + "\n", 20000ms)) return {};
+    io::PngImage image;
+    if (!io::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
+    return io::png_rgb_pixels(image);
+  }
+
+  // Waits until the display shows `screen` (320 x 200 RGB) at `scale` with its top
+  // left corner at window pixel (left, top), every pixel sharp, and black around
+  // it to the window's edges.
+  bool shows_scaled(const std::vector<uint8_t>& screen, int left, int top, int scale) {
+    std::string mismatch;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      Geometry g = geometry();
+      io::PngImage root = screenshot();
+      mismatch = compare_scaled(root, g, screen, left, top, scale);
+      if (mismatch.empty()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << mismatch;
+    return false;
+  }
+
+  static std::string compare_scaled(const io::PngImage& root, const Geometry& g, const std::vector<uint8_t>& screen,
+                                    int left, int top, int scale) {
+    if (root.pixels.empty() || g.x < 0 || g.y < 0 || g.x + g.width > root.width || g.y + g.height > root.height)
+      return "no screenshot of the window";
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) {
+        int sx = x - left, sy = y - top;
+        bool inside = sx >= 0 && sy >= 0 && sx < 320 * scale && sy < 200 * scale;
+        uint32_t expected = 0;
+        if (inside) {
+          const uint8_t* p = &screen[(static_cast<size_t>(sy / scale) * 320 + sx / scale) * 3];
+          expected = static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+        uint32_t seen = colour_at(root, g, x, y);
+        if (seen != expected) {
+          char text[160];
+          std::snprintf(text, sizeof text, "window pixel (%d, %d) of %d x %d is %06X, expected %06X", x, y, g.width,
+                        g.height, seen, expected);
+          return text;
+        }
+      }
+    return "";
+  }
+
+  // Waits until the window shows something other than `before` that stays for a
+  // moment (a fade has ended), and gives it back (empty if nothing came).
+  std::vector<uint8_t> settled_change_from(const std::vector<uint8_t>& before) {
+    std::vector<uint8_t> last;
+    int empty = 0, black = 0, unchanged = 0, moving = 0;
+    for (int attempt = 0; attempt < 150; ++attempt) {
+      Geometry g = geometry();
+      std::vector<uint8_t> now = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+      if (!now.empty() && !all_black(now) && now != before && now == last) return now;
+      ++(now.empty() ? empty : all_black(now) ? black : now == before ? unchanged : moving);
+      last = now;
+      std::this_thread::sleep_for(150ms);
+    }
+    int status = 0;
+    bool ended = program_ > 0 && waitpid(program_, &status, WNOHANG) == program_;
+    if (ended) program_ = -1;
+    ADD_FAILURE() << "the window did not settle on a new picture: " << empty << " screenshots failed, " << black
+                  << " black, " << unchanged << " as before, " << moving << " changing; the program "
+                  << (ended ? "ended with status " + std::to_string(status) : std::string("runs"))
+                  << "; it said: " << error_text();
+    return {};
+  }
+
+  fs::path dir_;
+  pid_t xvfb_ = -1, program_ = -1, window_manager_ = -1;
+  std::string display_, output_, window_;
+};
+
+// 6-bit DAC values through the machine's widening to 8 bits.
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
+
+TEST_F(WindowOnXvfb, WindowShowsTheScreenScaledByThreeAndKeysArriveAsScanCodes) {
+  start_demo({"VPC_SCALE=3"});
+  EXPECT_EQ(x_command("xdotool getwindowname " + window_), "window_demo\n");  // named after its program
+  Geometry g = geometry();
+  EXPECT_EQ(g.width, 960);
+  EXPECT_EQ(g.height, 600);
+  ASSERT_TRUE(shows(g, 480, 300, kWhite)) << "the square is not on the screen";
+  io::PngImage root = screenshot();
+  ASSERT_FALSE(root.pixels.empty());
+  // Screen columns 106 and 107 are the border of the red and green bars: window
+  // columns 318 to 320 are red and 321 green, on every row of screen pixel 10.
+  for (int y = 30; y < 33; ++y) {
+    EXPECT_EQ(colour_at(root, g, 318, y), kRed);
+    EXPECT_EQ(colour_at(root, g, 320, y), kRed);
+    EXPECT_EQ(colour_at(root, g, 321, y), kGreen);
+  }
+  EXPECT_EQ(colour_at(root, g, 0, 0), kRed);
+  EXPECT_EQ(colour_at(root, g, 959, 599) & 0xFF, 0xFFu);  // the blue bar reaches the corner
+
+  x_command("xdotool key Up");
+  ASSERT_TRUE(wait_for_text(output_, "key C8", 10000ms)) << file_text(output_);
+  EXPECT_EQ(key_lines(file_text(output_)), "key E0\nkey 48\nkey E0\nkey C8\n");
+  EXPECT_TRUE(shows(g, 480, 300, kYellow)) << "the key press did not reach the screen";
+
+  x_command("xdotool key a ctrl+Right");
+  ASSERT_TRUE(wait_for_text(output_, "key CD", 10000ms)) << file_text(output_);
+  ASSERT_TRUE(wait_for_text(output_, "key 9D", 10000ms)) << file_text(output_);
+  std::string out = key_lines(file_text(output_));
+  size_t pressed = out.find("key 1E\nkey 9E\nkey 1D\nkey E0\nkey 4D\n");
+  EXPECT_NE(pressed, std::string::npos) << out;
+  EXPECT_NE(out.find("key E0\nkey CD\n", pressed), std::string::npos) << out;  // released in either order
+}
+
+TEST_F(WindowOnXvfb, HeldKeyRepeatsItsMakeCodeAndBreaksOnce) {
+  start_demo({});
+  if (Display* x = XOpenDisplay(display_.c_str())) {
+    XAutoRepeatOn(x);  // the server's typematic repeat, as a keyboard's own
+    XCloseDisplay(x);
+  }
+  x_command("xdotool keydown a");
+  std::this_thread::sleep_for(1200ms);  // the repeat starts after about half a second
+  x_command("xdotool keyup a");
+  ASSERT_TRUE(wait_for_text(output_, "key 9E", 10000ms)) << file_text(output_);
+  std::string keys = key_lines(file_text(output_));
+  size_t makes = 0;
+  for (size_t at = keys.find("key 1E"); at != std::string::npos; at = keys.find("key 1E", at + 1)) ++makes;
+  EXPECT_GE(makes, 3u) << keys;
+  EXPECT_EQ(keys.find("key 9E"), keys.size() - 7) << keys;  // one break, after the last make
+  EXPECT_EQ(keys.size(), makes * 7 + 7) << keys;
+
+  // Pause has no typematic repeat: held as long, it sends its six bytes once.
+  x_command("xdotool keydown Pause");
+  std::this_thread::sleep_for(1200ms);
+  x_command("xdotool keyup Pause key b");
+  ASSERT_TRUE(wait_for_text(output_, "key B0", 10000ms)) << file_text(output_);
+  keys = key_lines(file_text(output_)).substr(keys.size());
+  EXPECT_EQ(keys, "key E1\nkey 1D\nkey 45\nkey E1\nkey 9D\nkey C5\nkey 30\nkey B0\n");
+}
+
+TEST_F(WindowOnXvfb, AspectCorrectionStretchesTheScreenToFourByThree) {
+  start_demo({"VPC_SCALE=2", "VPC_ASPECT=1"});
+  Geometry g = geometry();
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 480);
+  // The square spans screen rows 60 to 139: window rows 144 to 335 at 2.4 rows each.
+  ASSERT_TRUE(shows(g, 320, 240, kWhite));
+  io::PngImage root = screenshot();
+  EXPECT_EQ(colour_at(root, g, 320, 146), kWhite);
+  EXPECT_EQ(colour_at(root, g, 320, 140), kGreen);
+  EXPECT_EQ(colour_at(root, g, 320, 333), kWhite);
+  EXPECT_EQ(colour_at(root, g, 320, 340), kGreen);
+
+  // Resized to 1000 x 800: scale 3, 960 x 720 from (20, 40), 3.6 window rows a
+  // screen row; the square from window row 256 to 543 and column 380 to 619.
+  x_command("xdotool windowmove --sync " + window_ + " 0 0");
+  x_command("xdotool windowsize --sync " + window_ + " 1000 800");
+  ASSERT_TRUE(wait_for_geometry(1000, 800));
+  g = geometry();
+  ASSERT_TRUE(shows(g, 500, 400, kWhite));
+  root = screenshot();
+  struct Point {
+    int x, y;
+    uint32_t colour;
+  };
+  for (Point p : {Point{500, 259, kWhite}, Point{500, 252, kGreen}, Point{500, 540, kWhite},
+                  Point{500, 547, kGreen}, Point{383, 400, kWhite}, Point{376, 400, kGreen}, Point{21, 42, kRed},
+                  Point{500, 37, 0}, Point{500, 762, 0}, Point{17, 400, 0}, Point{982, 400, 0}}) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    EXPECT_EQ(colour_at(root, g, p.x, p.y), p.colour);
+  }
+}
+
+// Asks the window to close as a window manager's close button does: the
+// WM_DELETE_WINDOW message of the ICCCM. (xdotool's windowclose destroys the
+// window outright, which no user can do.)
+bool ask_window_to_close(const std::string& display, const std::string& window) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::strtoul(window.c_str(), nullptr, 10);
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  Status sent = XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(x);
+  return sent != 0;
+}
+
+TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
+  start_demo({});
+  ASSERT_TRUE(ask_window_to_close(display_, window_));
+  int status = wait_for(program_, 10000ms);
+  ASSERT_NE(status, -1) << "the program did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The game in a window: its logo fades in, a key leads to the title, Escape opens
+// the quit dialog and Enter (YES is preselected) ends the game with status 0.
+TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
+  start_program(PDS_GAME_BINARY, {"VPC_SCALE=2"}, PDS_RUN_DIR);
+  find_window();
+  EXPECT_EQ(x_command("xdotool getwindowname " + window_), "PebbleDriftSaga\n");
+  Geometry g = geometry();
+  ASSERT_EQ(g.width, 640);
+  ASSERT_EQ(g.height, 400);
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  x_command("xdotool key space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  x_command("xdotool key Escape");
+  std::vector<uint8_t> dialog = settled_change_from(title);
+  ASSERT_FALSE(dialog.empty()) << "the quit dialog did not appear";
+  x_command("xdotool key Return");
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// No display, or a recording that cannot be written (said before any window opens).
+TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMessage) {
+  std::string dir = (fs::temp_directory_path() / ("window_nodisplay_" + std::to_string(getpid()))).string();
+  fs::create_directories(dir);
+  std::string recording = dir + "/missing/session.txt";
+  struct Case {
+    std::string setting, message;
+  };
+  for (const Case& c : {Case{"VPC_SCALE=2", "window: cannot open a window: no display"},
+                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording " + recording}}) {
+    SCOPED_TRACE(c.setting);
+    pid_t pid = spawn({PDS_WINDOW_DEMO},
+                      {"DISPLAY=:none", "WAYLAND_DISPLAY=", "VPC_HOST=window", "ASAN_OPTIONS=detect_leaks=0", c.setting},
+                      dir + "/out.txt", dir + "/err.txt");
+    int status = wait_for(pid, 20000ms);
+    if (status == -1) stop(pid);
+    std::string error = file_text(dir + "/err.txt");
+    ASSERT_NE(status, -1);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+// ---- The keys the host keeps ------------------------------------------------------------
+
+// The demo's scan-code bytes after the first `from` of them, as "38 B8".
+std::string bytes_after(const std::string& output, size_t from) {
+  std::istringstream in(key_lines(output));
+  std::string line, bytes;
+  for (size_t n = 0; std::getline(in, line); ++n)
+    if (n >= from) bytes += (bytes.empty() ? "" : " ") + line.substr(4);
+  return bytes;
+}
+
+// Each combination is followed by a B: the bytes up to B's break are what the
+// machine got of the combination.
+TEST_F(WindowOnXvfb, AltEnterAndTheScreenshotKeysSendNothingOfTheirCombination) {
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + dir_.string()});
+  struct Case {
+    const char* keys;
+    const char* bytes;
+  };
+  for (Case c : {Case{"alt+Return", ""}, Case{"alt+Return", ""}, Case{"ctrl+alt+s", "1D 9D"}, Case{"alt", "38 B8"},
+                 Case{"alt+x", "38 2D B8 AD"}, Case{"Return", "1C 9C"}, Case{"alt+KP_Enter", ""},
+                 Case{"alt+KP_Enter", ""}, Case{"ctrl+s", "1D 1F 9D 9F"}}) {
+    SCOPED_TRACE(c.keys);
+    std::string before = file_text(output_);
+    size_t bytes_before = count_of(key_lines(before), "\n");
+    keys(std::string(c.keys) + " b");
+    auto deadline = std::chrono::steady_clock::now() + 20000ms;
+    while (count_of(file_text(output_), "key B0") == count_of(before, "key B0") &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    std::string expected = std::string(c.bytes) + (*c.bytes ? " " : "") + "30 B0";
+    EXPECT_EQ(bytes_after(file_text(output_), bytes_before), expected);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "pds-0001.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "pds-0002.png"));
+}
+
+TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) {
+  start_window_manager();
+  fs::path shots = dir_ / "made" / "here";  // the window makes the folder
+  start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
+  ASSERT_FALSE(screen.empty()) << error_text();
+  ASSERT_TRUE(shows_scaled(screen, 0, 0, 2));
+  Geometry windowed = geometry();
+
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+  EXPECT_TRUE(shows_scaled(screen, 0, 112, 4));  // 1280 x 800, centred from top to bottom
+
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  EXPECT_TRUE(shows_scaled(screen, 0, 0, 2));
+  Geometry back = geometry();
+  EXPECT_EQ(back.x, windowed.x);
+  EXPECT_EQ(back.y, windowed.y);
+  EXPECT_EQ(key_lines(file_text(output_)), "key 1D\nkey 9D\n");  // the screenshot's Ctrl alone
+}
+
+TEST_F(WindowOnXvfb, ScreenshotKeyTakesTheNextFreeNumberAndLeavesEarlierFilesAlone) {
+  fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  { std::ofstream(shots / "pds-0001.png") << "an earlier file"; }
+  start_demo({"VPC_SCREENSHOTS=" + shots.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> first = screenshot_key_file(shots / "pds-0002.png");
+  ASSERT_FALSE(first.empty()) << error_text();
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> second = screenshot_key_file(shots / "pds-0003.png");
+  ASSERT_FALSE(second.empty()) << error_text();
+  EXPECT_EQ(file_text((shots / "pds-0001.png").string()), "an earlier file");
+  for (const std::vector<uint8_t>* shot : {&first, &second}) {
+    EXPECT_EQ((*shot)[0], 0xFF);  // the red bar's corner
+    EXPECT_EQ((*shot)[1], 0x00);
+  }
+  EXPECT_EQ(count_of(error_text(), "window: screenshot"), 2u) << error_text();
+}
+
+TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
+  start_demo({"VPC_SCALE=1", "VPC_SCREENSHOTS=" + dir_.string()});
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
+  ASSERT_FALSE(screen.empty()) << error_text();
+  struct Case {
+    int width, height, left, top, scale;
+  };
+  x_command("xdotool windowmove --sync " + window_ + " 0 0");
+  for (Case c : {Case{1000, 700, 20, 50, 3}, Case{700, 1000, 30, 300, 2}, Case{330, 200, 5, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    x_command("xdotool windowsize --sync " + window_ + " " + std::to_string(c.width) + " " + std::to_string(c.height));
+    ASSERT_TRUE(wait_for_geometry(c.width, c.height));
+    EXPECT_TRUE(shows_scaled(screen, c.left, c.top, c.scale));
+  }
+  // Smaller than the screen: scaled down smoothly to fit, whole, between black bars.
+  x_command("xdotool windowsize --sync " + window_ + " 160 160");
+  ASSERT_TRUE(wait_for_geometry(160, 160));
+  Geometry g = geometry();
+  EXPECT_TRUE(shows(g, 80, 80, kWhite));  // the square in the middle
+  io::PngImage root = screenshot();
+  EXPECT_EQ(colour_at(root, g, 80, 29), 0u);  // above the 160 x 100 picture
+  EXPECT_EQ(colour_at(root, g, 80, 130), 0u);  // below it
+  EXPECT_EQ(colour_at(root, g, 1, 31), kRed);  // its corners
+  EXPECT_EQ(colour_at(root, g, 158, 129), 0x0000FFu);
+  // Window column 53 covers screen columns 106 (red) and 107 (green): a blend of both.
+  uint32_t border = colour_at(root, g, 53, 80);
+  EXPECT_GT(border >> 16, 0x20u) << std::hex << border;
+  EXPECT_GT(border >> 8 & 0xFF, 0x20u) << std::hex << border;
+}
+
+TEST_F(WindowOnXvfb, WindowOpensAtTheLargestScaleThatFitsTheDesktop) {
+  struct Case {
+    const char* setting;
+    int width, height;
+    bool clamped;
+  };
+  for (Case c : {Case{"VPC_SCALE=2", 640, 400, false}, Case{"VPC_ASPECT=0", 1280, 800, false},
+                 Case{"VPC_SCALE=10", 1280, 800, true}, Case{"VPC_ASPECT=1", 1280, 960, false}}) {
+    SCOPED_TRACE(c.setting);
+    start_demo({c.setting});
+    Geometry g = geometry();
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
+    std::string error = error_text();
+    if (c.clamped)
+      EXPECT_EQ(error, "window: VPC_SCALE=10 does not fit the desktop (1280 x 1024 usable): using scale 4\n");
+    else
+      EXPECT_EQ(error, "");
+    stop(program_);
+    program_ = -1;
+  }
+}
+
+// The display's server killed two seconds after start, nine times: each time the
+// program ends within seconds, with status 1 and one line saying why.
+TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
+  for (int run = 0; run < 9; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run > 0) start_xvfb();
+    auto started = std::chrono::steady_clock::now();
+    fs::path recording = dir_ / ("session-" + std::to_string(run) + ".txt");
+    start_demo({"VPC_RECORD=" + recording.string()});
+    std::this_thread::sleep_until(started + 2000ms);
+    kill(xvfb_, SIGKILL);
+    waitpid(xvfb_, nullptr, 0);
+    xvfb_ = -1;
+    int status = wait_for(program_, 15000ms);
+    ASSERT_NE(status, -1) << "the program did not end: it hangs";
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(error_text(), "window: the display went away\n");
+    std::string script = file_text(recording.string());  // kept up to the end, as it ended
+    EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 1\n") << script;
+  }
+}
+
+// ---- The game in the window --------------------------------------------------------------
+
+std::string file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Before, Alt+Enter reached the game as Enter: twice with QUIT highlighted, it opened
+// the quit dialog and then ended the game. The screenshots of the menu and of the
+// dialog are also the headless host's, byte for byte.
+TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
+  start_window_manager();
+  test_support::RunDir run("window-game");
+  fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  start_program(PDS_GAME_BINARY, {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()}, run.path().string());
+  find_window();
+  auto toggle_twice = [&] {
+    keys("alt+Return");
+    EXPECT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+    keys("alt+Return");
+    EXPECT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  };
+
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  keys("space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  keys("q");  // QUIT highlighted
+  ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
+  keys("ctrl+alt+s");
+  std::vector<uint8_t> menu = screenshot_key_file(shots / "pds-0001.png");
+  ASSERT_FALSE(menu.empty()) << error_text();
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+  EXPECT_TRUE(shows_scaled(menu, 0, 112, 4));
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  toggle_twice();
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
+  EXPECT_EQ(file_bytes(shots / "pds-0002.png"), file_bytes(shots / "pds-0001.png")) << "the menu changed";
+
+  Geometry g = geometry();
+  std::vector<uint8_t> before_dialog = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+  keys("Escape");
+  ASSERT_FALSE(settled_change_from(before_dialog).empty()) << "the quit dialog did not appear";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0003.png").empty()) << error_text();
+  toggle_twice();
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0004.png").empty()) << error_text();
+  EXPECT_EQ(file_bytes(shots / "pds-0004.png"), file_bytes(shots / "pds-0003.png")) << "the dialog changed";
+  EXPECT_NE(file_bytes(shots / "pds-0003.png"), file_bytes(shots / "pds-0001.png"));
+
+  keys("Return");  // YES
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  test_support::RunDir headless("window-game-headless");
+  test_support::ProcessResult replay = test_support::run_game(
+      headless, std::string(game_e2e::kToMenu) +
+                    "key Q\nwait pictures 20\nscreenshot menu.png\n"
+                    "key Escape\nwait pictures 1\nscreenshot dialog.png\nkey Enter\n");
+  EXPECT_EQ(replay.exit_code(), 0);
+  EXPECT_EQ(file_bytes(headless.path() / "menu.png"), file_bytes(shots / "pds-0001.png"));
+  EXPECT_EQ(file_bytes(headless.path() / "dialog.png"), file_bytes(shots / "pds-0003.png"));
+}
+
+// A session through the logo, the menu, play and the quit dialog, with two
+// screenshots, recorded in the window and replayed headless.
+TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreenshotsAndStatus) {
+  test_support::RunDir run("window-record");
+  fs::path shots = dir_ / "shots", recording = dir_ / "session.txt";
+  fs::create_directories(shots);
+  start_program(PDS_GAME_BINARY,
+                {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string(), "VPC_RECORD=" + recording.string()},
+                run.path().string());
+  find_window();
+  std::vector<uint8_t> logo = settled_change_from({});
+  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+  keys("space");
+  std::vector<uint8_t> title = settled_change_from(logo);
+  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  keys("Down");  // OPTIONS
+  std::vector<uint8_t> options = settled_change_from(title);
+  ASSERT_FALSE(options.empty()) << "the highlight did not move";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0001.png").empty()) << error_text();
+  // The mouse too, though the game does not use it.
+  x_command("xdotool mousemove --window " + window_ + " 100 100 mousemove --window " + window_ +
+            " 300 200 click 1");
+  keys("Up Return");  // NEW GAME
+  std::vector<uint8_t> play = settled_change_from(options);
+  ASSERT_FALSE(play.empty()) << "play did not begin";
+  x_command("xdotool keydown Right");
+  std::this_thread::sleep_for(700ms);
+  x_command("xdotool keyup Right");
+  ASSERT_FALSE(settled_change_from(play).empty()) << "the character did not move";
+  keys("ctrl+alt+s");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
+  // Play reads the keys held at each picture: Escape is held for a few of them.
+  x_command("xdotool keydown Escape");
+  std::this_thread::sleep_for(300ms);
+  x_command("xdotool keyup Escape");  // back to the title
+  std::vector<uint8_t> again = settled_change_from(play);
+  ASSERT_FALSE(again.empty()) << "the title did not come back";
+  keys("Escape");
+  ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
+  keys("Return");
+  int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the game did not end";
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+
+  std::string script = file_text(recording.string());
+  EXPECT_EQ(script.substr(0, script.find('\n') + 1),
+            "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+            "VPC_SCRIPT=session.txt VPC_LOCKS=none\n");
+  EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
+  EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
+  EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
+  test_support::RunDir replay_dir("window-replay");
+  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+  EXPECT_EQ(replay.exit_code(), WEXITSTATUS(status)) << script;
+  for (const char* shot : {"pds-0001.png", "pds-0002.png"}) {
+    SCOPED_TRACE(shot);
+    std::string window_shot = file_bytes(shots / shot);
+    ASSERT_FALSE(window_shot.empty());
+    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
+  }
+}

@@ -1,0 +1,287 @@
+// Safe file writing: whole files or none, nothing but the target ever touched, targets
+// that are not regular files refused, concurrent writers, a full disk, and signals
+// during a write (in a child, and in the game taking screenshots).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/png_image.h"
+#include "io/safe_file.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+class SafeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pds-safe-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+  static std::string write(const std::string& file, const std::string& text) {
+    return io::write_file_safely(file, text.data(), text.size());
+  }
+  // Every name in the folder: a temporary left behind shows up here.
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_)) out.insert(entry.path().filename().string());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SafeFile, ReplacesTheFileWholeKeepingItsPermissionsAndLeavesNothingElse) {
+  put(path("notes.txt"), "the old notes, longer than the new ones");
+  chmod(path("notes.txt").c_str(), 0640);
+  ASSERT_EQ(write(path("notes.txt"), "new"), "");
+  EXPECT_EQ(read(path("notes.txt")), "new");
+  struct stat st {};
+  ASSERT_EQ(stat(path("notes.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(write(path("fresh.bin"), std::string()), "");  // an empty file is a file too
+  EXPECT_TRUE(fs::is_regular_file(path("fresh.bin")));
+  EXPECT_EQ(names(), (std::set<std::string>{"notes.txt", "fresh.bin"}));
+}
+
+TEST_F(SafeFile, NeverTouchesAnExistingTmpFileOrWhatATmpLinkPointsAt) {
+  put(path("notes.txt.tmp"), "someone's own notes");
+  put(path("victim.txt"), "precious");
+  fs::create_symlink("victim.txt", path("shot.png.tmp"));
+  ASSERT_EQ(write(path("notes.txt"), "written"), "");
+  ASSERT_EQ(write(path("shot.png"), "picture"), "");
+  EXPECT_EQ(read(path("notes.txt.tmp")), "someone's own notes");
+  EXPECT_EQ(read(path("victim.txt")), "precious");
+  EXPECT_TRUE(fs::is_symlink(path("shot.png.tmp")));
+  EXPECT_EQ(read(path("shot.png")), "picture");
+  EXPECT_EQ(names().size(), 5u);
+}
+
+TEST_F(SafeFile, RefusesATargetThatIsNotARegularFileAndLeavesItUntouched) {
+  put(path("victim.txt"), "precious");
+  fs::create_symlink("victim.txt", path("link"));
+  fs::create_directory(path("folder"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  // A device node like /dev/null: only root may make one; elsewhere that case is left out.
+  const bool have_device = mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  struct Case {
+    const char* name;
+    const char* kind;
+    mode_t type;
+  };
+  std::vector<Case> cases = {{"link", "a symbolic link", S_IFLNK}, {"folder", "a folder", S_IFDIR},
+                             {"fifo", "a fifo", S_IFIFO}};
+  if (have_device) cases.push_back({"null", "a device", S_IFCHR});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string e = write(path(c.name), "clobber");
+    EXPECT_NE(e.find(path(c.name)), std::string::npos) << e;
+    EXPECT_NE(e.find(c.kind), std::string::npos) << e;
+    struct stat st {};
+    ASSERT_EQ(lstat(path(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+  }
+  EXPECT_EQ(read(path("victim.txt")), "precious");
+  EXPECT_EQ(names().size(), 4u + have_device);
+}
+
+TEST_F(SafeFile, ReportsAFolderThatCannotBeWrittenOrAMissingOne) {
+  EXPECT_NE(write(path("no/such/folder/x"), "x").find("cannot create"), std::string::npos);
+  EXPECT_NE(write(path("folder/"), "x"), "");
+  EXPECT_NE(write("", "x"), "");
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(SafeFile, TwoProcessesWritingOneNameAtOnceBothSucceedAndOneWins) {
+  const std::string a(300000, 'a'), b(300000, 'b');
+  std::vector<pid_t> writers;
+  for (const std::string* text : {&a, &b}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < 50; ++i)
+        if (!write(path("shared.bin"), *text).empty()) _exit(1);
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::string result = read(path("shared.bin"));
+  EXPECT_TRUE(result == a || result == b);
+  EXPECT_EQ(names(), std::set<std::string>{"shared.bin"});
+}
+
+// A file-size limit stands in for a full disk: the write fails part way through.
+TEST_F(SafeFile, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
+  const std::string old_text(500, 'o');
+  for (bool ignore_xfsz : {false, true}) {
+    SCOPED_TRACE(ignore_xfsz ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+    put(path("picture.qlx"), old_text);
+    const ProcessResult child = run_in_child([&] {
+      if (ignore_xfsz) signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const std::string e = write(path("picture.qlx"), std::string(100000, 'n'));
+      std::printf("%s", e.c_str());
+      std::fflush(stdout);
+      _exit(e.empty() ? 1 : 0);
+    });
+    EXPECT_TRUE(child.exited() && child.exit_code() == 0) << child.status;
+    EXPECT_NE(child.output.find("picture.qlx"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("left as it was"), std::string::npos) << child.output;
+    EXPECT_EQ(read(path("picture.qlx")), old_text);
+    EXPECT_EQ(names(), std::set<std::string>{"picture.qlx"});
+  }
+}
+
+// The signal arrives between two pieces of a streamed write, as it would from outside.
+TEST_F(SafeFile, ASignalDuringAWriteRemovesTheTemporaryThenEndsTheProcessByIt) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    put(path("out.bin"), "old");
+    const ProcessResult child = run_in_child([&] {
+      signal(sig, SIG_DFL);
+      io::SafeFileWriter writer;
+      if (!writer.open(path("out.bin")).empty() || !writer.write("half", 4).empty()) _exit(1);
+      kill(getpid(), sig);
+      _exit(2);
+    });
+    EXPECT_TRUE(child.killed_by(sig)) << child.status;
+    EXPECT_EQ(read(path("out.bin")), "old");
+    EXPECT_EQ(names(), std::set<std::string>{"out.bin"});
+  }
+}
+
+// The library installs its own SIGINT handler, which prints a report and re-raises: it
+// must still run, after the temporary is gone.
+void report_and_die(int sig) {
+  const char text[] = "own handler\n";
+  if (write(STDOUT_FILENO, text, sizeof text - 1) < 0) _exit(3);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnored) {
+  const ProcessResult handled = run_in_child([&] {
+    signal(SIGINT, report_and_die);
+    io::SafeFileWriter writer;
+    if (!writer.open(path("out.bin")).empty() || !writer.write("half", 4).empty()) _exit(1);
+    kill(getpid(), SIGINT);
+    _exit(2);
+  });
+  EXPECT_TRUE(handled.killed_by(SIGINT)) << handled.status;
+  EXPECT_EQ(handled.output, "own handler\n");
+  EXPECT_TRUE(names().empty());
+
+  const ProcessResult ignored = run_in_child([&] {
+    signal(SIGHUP, SIG_IGN);
+    io::SafeFileWriter writer;
+    if (!writer.open(path("out.bin")).empty() || !writer.write("whole", 5).empty()) _exit(1);
+    kill(getpid(), SIGHUP);
+    if (!writer.commit().empty()) _exit(2);
+    // Back to what it was: still ignored, and so is SIGXFSZ's default restored.
+    struct sigaction hup {}, xfsz {};
+    sigaction(SIGHUP, nullptr, &hup);
+    sigaction(SIGXFSZ, nullptr, &xfsz);
+    _exit(hup.sa_handler == SIG_IGN && xfsz.sa_handler == SIG_DFL ? 0 : 3);
+  });
+  EXPECT_TRUE(ignored.exited() && ignored.exit_code() == 0) << ignored.status;
+  EXPECT_EQ(read(path("out.bin")), "whole");
+}
+
+// A signal sent to a process of two threads is taken by whichever does not hold it
+// back: here mostly the idle one, while the writing thread is between two steps.
+TEST_F(SafeFile, ASignalTakenByAnotherThreadStillLeavesOnlyWholeFiles) {
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    ChildProcess child([&] {
+      std::thread([] {
+        for (;;) pause();
+      }).detach();
+      const std::string text(20000, 'w');
+      for (;;) {
+        const std::string e = write(path("busy.bin"), text);
+        if (!e.empty()) {
+          std::printf("%s", e.c_str());
+          std::fflush(stdout);
+          _exit(1);
+        }
+      }
+    });
+    ASSERT_TRUE(child.wait_for_file(path("busy.bin")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + round % 7));
+    kill(child.pid(), SIGTERM);
+    const ProcessResult result = child.finish();
+    EXPECT_TRUE(result.killed_by(SIGTERM)) << result.status << " " << result.output;
+    EXPECT_EQ(read(path("busy.bin")), std::string(20000, 'w'));
+    EXPECT_EQ(names(), std::set<std::string>{"busy.bin"});
+  }
+}
+
+TEST_F(SafeFile, AnAbandonedWriterLeavesTheOldFile) {
+  put(path("out.bin"), "old");
+  {
+    io::SafeFileWriter writer;
+    ASSERT_EQ(writer.open(path("out.bin")), "");
+    ASSERT_EQ(writer.write("new", 3), "");
+  }
+  EXPECT_EQ(read(path("out.bin")), "old");
+  EXPECT_EQ(names(), std::set<std::string>{"out.bin"});
+}
+
+// The game taking screenshot after screenshot, ended by a signal at whatever point it
+// has reached: the last screenshot is a whole picture and no temporary is left.
+TEST(SafeFileInTheGame, ScreenshotsCutShortBySignalsLeaveWholePicturesAndNoTemporary) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    GameProcess game("safe-shots");
+    std::string script = "wait pictures 2\n";
+    for (int i = 0; i < 5000; ++i) script += "screenshot shot.png\n";
+    script += "key Escape\nwait pictures 1\nkey Enter\n";
+    game.start(script);
+    ASSERT_TRUE(game.wait_for_file("shot.png"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(game.pid(), sig);
+    const ProcessResult result = game.finish();
+    EXPECT_TRUE(result.killed_by(sig)) << result.status << "\n" << game.error_output();
+    io::PngImage shot;
+    EXPECT_EQ(io::read_png((game.dir() / "shot.png").string(), shot), "");
+    std::set<std::string> names, expected{"script.txt", "stderr.txt", "shot.png"};
+    for (const auto& entry : fs::directory_iterator(game.dir())) names.insert(entry.path().filename().string());
+    for (const char* file : kDataFiles) expected.insert(file);
+    EXPECT_EQ(names, expected);
+    if (sig == SIGINT) {
+      EXPECT_EQ(occurrences(result.output, "SIGINT Recieved."), 1) << result.output;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The period PC's speed: the machine's time paced to the host's clock, and the waits
+// that go through the host. Only lower bounds are checked, which a slow host meets as
+// well as a fast one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "vpc/inspect.h"
+#include "vpc/machine.h"
+#include "tests/support/machine.h"
+
+namespace {
+
+std::vector<uint8_t> screen(64000);
+
+void present() { vpc::copy_to_selector(vpc::first_megabyte_selector(), 0xA0000, screen.data(), 64000); }
+
+// The host's time that a fresh machine at period speed takes to boot and do `work`.
+// The host's clock can fall behind the machine's only by the little that pacing lets
+// pass before it waits, whatever the host was doing meanwhile.
+double host_milliseconds_to_boot_and(void (*work)()) {
+  auto start = std::chrono::steady_clock::now();
+  test_support::boot_silent_machine("vbe2", vpc::Speed::period);
+  work();
+  vpc::inportb(0x80);  // a pump point after the last piece of work has been paced
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double machine_milliseconds() { return vpc::machine_time_ns() / 1e6; }
+
+TEST(PlatformSpeed, PeriodPictureCostsAFrameAtSeventyHertz) {
+  double ms = host_milliseconds_to_boot_and([] {
+    for (int i = 0; i < 14; ++i) present();
+  });
+  EXPECT_GE(machine_milliseconds(), 14 * 1000.0 / 70 - 0.01);
+  EXPECT_GE(ms, machine_milliseconds() - 1);
+}
+
+TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
+  double ms = host_milliseconds_to_boot_and([] {
+    for (int i = 0; i < 30000; ++i) vpc::outportb(0x3C9, 0);
+  });
+  EXPECT_GE(machine_milliseconds(), 30.0);
+  EXPECT_GE(ms, machine_milliseconds() - 1);
+}
+
+// A loop on the timer's count idles a millisecond at a time, a loop on nothing until
+// the next timer interrupt.
+TEST(PlatformSpeed, PeriodIdleWaitsInHostTime) {
+  double ms = host_milliseconds_to_boot_and([] {
+    for (int i = 0; i < 20; ++i) {
+      vpc::inportb(0x40);
+      vpc::idle();
+    }
+    for (int i = 0; i < 2; ++i) vpc::idle();
+  });
+  EXPECT_GE(machine_milliseconds(), 2 * 54.925);  // the second timer interrupt
+  EXPECT_GE(ms, machine_milliseconds() - 1);
+}
+
+// A host that counts the waits the machine asks of it, and sleeps them
+// as the default does.
+struct WaitCount {
+  int waits = 0;
+};
+class CountingHost : public vpc::Host {
+ public:
+  explicit CountingHost(WaitCount& count) : count_(count) {}
+  void wait(uint64_t ns) override {
+    ++count_.waits;
+    Host::wait(ns);
+  }
+
+ private:
+  WaitCount& count_;
+};
+
+void boot_with(vpc::Speed speed, WaitCount& count) {
+  test_support::boot_silent_machine(std::make_unique<CountingHost>(count), speed);
+}
+
+TEST(PlatformSpeed, PeriodSpeedWaitsThroughTheHost) {
+  WaitCount count;
+  boot_with(vpc::Speed::period, count);
+  for (int i = 0; i < 2; ++i) vpc::idle();
+  int after_idles = count.waits;
+  EXPECT_GT(after_idles, 0);
+  for (int i = 0; i < 7; ++i) present();
+  vpc::inportb(0x80);
+  EXPECT_GT(count.waits, after_idles);
+}
+
+// A host whose every wait brings mouse movement, as a window does while the mouse moves.
+class MovingMouseHost : public vpc::Host {
+ public:
+  void wait(uint64_t ns) override {
+    vpc::host_mouse_motion(1, 0);
+    Host::wait(ns);
+  }
+};
+
+// Input ends a wait early, but the machine's lead over the host stays within a timer
+// tick however much input comes.
+TEST(PlatformSpeed, PeriodInputCannotLetTheMachineRunAway) {
+  auto start = std::chrono::steady_clock::now();
+  test_support::boot_silent_machine(std::make_unique<MovingMouseHost>(), vpc::Speed::period);
+  for (int i = 0; i < 30; ++i) present();
+  vpc::inportb(0x80);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, machine_milliseconds() - 54.925 - 1);
+}
+
+TEST(PlatformSpeed, UnthrottledMachineNeverWaits) {
+  WaitCount count;
+  boot_with(vpc::Speed::unthrottled, count);
+  for (int i = 0; i < 200; ++i) {
+    vpc::idle();
+    present();
+  }
+  EXPECT_EQ(count.waits, 0);
+}
+
+}  // namespace

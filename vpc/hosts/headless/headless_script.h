@@ -1,0 +1,68 @@
+// The headless host's input scripts: the text a test writes, parsed into the list
+// of commands the host replays against the machine's counters, and the way back
+// from a command to its line (a recording writes scripts with it). The format is
+// described in README.md ("Headless scripts") and above the parser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vpc {
+
+enum class ScriptAction {
+  send_bytes,   // press, release, key, byte: scan-code bytes to the keyboard controller
+  wait,         // wait pictures|idles|ports N
+  screenshot,   // screenshot FILE
+  mouse_move,   // mouse DX DY
+  mouse_buttons,  // buttons MASK
+  grace,        // grace N: pictures + idles allowed after the last command
+  time_limit,   // time-limit SECONDS: host time allowed for the whole run
+  exit,         // exit [STATUS]: end the run now
+};
+
+enum class ScriptCounter { pictures, idles, ports };
+
+struct ScriptCommand {
+  ScriptAction action = ScriptAction::send_bytes;
+  int line = 0;                // 1-based line of the script
+  std::vector<uint8_t> bytes;  // send_bytes
+  ScriptCounter counter = ScriptCounter::pictures;  // wait
+  uint64_t count = 0;          // wait, grace, time_limit; exit: the status; buttons: the mask
+  int dx = 0, dy = 0;          // mouse_move, in mickeys
+  std::string file;            // screenshot
+
+  bool operator==(const ScriptCommand&) const = default;
+};
+
+struct ParsedScript {
+  std::vector<ScriptCommand> commands;
+  std::string error;  // empty when the whole text parsed
+  int error_line = 0;
+};
+
+// ---- Parsing ----------------------------------------------------------------------
+// Never fails other than by `error`: any text, of any length or content, gives
+// either commands or one message with its line.
+ParsedScript parse_headless_script(std::string_view text);
+
+// ---- Writing ----------------------------------------------------------------------
+// The script line that parses back into `command` (all but its line number), with no
+// newline. Key bytes are written by the key's name where they are one key's press,
+// release or both, else as raw bytes:
+//   {send_bytes, bytes E0 48}          ->  "press Up"
+//   {send_bytes, bytes 1E 9E}          ->  "key A"
+//   {send_bytes, bytes E0 2A 1D}       ->  "byte e0 2a 1d"
+//   {wait, counter idles, count 30}    ->  "wait idles 30"
+//   {mouse_move, dx -3, dy 12}         ->  "mouse -3 12"
+//   {screenshot, file "shots/a 1.png"} ->  "screenshot shots/a 1.png"
+// A command that no line can hold gives "": no bytes, a value out of its verb's
+// range, a file name that is empty, holds a line break or NUL, starts or ends with a
+// blank, or holds a blank before a '#'.
+std::string script_line(const ScriptCommand& command);
+
+// The word a wait command names its counter by: "pictures", "idles" or "ports".
+const char* script_counter_name(ScriptCounter counter);
+
+}  // namespace vpc

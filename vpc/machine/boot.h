@@ -1,0 +1,19 @@
+// The machine's life. It boots by itself on the first call of machine.h, with the
+// settings of the environment and the host they name; tests and small host programs
+// boot it explicitly (and again, for a fresh machine).
+#pragma once
+
+#include <memory>
+
+#include "vpc/machine/settings.h"
+
+namespace vpc {
+
+class Host;
+
+void machine_boot(const Settings& settings);  // with the host settings.host names
+// The same with a host of the caller's making (none: no input, no output).
+void machine_boot(const Settings& settings, std::unique_ptr<Host> host);
+bool machine_booted();
+
+}  // namespace vpc

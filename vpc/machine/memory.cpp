@@ -1,0 +1,321 @@
+// Memory: the first megabyte (BIOS data area, VGA window, video ROM, the transfer
+// buffer), the card's linear frame buffer at its physical address, the linear
+// address space that mappings make, and the descriptor table whose selectors reach
+// it. An access beyond a descriptor's limit or outside mapped memory is a general
+// protection fault, delivered as SIGSEGV as the real machine's DPMI host would.
+//
+// Linear address space:
+//   00000000h-000FFFFFh  conventional memory (always there)
+//   40000000h-...        physical mappings, 4 KiB aligned, in the order they are made
+// Selectors are LDT selectors with privilege level 3: index * 8 + 7.
+//   index 1: code (base 0, limit 4 GiB)     index 2: data (base 0, limit 4 GiB)
+//   index 3: the first megabyte (base 0, limit FFFFFh)
+//   index 4 onward: allocate_descriptor, base 0 and limit 0 until set
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "vpc/machine/internal.h"
+
+namespace vpc {
+
+uint8_t conventional[kConventionalSize];
+uint8_t frame_buffer[kFrameBufferSize];
+
+namespace {
+
+constexpr uint32_t kMappingBase = 0x40000000u;
+constexpr int kDescriptors = 8192;
+constexpr int kCodeIndex = 1, kDataIndex = 2, kFirstMegabyteIndex = 3, kFirstFreeIndex = 4;
+
+struct Descriptor {
+  uint32_t base = 0;
+  uint32_t limit = 0;
+  bool in_use = false;
+};
+
+struct Mapping {
+  uint32_t linear, size, physical;
+};
+
+struct MemoryState {
+  Descriptor descriptors[kDescriptors];
+  int next_index = kFirstFreeIndex;
+  Mapping mappings[64];
+  int mapping_count = 0;
+  uint32_t next_linear = kMappingBase;
+  uint32_t frame_buffer_physical = 0;
+  bool mapping_fails = false;
+  uint32_t transfer_buffer_size = 0;
+};
+MemoryState mem;
+
+constexpr Selector selector_of(int index) { return static_cast<Selector>(index * 8 + 7); }
+
+Descriptor* descriptor(Selector selector) {
+  int index = selector >> 3;
+  if ((selector & 7) != 7 || index <= 0 || index >= kDescriptors) return nullptr;
+  Descriptor& d = mem.descriptors[index];
+  return d.in_use ? &d : nullptr;
+}
+
+// Host memory behind [linear, linear + count), or nullptr when any of it is unmapped.
+uint8_t* resolve(uint64_t linear, uint64_t count) {
+  if (linear + count <= kConventionalSize) return conventional + linear;
+  for (int i = 0; i < mem.mapping_count; ++i) {
+    const Mapping& m = mem.mappings[i];
+    if (linear >= m.linear && linear + count <= uint64_t{m.linear} + m.size)
+      return frame_buffer + (m.physical - mem.frame_buffer_physical) + (linear - m.linear);
+  }
+  return nullptr;
+}
+
+[[gnu::cold]] void protection_fault(const char* what, Selector selector, uint64_t offset, size_t count) {
+  std::fprintf(stderr,
+               "vpc: general protection fault: %s of %zu bytes at %04Xh:%08llXh is outside the "
+               "segment's limit or mapped memory\n",
+               what, count, selector, static_cast<unsigned long long>(offset));
+  std::fflush(stderr);
+  std::raise(SIGSEGV);
+}
+
+// The BIOS updates the tick count on its timer interrupt; a read of it sees the
+// clock's present tick whenever that interrupt could have run.
+inline void before_read(uint64_t linear, size_t count) {
+  if (linear < kTickCount + 4 && linear + count > kTickCount && interrupt_flag) pit_refresh_tick_count();
+}
+
+// Host memory for an access through a selector, checked against its limit and the
+// mapped memory; nullptr (after the fault) when the access is refused.
+uint8_t* access(Selector selector, uint32_t offset, size_t count, const char* what, uint64_t* linear_out) {
+  const Descriptor* d = descriptor(selector);
+  if (d == nullptr || uint64_t{offset} + count > uint64_t{d->limit} + 1) [[unlikely]] {
+    if (count == 0 && d != nullptr) return nullptr;
+    protection_fault(what, selector, offset, count);
+    return nullptr;
+  }
+  uint64_t linear = uint64_t{d->base} + offset;
+  uint8_t* p = resolve(linear, count);
+  if (p == nullptr) [[unlikely]] {
+    if (count != 0) protection_fault(what, selector, offset, count);
+    return nullptr;
+  }
+  if (linear_out) *linear_out = linear;
+  return p;
+}
+
+inline bool is_video(const uint8_t* p) {
+  return (p >= conventional + kVgaWindow && p < conventional + kVgaWindow + kVgaWindowSize) ||
+         (p >= frame_buffer && p < frame_buffer + kFrameBufferSize);
+}
+
+template <typename T>
+T peek(Selector selector, uint32_t offset) {
+  ensure_booted();
+  uint64_t linear = 0;
+  T value = 0;
+  if (const uint8_t* p = access(selector, offset, sizeof(T), "read", &linear)) {
+    before_read(linear, sizeof(T));
+    std::memcpy(&value, p, sizeof(T));
+  }
+  pump();
+  return value;
+}
+
+template <typename T>
+void poke(Selector selector, uint32_t offset, T value) {
+  ensure_booted();
+  if (uint8_t* p = access(selector, offset, sizeof(T), "write", nullptr)) {
+    std::memcpy(p, &value, sizeof(T));
+    if (is_video(p)) note_video_write(p, sizeof(T));
+  }
+  pump();
+}
+
+}  // namespace
+
+void memory_boot(const MachineProfile& profile) {
+  std::memset(conventional, 0, sizeof conventional);
+  std::memset(frame_buffer, 0, sizeof frame_buffer);
+  static const MemoryState kFresh{};  // copied from, not built on the stack: 96 KiB of descriptors
+  mem = kFresh;
+  mem.frame_buffer_physical = profile.frame_buffer_physical;
+  mem.mapping_fails = profile.physical_mapping_fails;
+  mem.transfer_buffer_size = profile.transfer_buffer_size;
+  constexpr uint32_t kTransferBufferRoom = kVgaWindow - kTransferBuffer;
+  if (mem.transfer_buffer_size > kTransferBufferRoom) {
+    std::fprintf(stderr, "vpc: a transfer buffer of %u bytes does not fit below A0000h; using %u\n",
+                 mem.transfer_buffer_size, kTransferBufferRoom);
+    mem.transfer_buffer_size = kTransferBufferRoom;
+  }
+  mem.descriptors[kCodeIndex] = {0, 0xFFFFFFFFu, true};
+  mem.descriptors[kDataIndex] = {0, 0xFFFFFFFFu, true};
+  mem.descriptors[kFirstMegabyteIndex] = {0, kConventionalSize - 1, true};
+
+  // The real-mode interrupt table points every vector at an IRET in the BIOS ROM.
+  for (uint32_t v = 0; v < 256; ++v) poke32(v * 4, 0xF000FF53u);
+  conventional[0xFFF53] = 0xCF;
+  poke16(0x410, 0x0021);  // equipment: colour video, a mouse port
+  poke16(0x413, 640);     // KiB of conventional memory
+  poke16(0x463, 0x3D4);   // the CRT controller's base port
+}
+
+}  // namespace vpc
+
+namespace vpc {
+
+using namespace vpc;
+
+uint32_t transfer_buffer_address() {
+  ensure_booted();
+  pump();
+  return kTransferBuffer;
+}
+
+uint32_t transfer_buffer_size() {
+  ensure_booted();
+  pump();
+  return mem.transfer_buffer_size;
+}
+
+void dos_put(const void* source, size_t count, uint32_t linear) {
+  ensure_booted();
+  if (uint64_t{linear} + count > kConventionalSize) [[unlikely]] {
+    protection_fault("conventional-memory write", selector_of(kFirstMegabyteIndex), linear, count);
+  } else if (count != 0) {
+    uint8_t* p = conventional + linear;
+    std::memcpy(p, source, count);
+    if (is_video(p)) note_video_write(p, count);
+  }
+  pump();
+}
+
+void dos_get(uint32_t linear, size_t count, void* destination) {
+  ensure_booted();
+  if (uint64_t{linear} + count > kConventionalSize) [[unlikely]] {
+    protection_fault("conventional-memory read", selector_of(kFirstMegabyteIndex), linear, count);
+  } else if (count != 0) {
+    before_read(linear, count);
+    std::memcpy(destination, conventional + linear, count);
+  }
+  pump();
+}
+
+Selector first_megabyte_selector() {
+  ensure_booted();
+  pump();
+  return selector_of(kFirstMegabyteIndex);
+}
+
+// The present path: one bounds check, one memcpy, the video bookkeeping.
+void copy_to_selector(Selector selector, uint32_t offset, const void* source, size_t count) {
+  ensure_booted();
+  if (uint8_t* p = access(selector, offset, count, "write", nullptr)) {
+    std::memcpy(p, source, count);
+    if (is_video(p)) note_video_write(p, count);
+  }
+  pump();
+}
+
+void copy_from_selector(Selector selector, uint32_t offset, void* destination, size_t count) {
+  ensure_booted();
+  uint64_t linear = 0;
+  if (const uint8_t* p = access(selector, offset, count, "read", &linear)) {
+    before_read(linear, count);
+    std::memcpy(destination, p, count);
+  }
+  pump();
+}
+
+uint8_t far_peek8(Selector selector, uint32_t offset) { return peek<uint8_t>(selector, offset); }
+uint16_t far_peek16(Selector selector, uint32_t offset) { return peek<uint16_t>(selector, offset); }
+uint32_t far_peek32(Selector selector, uint32_t offset) { return peek<uint32_t>(selector, offset); }
+void far_poke8(Selector selector, uint32_t offset, uint8_t value) { poke(selector, offset, value); }
+void far_poke16(Selector selector, uint32_t offset, uint16_t value) { poke(selector, offset, value); }
+void far_poke32(Selector selector, uint32_t offset, uint32_t value) { poke(selector, offset, value); }
+
+bool map_physical_address(uint32_t physical, uint32_t size, uint32_t& linear) {
+  ensure_booted();
+  pump();
+  if (mem.mapping_fails || size == 0) return false;
+  uint64_t start = physical, end = uint64_t{physical} + size;
+  if (start < mem.frame_buffer_physical || end > uint64_t{mem.frame_buffer_physical} + kFrameBufferSize)
+    return false;  // no memory of the machine is there
+  for (int i = 0; i < mem.mapping_count; ++i) {
+    const Mapping& m = mem.mappings[i];
+    if (m.physical == physical && m.size == size) {
+      linear = m.linear;
+      return true;
+    }
+  }
+  if (mem.mapping_count == static_cast<int>(std::size(mem.mappings))) return false;
+  // The linear address keeps the physical address's offset within its page.
+  uint32_t page_offset = physical & 0xFFF;
+  Mapping m{mem.next_linear + page_offset, size, physical};
+  mem.mappings[mem.mapping_count++] = m;
+  mem.next_linear += (page_offset + size + 0xFFF) & ~0xFFFu;
+  linear = m.linear;
+  return true;
+}
+
+bool allocate_descriptor(Selector& selector) {
+  ensure_booted();
+  pump();
+  if (mem.next_index >= kDescriptors) return false;
+  int index = mem.next_index++;
+  mem.descriptors[index] = {0, 0, true};
+  selector = selector_of(index);
+  return true;
+}
+
+bool set_segment_base(Selector selector, uint32_t base) {
+  ensure_booted();
+  pump();
+  Descriptor* d = descriptor(selector);
+  if (d == nullptr || (selector >> 3) < kFirstFreeIndex) return false;
+  d->base = base;
+  return true;
+}
+
+bool set_segment_limit(Selector selector, uint32_t limit) {
+  ensure_booted();
+  pump();
+  Descriptor* d = descriptor(selector);
+  if (d == nullptr || (selector >> 3) < kFirstFreeIndex) return false;
+  d->limit = limit;
+  return true;
+}
+
+Selector code_selector() {
+  ensure_booted();
+  pump();
+  return selector_of(kCodeIndex);
+}
+
+Selector data_selector() {
+  ensure_booted();
+  pump();
+  return selector_of(kDataIndex);
+}
+
+bool get_segment_base(Selector selector, uintptr_t& base) {
+  ensure_booted();
+  pump();
+  const Descriptor* d = descriptor(selector);
+  if (d == nullptr) return false;
+  base = d->base;
+  return true;
+}
+
+uint8_t* conventional_memory() {
+  ensure_booted();
+  return conventional;
+}
+
+uint8_t* frame_buffer_memory() {
+  ensure_booted();
+  return frame_buffer;
+}
+
+}  // namespace vpc

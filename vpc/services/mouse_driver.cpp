@@ -1,0 +1,229 @@
+// The mouse driver, interrupt 33h. Positions are in the driver's virtual screen of
+// 640 x 200 (two horizontal units per pixel of the 320-wide modes); the host reports
+// movement in mickeys, 8 mickeys to 8 units horizontally and 16 to 8 vertically, as
+// a Microsoft driver's default ratios are.
+//
+//   AX=00h  reset: AX=FFFFh (a mouse is there), BX=3 buttons; pointer hidden at the
+//           centre, ranges the whole virtual screen, no event handler
+//   AX=01h  show the pointer          AX=02h  hide it (show and hide nest)
+//   AX=03h  status: BX buttons (bit 0 left, 1 right, 2 middle), CX x, DX y
+//   AX=04h  set the position CX, DX (clamped to the ranges)
+//   AX=07h  horizontal range CX to DX  AX=08h  vertical range CX to DX
+//   AX=0Bh  motion counters: CX, DX the mickeys since the last call
+//   AX=0Ch  event handler: CX the event mask (bit 0 movement, bits 1-6 presses and
+//           releases of left, right, middle), ES:DX its real-mode address
+//
+// The handler runs at interrupt time, at a pump point with interrupts enabled, with
+// AX the events that happened, BX the buttons, CX and DX the position and SI, DI
+// the mickey counts in its register record; the address is that of a real-mode
+// callback, through which the program's handler is reached.
+//
+// In mode 13h the driver draws its pointer while it is shown, as a real driver does:
+// here into what the monitor shows (mouse_compose_pointer, called by the hosts'
+// rendering), never into the video memory the program reads and writes. In other
+// modes it draws nothing (it knows no VBE modes; a program there draws its own).
+// A machine without a mouse driver leaves int 33h unanswered: the registers come
+// back as they went in, so a reset's AX is not FFFFh.
+#include <algorithm>
+#include <cstdint>
+
+#include "vpc/machine/internal.h"
+
+namespace vpc {
+
+namespace {
+
+struct MouseState {
+  int x = 320, y = 100;
+  int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
+  int mickey_x = 0, mickey_y = 0;  // since the last AX=0Bh, held at the ends of 16 bits
+  uint16_t mickey_total_x = 0, mickey_total_y = 0;  // free-running, as SI and DI give them
+  int vertical_remainder = 0;      // mickeys short of a whole vertical unit
+  unsigned buttons = 0;
+  int shown = -1;                  // the pointer shows while this is 0
+  uint16_t event_mask = 0;
+  uint16_t handler_segment = 0, handler_offset = 0;
+  uint16_t pending = 0;            // events not yet given to the handler
+};
+MouseState mouse;
+bool driver_installed = true;
+bool driver_used = false;  // a program has reset the driver since boot
+
+void clamp() {
+  mouse.x = std::clamp(mouse.x, mouse.min_x, mouse.max_x);
+  mouse.y = std::clamp(mouse.y, mouse.min_y, mouse.max_y);
+}
+
+// The motion since the last AX=0Bh stops at what its 16-bit register can hold, so
+// that a long run in one direction never reads as a turn the other way.
+int saturated_sum(int count, int delta) {
+  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(count) + delta, INT16_MIN, INT16_MAX));
+}
+
+// A position moves by at most a range's width: however far the mouse goes, it
+// ends at the edge.
+int moved(int position, int delta, int low, int high) {
+  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(position) + delta, low, high));
+}
+
+void reset() {
+  mouse = MouseState{};
+}
+
+void set_range(int& low, int& high, uint16_t a, uint16_t b) {
+  low = std::min<int16_t>(static_cast<int16_t>(a), static_cast<int16_t>(b));
+  high = std::max<int16_t>(static_cast<int16_t>(a), static_cast<int16_t>(b));
+  clamp();
+}
+
+}  // namespace
+
+void mouse_driver_boot(const MachineProfile& profile) {
+  reset();
+  driver_installed = profile.mouse_driver;
+  driver_used = false;
+}
+
+bool mouse_driver_used() { return driver_used; }
+
+void mouse_driver(RealModeRegs& r) {
+  if (!driver_installed) return;
+  switch (r.ax) {
+    case 0x00:
+      reset();
+      driver_used = true;
+      r.ax = 0xFFFF;
+      r.bx = 3;
+      break;
+    case 0x01: mouse.shown = std::min(mouse.shown + 1, 0); break;
+    case 0x02: --mouse.shown; break;
+    case 0x03:
+      r.bx = static_cast<uint16_t>(mouse.buttons);
+      r.cx = static_cast<uint16_t>(mouse.x);
+      r.dx = static_cast<uint16_t>(mouse.y);
+      break;
+    case 0x04:
+      mouse.x = static_cast<int16_t>(r.cx);
+      mouse.y = static_cast<int16_t>(r.dx);
+      clamp();
+      break;
+    case 0x07: set_range(mouse.min_x, mouse.max_x, r.cx, r.dx); break;
+    case 0x08: set_range(mouse.min_y, mouse.max_y, r.cx, r.dx); break;
+    case 0x0B:
+      r.cx = static_cast<uint16_t>(mouse.mickey_x);
+      r.dx = static_cast<uint16_t>(mouse.mickey_y);
+      mouse.mickey_x = mouse.mickey_y = 0;
+      break;
+    case 0x0C:
+      mouse.event_mask = r.cx;
+      mouse.handler_segment = r.es;
+      mouse.handler_offset = r.dx;
+      mouse.pending = 0;
+      break;
+    default: break;
+  }
+}
+
+void mouse_motion(int dx, int dy) {
+  if (!driver_installed || (dx == 0 && dy == 0)) return;
+  mouse.mickey_x = saturated_sum(mouse.mickey_x, dx);
+  mouse.mickey_y = saturated_sum(mouse.mickey_y, dy);
+  // The totals wrap as the registers do: a program reads their differences.
+  mouse.mickey_total_x = static_cast<uint16_t>(mouse.mickey_total_x + static_cast<unsigned>(dx));
+  mouse.mickey_total_y = static_cast<uint16_t>(mouse.mickey_total_y + static_cast<unsigned>(dy));
+  mouse.x = moved(mouse.x, dx, mouse.min_x, mouse.max_x);
+  // Two mickeys to a vertical unit; the odd one waits for the next move.
+  int64_t vertical = static_cast<int64_t>(mouse.vertical_remainder) + dy;
+  mouse.y = moved(mouse.y, static_cast<int>(vertical / 2), mouse.min_y, mouse.max_y);
+  mouse.vertical_remainder = static_cast<int>(vertical % 2);
+  mouse.pending |= 0x01;
+  request_attention();
+}
+
+void mouse_buttons(unsigned buttons) {
+  if (!driver_installed) return;
+  buttons &= 7;
+  for (int b = 0; b < 3; ++b) {
+    unsigned bit = 1u << b;
+    if ((buttons & bit) && !(mouse.buttons & bit)) mouse.pending |= static_cast<uint16_t>(2u << (b * 2));
+    if (!(buttons & bit) && (mouse.buttons & bit)) mouse.pending |= static_cast<uint16_t>(4u << (b * 2));
+  }
+  mouse.buttons = buttons;
+  request_attention();
+}
+
+bool mouse_event_waiting() {
+  return (mouse.pending & mouse.event_mask) != 0 &&
+         real_mode_callback_at(mouse.handler_segment, mouse.handler_offset, nullptr) != nullptr;
+}
+
+void mouse_deliver_event() {
+  RealModeRegs* regs = nullptr;
+  const RealModeCallback* cb = real_mode_callback_at(mouse.handler_segment, mouse.handler_offset, &regs);
+  uint16_t events = mouse.pending & mouse.event_mask;
+  mouse.pending = 0;
+  RealModeRegs driver;
+  driver.ax = events;
+  driver.bx = static_cast<uint16_t>(mouse.buttons);
+  driver.cx = static_cast<uint16_t>(mouse.x);
+  driver.dx = static_cast<uint16_t>(mouse.y);
+  driver.si = mouse.mickey_total_x;
+  driver.di = mouse.mickey_total_y;
+  RealModeRegs& record = regs ? *regs : driver;
+  record = driver;
+  RealModeCallbackHandler handler = cb->handler;
+  handler(record);
+}
+
+// ---- The pointer in mode 13h ------------------------------------------------------
+// The standard arrow of the graphics cursor, 16 x 16, bit 15 of each word the
+// leftmost pixel. A pixel under the pointer becomes (pixel AND screen) XOR cursor,
+// each mask bit standing for 00h or FFh in the screen mask and 00h or 0Fh (the
+// pointer's white) in the cursor mask: the arrow's outline comes out black (colour
+// 0), its inside white (colour 15), the rest leaves the picture as it is. The hot
+// spot, the pixel at the pointer's position, is the arrow's tip at (0, 0).
+namespace {
+
+constexpr uint16_t kArrowScreenMask[16] = {
+    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
+    0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F,
+};
+constexpr uint16_t kArrowCursorMask[16] = {
+    0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
+    0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000,
+};
+constexpr int kArrowHotX = 0, kArrowHotY = 0;
+constexpr uint8_t kPointerColour = 0x0F;
+
+}  // namespace
+
+namespace {
+bool pointer_drawn() {
+  return driver_installed && mouse.shown == 0 && current_video_mode() == 0x13 && !linear_mode_on();
+}
+}  // namespace
+
+uint64_t mouse_pointer_signature() {
+  if (!pointer_drawn()) return 0;
+  return (uint64_t{static_cast<uint16_t>(mouse.x / 2)} << 16 | static_cast<uint16_t>(mouse.y)) + 1;
+}
+
+void mouse_compose_pointer(uint8_t screen[kScreenBytes]) {
+  if (!pointer_drawn()) return;
+  const int left = mouse.x / 2 - kArrowHotX;  // 640 virtual columns on a 320-pixel screen
+  const int top = mouse.y - kArrowHotY;
+  for (int row = 0; row < 16; ++row) {
+    const int y = top + row;
+    if (y < 0 || y >= 200) continue;
+    for (int col = 0; col < 16; ++col) {
+      const int x = left + col;
+      if (x < 0 || x >= 320) continue;
+      const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+      uint8_t& pixel = screen[y * 320 + x];
+      if (!(kArrowScreenMask[row] & bit)) pixel = 0;
+      if (kArrowCursorMask[row] & bit) pixel ^= kPointerColour;
+    }
+  }
+}
+
+}  // namespace vpc
