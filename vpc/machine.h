@@ -11,7 +11,7 @@
 // is delivered as interrupts before the call returns, unless interrupts are
 // disabled. A busy-wait loop calls idle() on every turn, the way a program waits
 // for its next interrupt. The machine boots on the first call, with the settings
-// of the environment (see README.md).
+// of the environment (docs/settings.md).
 #pragma once
 
 #include <cstddef>

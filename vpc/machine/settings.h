@@ -1,5 +1,5 @@
 // The virtual PC's settings: which host, how fast, what it reads and writes, which
-// machine. They come from the VPC_ environment variables (README: settings); the game and
+// machine. They come from the VPC_ environment variables (docs/settings.md); the game and
 // the library keep none of their own.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The headless host's input scripts: the text a test writes, parsed into the list
 // of commands the host replays against the machine's counters, and the way back
 // from a command to its line (a recording writes scripts with it). The format is
-// described in README.md ("Headless scripts") and above the parser.
+// described in docs/headless.md and above the parser.
 #pragma once
 
 #include <cstdint>
