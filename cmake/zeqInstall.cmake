@@ -4,9 +4,18 @@
 # What the library keeps for itself (its private headers) and the virtual PC's
 # headers stay in the tree: a program sees only zeq's operations and picks its host
 # through the VPC_ environment variables at run time.
+# With them go the data-file tools (bin/) and, where Doxygen is found, the reference
+# (share/doc/zeq/html/).
 include(CMakePackageConfigHelpers)
 
 set(ZEQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zeq)
+
+# An install from a tree that was configured but not built would stop at the first
+# missing file with a message about it alone; this says what to do instead.
+install(CODE "
+  if(NOT EXISTS \"$<TARGET_FILE:zeq>\" OR NOT EXISTS \"$<TARGET_FILE:qlxpic>\")
+    message(FATAL_ERROR \"This build tree is not built yet: run  cmake --build ${CMAKE_BINARY_DIR}  first, then install.\")
+  endif()")
 
 set(ZEQ_PUBLIC_HEADERS zeq.h misc.h blit.h palette.h def_pal.h uclock.h bmisc.h bpoint.h bline.h
     brect.h bblit.h sprite.h bsprite.h spriteio.h jio.h kb.h jerror.h ident.h mouse.h)
@@ -19,6 +28,25 @@ install(TARGETS zeq vpc pds_io
         EXPORT zeq-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT zeq-targets NAMESPACE zeq:: DESTINATION ${ZEQ_CMAKE_DIR})
+
+# The tools that make pictures, sprite files and fonts for a program's data files.
+install(TARGETS qlxpic qlxsprite qlxfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The reference, made from the public headers by Doxygen (scripts/docs makes the same
+# pages into build-docs/ and fails on any warning).
+find_package(Doxygen QUIET)
+if(DOXYGEN_FOUND)
+  file(WRITE ${CMAKE_BINARY_DIR}/reference/Doxyfile
+       "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nQUIET = YES\n")
+  set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md ${PROJECT_SOURCE_DIR}/Doxyfile)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/reference/html/index.html
+    COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_BINARY_DIR}/reference/Doxyfile
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DEPENDS ${ZEQ_REFERENCE_INPUTS}
+    COMMENT "Making the library's reference")
+  add_custom_target(zeq_reference ALL DEPENDS ${CMAKE_BINARY_DIR}/reference/html/index.html)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/reference/html/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeq/html)
+endif()
 
 set(ZEQ_WITH_WINDOW ${PDS_HAVE_WINDOW})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zeqConfig.cmake.in
