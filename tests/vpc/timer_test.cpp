@@ -18,8 +18,12 @@ namespace {
 
 constexpr uint64_t kHz = 1193182;
 constexpr uint64_t kNsPerSecond = 1000000000;
-constexpr uint64_t kFrameNs = kNsPerSecond / 70;
-constexpr uint64_t kRetraceStartNs = (404 * kFrameNs + 448) / 449;  // line 404 of 449
+constexpr uint64_t kFullScreenCopyNs = kNsPerSecond / 70;  // the bus time of a 64000-byte copy
+// Mode 13h's CRT timing: 25.175 MHz dots, 800 a line, 449 lines a frame; the vertical
+// retrace is lines 412 and 413.
+constexpr uint64_t kDotHz = 25175000;
+constexpr uint64_t kFrameDots = 800 * 449;
+constexpr uint64_t kRetraceStartDot = 412 * 800, kRetraceEndDot = 414 * 800;
 
 void boot(vpc::Speed speed = vpc::Speed::unthrottled) {
   test_support::boot_silent_machine("vbe2", speed);
@@ -27,6 +31,8 @@ void boot(vpc::Speed speed = vpc::Speed::unthrottled) {
 
 // The first machine time at which `clocks` input clocks have passed since boot.
 uint64_t time_of_clock(uint64_t clocks) { return clocks / kHz * kNsPerSecond + (clocks % kHz * kNsPerSecond + kHz - 1) / kHz; }
+// The first machine time at which `dots` of the VGA's dot clock have passed since boot.
+uint64_t time_of_dot(uint64_t dots) { return dots / kDotHz * kNsPerSecond + (dots % kDotHz * kNsPerSecond + kDotHz - 1) / kDotHz; }
 
 void advance_to(uint64_t ns) {
   ASSERT_GE(ns, vpc::machine_time_ns());
@@ -247,9 +253,9 @@ TEST(PlatformClock, PortAccessesAndScreenCopiesCostBusTimeAtEitherSpeed) {
     for (int i = 0; i < 1000; ++i) vpc::outportb(0x3C9, 0);
     EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u);
     vpc::copy_to_selector(vpc::first_megabyte_selector(), 0xA0000, screen.data(), 64000);
-    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + kFrameNs);
+    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + kFullScreenCopyNs);
     for (int i = 0; i < 64000; ++i) vpc::far_poke8(vpc::first_megabyte_selector(), 0xA0000 + i, 0);
-    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + 2 * kFrameNs);  // byte by byte: the same
+    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + 2 * kFullScreenCopyNs);  // byte by byte: the same
   }
 }
 
@@ -275,13 +281,33 @@ TEST(PlatformClock, IdleAfterATimerReadingLastsAMillisecond) {
 // The vertical retrace wait of a program: out of a retrace, then into the next one.
 TEST(PlatformClock, RetraceWaitTakesTwoIdlesAndEndsAtTheRetraceStart) {
   boot();
-  advance_to(kFrameNs * 3 + kRetraceStartNs + 1000);  // inside frame 3's retrace
+  advance_to(time_of_dot(kFrameDots * 3 + kRetraceStartDot) + 1000);  // inside frame 3's retrace
   int idles = 0;
   while (vpc::inportb(0x3DA) & 0x08) vpc::idle(), ++idles;
-  EXPECT_EQ(vpc::machine_time_ns(), kFrameNs * 4 + 1000);  // the read after the retrace's end
+  // The read after the retrace's end: the vertical sync's 2 lines, 63.6 us, in all.
+  EXPECT_EQ(vpc::machine_time_ns(), time_of_dot(kFrameDots * 3 + kRetraceEndDot) + 1000);
   while (!(vpc::inportb(0x3DA) & 0x08)) vpc::idle(), ++idles;
   EXPECT_EQ(idles, 2);
-  EXPECT_EQ(vpc::machine_time_ns(), kFrameNs * 4 + kRetraceStartNs + 1000);
+  EXPECT_EQ(vpc::machine_time_ns(), time_of_dot(kFrameDots * 4 + kRetraceStartDot) + 1000);
+}
+
+// The VGA's mode-13h frame rate, 25.175 MHz / (800 x 449) = 70.086 Hz: a retrace
+// start every 14268.1 us (about 17025 timer counts): 7008 in 100 seconds, where frames
+// of 1/70 s would give 7000.
+TEST(PlatformClock, RetraceStartsComeAtTheVgasSeventyPointZeroEightSixHertz) {
+  boot();
+  auto next_retrace_start = [] {
+    while (vpc::inportb(0x3DA) & 0x08) vpc::idle();
+    while (!(vpc::inportb(0x3DA) & 0x08)) vpc::idle();
+    return vpc::machine_time_ns() - 1000;  // when the read that saw it began
+  };
+  const uint64_t first = next_retrace_start();
+  EXPECT_EQ(first, time_of_dot(kRetraceStartDot));
+  const uint64_t second = next_retrace_start();
+  EXPECT_EQ(second - first, 14268123u);
+  int starts = 2;
+  while (next_retrace_start() < 100 * kNsPerSecond) ++starts;
+  EXPECT_EQ(starts, 7008);
 }
 
 TEST(PlatformClock, IdleEndsAtOnceWhenAnInterruptCanBeTaken) {
