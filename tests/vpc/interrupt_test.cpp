@@ -95,6 +95,18 @@ TEST(PlatformKeyboard, WithoutAHandlerBytesCanBePolledWithInterruptsDisabled) {
   vpc::enable();
 }
 
+// The masks as the BIOS and a loaded mouse driver leave them: the timer, the keyboard,
+// the cascade and the floppy on the master; IRQ 9, the coprocessor, the hard disk and
+// the mouse's IRQ 12 on the slave.
+TEST(PlatformInterrupts, BootLeavesThePicMasksAsTheBiosAndTheMouseDriverDo) {
+  for (auto [profile, slave] : {std::pair{"vbe2", 0x8D}, std::pair{"nomouse", 0x9D}}) {
+    SCOPED_TRACE(profile);
+    test_support::boot_silent_machine(profile);
+    EXPECT_EQ(vpc::inportb(0x21), 0xB8);
+    EXPECT_EQ(vpc::inportb(0xA1), slave);
+  }
+}
+
 TEST(PlatformKeyboard, ShiftFlagsComeFromTheBiosDataArea) {
   boot();
   vpc::conventional_memory()[0x417] = 0x40;

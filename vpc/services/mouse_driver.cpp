@@ -82,6 +82,8 @@ void mouse_driver_boot(const MachineProfile& profile) {
   reset();
   driver_installed = profile.mouse_driver;
   driver_used = false;
+  // Once loaded, the driver takes its mouse's interrupt, IRQ 12 on the slave controller.
+  if (driver_installed) bus_write(0xA1, static_cast<uint8_t>(bus_read(0xA1) & ~0x10));
 }
 
 bool mouse_driver_used() { return driver_used; }
