@@ -12,6 +12,8 @@
 
 namespace {
 
+using test_support::int33;
+
 void boot(std::unique_ptr<vpc::Host> host = nullptr) {
   if (host) test_support::boot_silent_machine(std::move(host));
   else test_support::boot_silent_machine();
@@ -125,17 +127,6 @@ MouseLog mouse;
 vpc::RealModeRegs mouse_regs;
 
 void mouse_handler(vpc::RealModeRegs& regs) { mouse.events.push_back(regs); }
-
-vpc::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
-  vpc::RealModeRegs r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  r.es = es;
-  vpc::real_mode_int(0x33, r);
-  return r;
-}
 
 vpc::RealModeCallback install_mouse_callback() {
   mouse = MouseLog{};

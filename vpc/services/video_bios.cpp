@@ -120,6 +120,7 @@ void set_bios_fields(int mode, const BiosMode& m, bool clear) {
 void set_bios_mode(int mode, bool clear) {
   const BiosMode* m = bios_mode(mode);
   if (m == nullptr) return;  // no such mode
+  mouse_video_mode_set();
   bool text = mode <= 3 || mode == 7;
   video->mode = mode;
   video->vbe = nullptr;
@@ -220,6 +221,7 @@ void set_vbe_mode(RealModeRegs& r) {
     r.ax = 0x014F;
     return;
   }
+  mouse_video_mode_set();
   video->mode = number;
   video->vbe = m;
   video->linear = linear;
