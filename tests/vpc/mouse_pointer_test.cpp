@@ -138,7 +138,7 @@ TEST_F(MousePointer, DrawingUnderTheShownPointerLeavesTheSavedPixelsWhenItHidesO
   mouse_hide_pointer();
   EXPECT_EQ(video_memory(), with_square_of(filled, before, 160, 100));
 
-  present_picture();
+  screen_blit_fs_buffer(picture);
   mouse_show_pointer();
   screen_fill(7);
   vpc::host_mouse_motion(-200, -120);  // to (60, 40)
