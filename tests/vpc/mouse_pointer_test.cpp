@@ -135,6 +135,8 @@ TEST_F(MousePointer, DrawingUnderTheShownPointerLeavesTheSavedPixelsWhenItHidesO
   const Pixels before = plain();
   screen_fill(7);
   const Pixels filled(64000, 7);
+  int33(0x01);  // a show while shown changes nothing
+  EXPECT_EQ(video_memory(), filled);
   mouse_hide_pointer();
   EXPECT_EQ(video_memory(), with_square_of(filled, before, 160, 100));
 

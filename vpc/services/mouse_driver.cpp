@@ -144,15 +144,17 @@ void save_and_draw() {
   });
 }
 
-// The pointer in video memory as the driver's state says: restore the old place,
-// save the new, draw there.
-void redraw_pointer() {
-  restore_background();
-  if (pointer_wanted()) save_and_draw();
-}
-
 // The pointer is on the screen, but no longer where the mouse is.
 bool pointer_behind() { return drawn.there && (drawn.left != pointer_left() || drawn.top != pointer_top()); }
+
+// The pointer in video memory as the driver's state says: restore the old place,
+// save the new, draw there. A pointer already drawn where it belongs stays as it is.
+void redraw_pointer() {
+  const bool wanted = pointer_wanted();
+  if (drawn.there && wanted && !pointer_behind()) return;
+  restore_background();
+  if (wanted) save_and_draw();
+}
 
 void define_pointer(const RealModeRegs& r) {
   restore_background();
