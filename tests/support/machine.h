@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "vpc/inspect.h"
+#include "vpc/machine.h"
 
 namespace test_support {
 
@@ -29,6 +30,18 @@ inline void boot_silent_machine(const char* profile = "vbe2", vpc::Speed speed =
 // Boots a fresh machine with a host of the test's making in place of none.
 inline void boot_silent_machine(std::unique_ptr<vpc::Host> host, vpc::Speed speed = vpc::Speed::unthrottled) {
   vpc::machine_boot(silent_settings("vbe2", speed), std::move(host));
+}
+
+// A call of the mouse driver, interrupt 33h, with the registers it reads.
+inline vpc::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
+  vpc::RealModeRegs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  r.es = es;
+  vpc::real_mode_int(0x33, r);
+  return r;
 }
 
 }  // namespace test_support

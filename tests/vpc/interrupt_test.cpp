@@ -12,6 +12,8 @@
 
 namespace {
 
+using test_support::int33;
+
 void boot(std::unique_ptr<vpc::Host> host = nullptr) {
   if (host) test_support::boot_silent_machine(std::move(host));
   else test_support::boot_silent_machine();
@@ -95,6 +97,18 @@ TEST(PlatformKeyboard, WithoutAHandlerBytesCanBePolledWithInterruptsDisabled) {
   vpc::enable();
 }
 
+// The masks as the BIOS and a loaded mouse driver leave them: the timer, the keyboard,
+// the cascade and the floppy on the master; IRQ 9, the coprocessor, the hard disk and
+// the mouse's IRQ 12 on the slave.
+TEST(PlatformInterrupts, BootLeavesThePicMasksAsTheBiosAndTheMouseDriverDo) {
+  for (auto [profile, slave] : {std::pair{"vbe2", 0x8D}, std::pair{"nomouse", 0x9D}}) {
+    SCOPED_TRACE(profile);
+    test_support::boot_silent_machine(profile);
+    EXPECT_EQ(vpc::inportb(0x21), 0xB8);
+    EXPECT_EQ(vpc::inportb(0xA1), slave);
+  }
+}
+
 TEST(PlatformKeyboard, ShiftFlagsComeFromTheBiosDataArea) {
   boot();
   vpc::conventional_memory()[0x417] = 0x40;
@@ -113,17 +127,6 @@ MouseLog mouse;
 vpc::RealModeRegs mouse_regs;
 
 void mouse_handler(vpc::RealModeRegs& regs) { mouse.events.push_back(regs); }
-
-vpc::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
-  vpc::RealModeRegs r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  r.es = es;
-  vpc::real_mode_int(0x33, r);
-  return r;
-}
 
 vpc::RealModeCallback install_mouse_callback() {
   mouse = MouseLog{};

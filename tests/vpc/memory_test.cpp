@@ -1,6 +1,7 @@
 // The virtual PC's memory: conventional memory and the transfer buffer, selectors
 // with their bases and limits, the frame buffer behind a physical mapping, and the
-// protection fault of an access outside a segment or outside mapped memory.
+// protection fault of an access outside a segment or outside mapped memory, and the
+// BIOS data area's fields of the machine as a whole.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -36,6 +37,24 @@ TEST(PlatformMemory, FirstMegabyteSelectorReachesConventionalMemoryFlat) {
   EXPECT_EQ(base, 0u);
   ASSERT_TRUE(vpc::get_segment_base(vpc::data_selector(), base));
   EXPECT_EQ(base, 0u);
+}
+
+// The equipment word and the memory size as the POST leaves them, and a tick count
+// that starts at 0, so that every run counts the same.
+TEST(PlatformMemory, BiosDataAreaHoldsTheEquipmentTheMemorySizeAndATickCountFromZero) {
+  struct Case {
+    const char* profile;
+    uint16_t equipment;  // floppy, coprocessor, colour 80 x 25, and the PS/2 mouse if any
+  };
+  for (Case c : {Case{"vbe2", 0x0027}, Case{"nomouse", 0x0023}}) {
+    SCOPED_TRACE(c.profile);
+    boot(c.profile);
+    vpc::Selector mb = vpc::first_megabyte_selector();
+    EXPECT_EQ(vpc::far_peek16(mb, 0x410), c.equipment);
+    EXPECT_EQ(vpc::far_peek16(mb, 0x413), 640);
+    EXPECT_EQ(vpc::far_peek32(mb, 0x46C), 0u);
+    for (uint32_t port = 0x400; port < 0x410; port += 2) EXPECT_EQ(vpc::far_peek16(mb, port), 0) << port;
+  }
 }
 
 TEST(PlatformMemory, TransferBufferIsParagraphAlignedBelowOneMegabyteWithTheProfilesSize) {

@@ -1,5 +1,5 @@
-// The machine's own clock and what reads it: channel 0's latch and reload, the BIOS
-// tick count beside it, the retrace bit, the bus time that accesses and copies cost,
+// The machine's own clock and what reads it: channel 0's latch and reload, the
+// timer's square wave and rate generator, its read-back command, the BIOS tick count, the retrace bit, the bus time that accesses and copies cost,
 // how long an idle wait lasts, and a headless run that comes out the same every time.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,8 +18,12 @@ namespace {
 
 constexpr uint64_t kHz = 1193182;
 constexpr uint64_t kNsPerSecond = 1000000000;
-constexpr uint64_t kFrameNs = kNsPerSecond / 70;
-constexpr uint64_t kRetraceStartNs = (404 * kFrameNs + 448) / 449;  // line 404 of 449
+constexpr uint64_t kFullScreenCopyNs = kNsPerSecond / 70;  // the bus time of a 64000-byte copy
+// Mode 13h's CRT timing: 25.175 MHz dots, 800 a line, 449 lines a frame; the vertical
+// retrace is lines 412 and 413.
+constexpr uint64_t kDotHz = 25175000;
+constexpr uint64_t kFrameDots = 800 * 449;
+constexpr uint64_t kRetraceStartDot = 412 * 800, kRetraceEndDot = 414 * 800;
 
 void boot(vpc::Speed speed = vpc::Speed::unthrottled) {
   test_support::boot_silent_machine("vbe2", speed);
@@ -27,6 +31,8 @@ void boot(vpc::Speed speed = vpc::Speed::unthrottled) {
 
 // The first machine time at which `clocks` input clocks have passed since boot.
 uint64_t time_of_clock(uint64_t clocks) { return clocks / kHz * kNsPerSecond + (clocks % kHz * kNsPerSecond + kHz - 1) / kHz; }
+// The first machine time at which `dots` of the VGA's dot clock have passed since boot.
+uint64_t time_of_dot(uint64_t dots) { return dots / kDotHz * kNsPerSecond + (dots % kDotHz * kNsPerSecond + kDotHz - 1) / kDotHz; }
 
 void advance_to(uint64_t ns) {
   ASSERT_GE(ns, vpc::machine_time_ns());
@@ -38,6 +44,28 @@ uint16_t latch_count() {
   uint8_t lo = vpc::inportb(0x40);
   uint8_t hi = vpc::inportb(0x40);
   return static_cast<uint16_t>(hi << 8 | lo);
+}
+
+// Channel 0 in the rate generator mode with the BIOS's 65536, as uclock_init sets it.
+void rate_generator() {
+  vpc::outportb(0x43, 0x34);
+  vpc::outportb(0x40, 0x00);
+  vpc::outportb(0x40, 0x00);
+}
+
+// The read-back command for one channel (0 to 2): its status byte, then its count.
+struct Readback {
+  uint8_t status;
+  uint16_t count;
+};
+Readback read_back(int channel) {
+  vpc::outportb(0x43, static_cast<uint8_t>(0xC0 | 2 << channel));  // count and status
+  const uint16_t port = static_cast<uint16_t>(0x40 + channel);
+  Readback r;
+  r.status = vpc::inportb(port);
+  uint8_t lo = vpc::inportb(port);
+  r.count = static_cast<uint16_t>(vpc::inportb(port) << 8 | lo);
+  return r;
 }
 
 uint32_t tick_count() { return vpc::far_peek32(vpc::first_megabyte_selector(), 0x46C); }
@@ -55,6 +83,7 @@ uint32_t microseconds() {
 
 // ---- The timer and the tick count ---------------------------------------------------
 
+// Channel 0 as the BIOS leaves it: the square wave of 65536, two counts a clock.
 TEST(PlatformTimer, LatchAndTickCountFollowTheMachineClock) {
   struct Point {
     uint64_t clocks;  // since boot; channel 0 counts 65536 from boot
@@ -62,12 +91,12 @@ TEST(PlatformTimer, LatchAndTickCountFollowTheMachineClock) {
     uint32_t ticks;
   };
   const Point points[] = {
-      {100, 65435, 0},
-      {65530, 5, 0},
-      {65536 * 2 + 3, 65532, 2},
-      {65536 * 1234 + 32768, 32767, 1234},
+      {100, 65336, 0},
+      {65530, 12, 0},
+      {65536 * 2 + 3, 65530, 2},
+      {65536 * 1234 + 32768, 0, 1234},             // the reload value, the second time in the tick
       {65536ull * 0x1800AF + 1, 65534, 0x1800AF},  // the last tick before midnight
-      {65536ull * 0x1800B0 + 5, 65530, 0},         // midnight: the tick count starts again
+      {65536ull * 0x1800B0 + 5, 65526, 0},         // midnight: the tick count starts again
   };
   boot();
   EXPECT_EQ(vpc::conventional_memory()[0x470], 0);
@@ -89,6 +118,7 @@ TEST(PlatformTimer, TickCountRisesAtEighteenPointTwoHertz) {
 
 TEST(PlatformTimer, LatchHoldsTheCountUntilBothBytesAreRead) {
   boot();
+  rate_generator();
   vpc::outportb(0x43, 0x00);
   uint8_t lo = vpc::inportb(0x40);
   vpc::advance_machine_clock(2000000);
@@ -98,6 +128,89 @@ TEST(PlatformTimer, LatchHoldsTheCountUntilBothBytesAreRead) {
   uint16_t second = latch_count();
   // 2 ms and the accesses between are about 2390 counts.
   EXPECT_NEAR(static_cast<uint16_t>(first - second), 2390, 10);
+}
+
+// The square wave's count, output and status through a period, and the microsecond
+// reading of a program that reads it before setting the rate generator: it steps back
+// at the half tick, where the count passes 65536 (read as 0) again.
+TEST(PlatformTimer, SquareWaveCountsByTwoAndPassesTheReloadValueTwiceATick) {
+  struct Point {
+    uint64_t clocks;
+    uint16_t count;
+    bool output;
+    uint32_t ticks;
+  };
+  const Point points[] = {  // a tick apart, as reading them takes time
+      {100, 65336, true, 0},
+      {65536 + 32767, 2, true, 1},
+      {65536 * 2 + 32768, 0, false, 2},
+      {65536 * 3 + 32769, 65534, false, 3},
+      {65536 * 4 + 65530, 12, false, 4},
+      {65536 * 6, 0, true, 6},
+  };
+  boot();
+  for (const Point& p : points) {
+    advance_to(time_of_clock(p.clocks));
+    const Readback r = read_back(0);
+    EXPECT_EQ(r.count, p.count) << "clock " << p.clocks;
+    EXPECT_EQ(r.status, (p.output ? 0x80 : 0) | 0x36) << "clock " << p.clocks;  // low then high, mode 3
+    EXPECT_EQ(tick_count(), p.ticks) << "clock " << p.clocks;
+  }
+  boot();
+  advance_to(time_of_clock(32760));
+  const uint32_t before_half = microseconds();
+  advance_to(time_of_clock(32769));
+  EXPECT_LT(microseconds(), before_half);
+}
+
+// Channel 2 (no interrupt behind it) in either mode with a short odd count, through
+// its periods: the square wave's halves of 3 and 2 clocks, the rate generator's one
+// low clock.
+TEST(PlatformTimer, ModesTwoAndThreeWithAnOddCount) {
+  struct Case {
+    uint8_t command;
+    uint16_t counts[5];  // in the period's clocks 0 to 4
+    bool outputs[5];
+  };
+  const Case cases[] = {
+      {0xB6, {5, 4, 2, 5, 2}, {true, true, true, false, false}},
+      {0xB4, {4, 3, 2, 1, 0}, {true, true, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command " << std::hex << int{c.command});
+    boot();
+    vpc::outportb(0x43, c.command);
+    EXPECT_EQ(read_back(2).status & 0x40, 0x40);  // null count: waiting for its count
+    vpc::outportb(0x42, 5);
+    const uint64_t loaded_at = vpc::machine_time_ns();
+    vpc::outportb(0x42, 0);
+    const uint64_t anchor = loaded_at / kNsPerSecond * kHz + loaded_at % kNsPerSecond * kHz / kNsPerSecond;
+    for (uint64_t phase = 0; phase < 5; ++phase) {
+      advance_to(time_of_clock(anchor + 10 * (phase + 1) + phase));  // whole periods on, as reading takes
+      const Readback r = read_back(2);
+      EXPECT_EQ(r.count, c.counts[phase]) << "clock " << phase;
+      EXPECT_EQ(r.status, (c.outputs[phase] ? 0x80 : 0) | (c.command & 0x3F)) << "clock " << phase;
+    }
+  }
+}
+
+// D2h-FEh: each channel whose bit is set latches its count (bit 5 clear) and its status
+// (bit 4 clear); a latch not yet read keeps its value.
+TEST(PlatformTimer, ReadBackLatchesTheChosenChannelsUntilRead) {
+  boot();
+  advance_to(time_of_clock(1000));
+  vpc::outportb(0x43, 0xDA);  // the counts of channels 0 and 2
+  advance_to(time_of_clock(3000));
+  vpc::outportb(0x43, 0xD2);  // channel 0 again: its first latch stands
+  auto count = [](uint16_t port) {
+    uint8_t lo = vpc::inportb(port);
+    return static_cast<uint16_t>(vpc::inportb(port) << 8 | lo);
+  };
+  EXPECT_EQ(count(0x40), 65536 - 2000);
+  EXPECT_EQ(count(0x42), 65536 - 2000);
+  vpc::outportb(0x43, 0xE4);  // the status of channel 1 alone
+  EXPECT_EQ(vpc::inportb(0x41), 0x80 | 0x36);
+  EXPECT_NE(vpc::inportb(0x41), 0x80 | 0x36);  // then its count, live
 }
 
 TEST(PlatformTimer, ReloadRestartsTheCountAndKeepsTheTicks) {
@@ -116,6 +229,7 @@ TEST(PlatformTimer, ReloadRestartsTheCountAndKeepsTheTicks) {
 // would jump by a tick).
 TEST(PlatformTimer, ReadingsFromCountAndTicksRiseSteadilyAcrossTicks) {
   boot();
+  rate_generator();
   uint64_t previous_at = vpc::machine_time_ns();
   uint32_t previous = microseconds();
   for (int reads = 0; tick_count() < 3; ++reads) {
@@ -139,9 +253,9 @@ TEST(PlatformClock, PortAccessesAndScreenCopiesCostBusTimeAtEitherSpeed) {
     for (int i = 0; i < 1000; ++i) vpc::outportb(0x3C9, 0);
     EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u);
     vpc::copy_to_selector(vpc::first_megabyte_selector(), 0xA0000, screen.data(), 64000);
-    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + kFrameNs);
+    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + kFullScreenCopyNs);
     for (int i = 0; i < 64000; ++i) vpc::far_poke8(vpc::first_megabyte_selector(), 0xA0000 + i, 0);
-    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + 2 * kFrameNs);  // byte by byte: the same
+    EXPECT_EQ(vpc::machine_time_ns() - start, 1000000u + 2 * kFullScreenCopyNs);  // byte by byte: the same
   }
 }
 
@@ -167,13 +281,33 @@ TEST(PlatformClock, IdleAfterATimerReadingLastsAMillisecond) {
 // The vertical retrace wait of a program: out of a retrace, then into the next one.
 TEST(PlatformClock, RetraceWaitTakesTwoIdlesAndEndsAtTheRetraceStart) {
   boot();
-  advance_to(kFrameNs * 3 + kRetraceStartNs + 1000);  // inside frame 3's retrace
+  advance_to(time_of_dot(kFrameDots * 3 + kRetraceStartDot) + 1000);  // inside frame 3's retrace
   int idles = 0;
   while (vpc::inportb(0x3DA) & 0x08) vpc::idle(), ++idles;
-  EXPECT_EQ(vpc::machine_time_ns(), kFrameNs * 4 + 1000);  // the read after the retrace's end
+  // The read after the retrace's end: the vertical sync's 2 lines, 63.6 us, in all.
+  EXPECT_EQ(vpc::machine_time_ns(), time_of_dot(kFrameDots * 3 + kRetraceEndDot) + 1000);
   while (!(vpc::inportb(0x3DA) & 0x08)) vpc::idle(), ++idles;
   EXPECT_EQ(idles, 2);
-  EXPECT_EQ(vpc::machine_time_ns(), kFrameNs * 4 + kRetraceStartNs + 1000);
+  EXPECT_EQ(vpc::machine_time_ns(), time_of_dot(kFrameDots * 4 + kRetraceStartDot) + 1000);
+}
+
+// The VGA's mode-13h frame rate, 25.175 MHz / (800 x 449) = 70.086 Hz: a retrace
+// start every 14268.1 us (about 17025 timer counts): 7008 in 100 seconds, where frames
+// of 1/70 s would give 7000.
+TEST(PlatformClock, RetraceStartsComeAtTheVgasSeventyPointZeroEightSixHertz) {
+  boot();
+  auto next_retrace_start = [] {
+    while (vpc::inportb(0x3DA) & 0x08) vpc::idle();
+    while (!(vpc::inportb(0x3DA) & 0x08)) vpc::idle();
+    return vpc::machine_time_ns() - 1000;  // when the read that saw it began
+  };
+  const uint64_t first = next_retrace_start();
+  EXPECT_EQ(first, time_of_dot(kRetraceStartDot));
+  const uint64_t second = next_retrace_start();
+  EXPECT_EQ(second - first, 14268123u);
+  int starts = 2;
+  while (next_retrace_start() < 100 * kNsPerSecond) ++starts;
+  EXPECT_EQ(starts, 7008);
 }
 
 TEST(PlatformClock, IdleEndsAtOnceWhenAnInterruptCanBeTaken) {

@@ -56,6 +56,45 @@ TEST(PlatformVideo, BootsInTextModeThree) {
   EXPECT_EQ(r.ah(), 80);
 }
 
+// What a mode set leaves in the BIOS data area: the boot's mode 3, then mode 13h.
+TEST(PlatformVideo, ModeSetsFillTheBiosVideoFields) {
+  struct Field {
+    uint32_t address;
+    int bytes;
+    uint16_t mode_3, mode_13h;
+  };
+  const Field fields[] = {
+      {0x449, 1, 0x03, 0x13},     // the mode
+      {0x44A, 2, 80, 40},         // columns
+      {0x44C, 2, 0x1000, 0x2000}, // page size
+      {0x44E, 2, 0, 0},           // page start
+      {0x450, 2, 0, 0},           // page 0's cursor
+      {0x460, 2, 0x0607, 0x0607}, // cursor type (left by the text mode)
+      {0x462, 1, 0, 0},           // page
+      {0x463, 2, 0x3D4, 0x3D4},   // CRT controller port
+      {0x465, 1, 0x29, 0x29},     // CGA mode register (modes 0-7 only)
+      {0x484, 1, 24, 24},         // rows - 1
+      {0x485, 2, 16, 8},          // character height
+      {0x487, 1, 0x60, 0x60},
+      {0x488, 1, 0xF9, 0xF9},
+      {0x489, 1, 0x51, 0x51},
+      {0x48A, 1, 0x08, 0x08},
+  };
+  boot();
+  for (bool thirteen : {false, true}) {
+    if (thirteen) {
+      vpc::conventional_memory()[0x450] = 7;  // a cursor that the mode set puts home
+      int10(0x0013);
+    }
+    for (const Field& f : fields) {
+      uint16_t value = f.bytes == 2 ? peek16(f.address) : vpc::conventional_memory()[f.address];
+      EXPECT_EQ(value, thirteen ? f.mode_13h : f.mode_3) << std::hex << f.address << (thirteen ? " in 13h" : " in 3");
+    }
+  }
+  int10(0x0093);  // keep the memory: bit 7 of 487h says so
+  EXPECT_EQ(vpc::conventional_memory()[0x487], 0xE0);
+}
+
 TEST(PlatformVideo, ControllerInfoPerProfile) {
   struct Case {
     const char* profile;

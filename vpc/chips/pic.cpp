@@ -8,7 +8,11 @@
 //   21h / A1h  write  ICW2 to ICW4 during initialisation, else the interrupt mask
 //              read   the interrupt mask
 //
-// Only the keyboard (IRQ 1) is wired to a handler; the others are bookkeeping.
+// Only the keyboard (IRQ 1) is wired to a handler; the others are bookkeeping. The
+// BIOS leaves the lines of the devices it serves unmasked: on the master the timer,
+// the keyboard, the cascade and the floppy (IRQ 0, 1, 2, 6: mask B8h), on the slave
+// IRQ 9 (which it sends on as IRQ 2), the maths coprocessor and the hard disk (IRQ 13,
+// 14: mask 9Dh); a mouse driver unmasks IRQ 12, its mouse's.
 #include "vpc/machine/internal.h"
 
 namespace vpc {
@@ -98,7 +102,8 @@ void pic_set_in_service(int irq) {
 
 void pic_boot() {
   pic = PicState{};
-  // As the BIOS leaves them: every line unmasked, nothing in service.
+  pic.controllers[0].mask = 0xB8;
+  pic.controllers[1].mask = 0x9D;
   bus_register(0x20, read_command, write_command);
   bus_register(0x21, read_data, write_data);
   bus_register(0xA0, read_command, write_command);

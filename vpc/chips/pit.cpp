@@ -1,18 +1,35 @@
 // The 8253/8254 programmable interval timer and the BIOS tick count it drives.
 //
-//   43h  write  the mode/command register: bits 7-6 the channel (3: read-back, not
-//               supported), bits 5-4 the access (00 latch the count, 01 low byte only,
-//               10 high byte only, 11 low then high), bits 3-1 the mode, bit 0 BCD
+//   43h  write  the mode/command register: bits 7-6 the channel, bits 5-4 the access
+//               (00 latch the count, 01 low byte only, 10 high byte only, 11 low then
+//               high), bits 3-1 the mode, bit 0 BCD (not supported: counts are binary);
+//               channel 3 is the read-back command (D2h-FEh): bit 5 clear latches the
+//               count, bit 4 clear the status, of each channel whose bit (1 to 3) is set
 //   40h  write  channel 0's reload value in the chosen access (0 stands for 65536)
-//   40h  read   channel 0's count (latched, if a latch is pending), low byte first
+//   40h  read   channel 0's status byte, if one is latched, then its count (latched, if
+//               a latch is pending), low byte first
 //   41h, 42h    channels 1 and 2, the same way
 //
-// Every channel counts down at 1193182 Hz from its reload value and reloads when it
-// passes zero. The counts and the BIOS tick count at 46Ch (incremented once per
-// reload of channel 0, that is 18.2 times a second with the BIOS's reload 65536, and
-// back to 0 after 1800B0h ticks, at midnight) all derive from the machine's own clock,
-// so that a count and the tick read with it fit together. Channel 0's reload is the
-// timer interrupt that an idle wait lasts until.
+// Status byte: bit 7 the output, bit 6 null count (a control word was written and
+// its count is not yet loaded), bits 5-4 the access, bits 3-1 the mode, bit 0 BCD.
+//
+// Every channel runs at 1193182 Hz from its reload value N and starts a new period
+// every N input clocks. Mode 2, the rate generator, counts down by one: in the
+// period's clocks 0 to N - 1 it reads N - 1 down to 0, and its output is low for the
+// last of them. Mode 3, the square wave, counts down by two and passes through N
+// twice a period: its output is high for the first half (N / 2 clocks, or (N + 1) / 2
+// for an odd N, where the first step after loading is one) and low for the second,
+// reading N, N - 2, ..., 2 in each (for an odd N: N, N - 1, N - 3, ..., 2 in the
+// first half and N, N - 3, ..., 2 in the second). Modes 6 and 7 are modes 2 and 3;
+// the one-shot modes (0, 1, 4, 5), which no BIOS or this library uses, count as the
+// rate generator does. The BIOS leaves every channel in mode 3 at boot, channel 0
+// with N = 65536: a square wave of 18.2 Hz, whose count read back steps by two.
+//
+// The counts and the BIOS tick count at 46Ch (incremented once per period of channel
+// 0, that is 18.2 times a second with the BIOS's reload 65536, and back to 0 after
+// 1800B0h ticks, at midnight) all derive from the machine's own clock, so that a count
+// and the tick read with it fit together. Channel 0's period end (the output's rising
+// edge, IRQ 0) is the timer interrupt that an idle wait lasts until.
 #include "vpc/machine/internal.h"
 
 namespace vpc {
@@ -33,6 +50,9 @@ struct Channel {
   bool latched = false;
   uint16_t latch = 0;
   bool high_next = false;  // the next read of a low-then-high count gives the high byte
+  bool status_latched = false;
+  uint8_t status = 0;
+  bool null_count = false;  // a control word since the count was last loaded
 };
 
 struct PitState {
@@ -54,11 +74,31 @@ uint64_t time_of_clock(uint64_t clocks) {
 
 uint64_t input_clocks() { return clocks_at(machine_nanoseconds()); }
 
+bool square_wave(const Channel& c) { return (c.mode & 3) == 3; }
+
+// The clocks of a square wave's first half, in which its output is high.
+uint32_t high_half(const Channel& c) { return (c.reload + 1) / 2; }
+
 uint16_t count_at(int index, uint64_t clocks) {
   const Channel& c = pit.channels[index];
-  return static_cast<uint16_t>(c.reload - 1 - (clocks - c.anchor) % c.reload);
+  const uint32_t phase = static_cast<uint32_t>((clocks - c.anchor) % c.reload);
+  if (!square_wave(c)) return static_cast<uint16_t>(c.reload - 1 - phase);
+  const bool first_half = phase < high_half(c);
+  const uint32_t step = first_half ? phase : phase - high_half(c);
+  if (step == 0) return static_cast<uint16_t>(c.reload);  // 65536 reads as 0
+  // An odd count loses one more in its first step: 1 in the high half, 3 in the low.
+  const uint32_t odd = c.reload & 1;
+  const uint32_t first_step = odd ? (first_half ? 1 : 3) : 2;
+  return static_cast<uint16_t>(c.reload - first_step - 2 * (step - 1));
 }
 uint16_t count_now(int index) { return count_at(index, input_clocks()); }
+
+bool output_at(int index, uint64_t clocks) {
+  const Channel& c = pit.channels[index];
+  const uint32_t phase = static_cast<uint32_t>((clocks - c.anchor) % c.reload);
+  if (square_wave(c)) return phase < high_half(c);
+  return phase != c.reload - 1;  // the rate generator's one low clock
+}
 
 uint64_t ticks_at(uint64_t clocks) {
   const Channel& c = pit.channels[0];
@@ -84,12 +124,17 @@ void start_count(int index, uint32_t value) {
   }
   c.reload = value == 0 ? 65536 : value;
   c.anchor = now;
+  c.null_count = false;
 }
 
 uint8_t read_counter(Port port) {
   idle_watch |= kWatchTimerCount;
   int index = port - 0x40;
   Channel& c = pit.channels[index];
+  if (c.status_latched) {
+    c.status_latched = false;
+    return c.status;
+  }
   uint16_t value = c.latched ? c.latch : count_now(index);
   uint8_t byte;
   if (c.access == 1) {
@@ -125,20 +170,40 @@ void write_counter(Port port, uint8_t value) {
   }
 }
 
+// A second latch before the first is read leaves the first.
+void latch_count(int index, uint64_t now) {
+  Channel& c = pit.channels[index];
+  if (c.latched) return;
+  c.latched = true;
+  c.latch = count_at(index, now);
+  // The tick count read next belongs with this count: the timer interrupt of a
+  // reload that the latch saw has been served.
+  if (index == 0) write_tick_count(now);
+}
+
+void latch_status(int index, uint64_t now) {
+  Channel& c = pit.channels[index];
+  if (c.status_latched) return;
+  c.status_latched = true;
+  c.status = static_cast<uint8_t>((output_at(index, now) ? 0x80 : 0) | (c.null_count ? 0x40 : 0) |
+                                  c.access << 4 | c.mode << 1);
+}
+
 void write_command(Port, uint8_t value) {
   int index = value >> 6;
-  if (index == 3) return;  // read-back: not on the 8253 the BIOS expects
+  uint64_t now = input_clocks();
+  if (index == 3) {  // read-back
+    for (int channel = 0; channel < 3; ++channel) {
+      if (!(value & (2 << channel))) continue;
+      if (!(value & 0x10)) latch_status(channel, now);
+      if (!(value & 0x20)) latch_count(channel, now);
+    }
+    return;
+  }
   Channel& c = pit.channels[index];
   int access = (value >> 4) & 3;
   if (access == 0) {
-    if (!c.latched) {
-      uint64_t now = input_clocks();
-      c.latched = true;
-      c.latch = count_at(index, now);
-      // The tick count read next belongs with this count: the timer interrupt of a
-      // reload that the latch saw has been served.
-      if (index == 0) write_tick_count(now);
-    }
+    latch_count(index, now);
     return;
   }
   c.access = access;
@@ -146,6 +211,8 @@ void write_command(Port, uint8_t value) {
   c.low_written = false;
   c.high_next = false;
   c.latched = false;
+  c.status_latched = false;
+  c.null_count = true;
 }
 
 }  // namespace

@@ -31,15 +31,14 @@ void host_mouse_buttons(unsigned buttons);          // bit 0 left, bit 1 right, 
 void host_input_waiting();
 
 // ---- What the monitor shows -----------------------------------------------------------
-// The visible screen memory through the DAC, with the mouse driver's own pointer where
-// it draws one: 320 x 200 pixels of red, green, blue (the 6-bit DAC values scaled to 8 bits).
+// The visible screen memory through the DAC (the mouse driver's pointer, where it draws
+// one, is in that memory): 320 x 200 pixels of red, green, blue (the 6-bit DAC values
+// scaled to 8 bits).
 void host_render_screen(uint8_t rgb[320 * 200 * 3]);
 // What that picture is made of, for a host that skips still pictures: the visible screen
-// memory (320 x 200 bytes), the DAC's 256 6-bit entries, and the driver's pointer (a
-// value that changes whenever the pointer moves, shows or hides).
+// memory (320 x 200 bytes) and the DAC's 256 6-bit entries.
 const uint8_t* host_screen_memory();
 void host_dac(uint8_t rgb6[256 * 3]);
-uint64_t host_pointer_signature();
 // True once the program has reset the mouse driver: it uses the mouse and shows a
 // pointer of its own (drawn by the driver or by the program), so a window hides the
 // host's pointer over it.

@@ -92,11 +92,9 @@ void mouse_driver(RealModeRegs& regs);  // int 33h
 void mouse_motion(int dx_mickeys, int dy_mickeys);
 void mouse_buttons(unsigned buttons);
 bool mouse_event_waiting();
-void mouse_deliver_event();  // calls the registered handler once, at interrupt time
-// Draws the driver's pointer, when it shows one (mode 13h), into a copy of the screen.
-void mouse_compose_pointer(uint8_t screen[kScreenBytes]);
-uint64_t mouse_pointer_signature();  // 0 while it draws none, else its position
-bool mouse_driver_used();            // a program has reset the driver since boot
+void mouse_deliver_event();  // the driver's interrupt: its pointer follows, the handler is called
+void mouse_video_mode_set();  // before a mode set: the pointer comes off the screen and hides
+bool mouse_driver_used();     // a program has reset the driver since boot
 
 // ---- DPMI services (dpmi.cpp) --------------------------------------------------------
 void dpmi_boot();

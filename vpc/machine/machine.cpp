@@ -395,11 +395,8 @@ void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
     dac_get(i, six);
     for (int c = 0; c < 3; ++c) colours[i][c] = static_cast<uint8_t>(six[c] * 255 / 63);
   }
-  // What video memory holds, with the mouse driver's pointer over it where the
-  // driver draws one: the pointer is on the monitor only, never in video memory.
-  static uint8_t screen[kScreenBytes];  // not on the stack, which may be small
-  std::memcpy(screen, visible_screen_memory(), kScreenBytes);
-  mouse_compose_pointer(screen);
+  // What video memory holds: the mouse driver's pointer, where it draws one, is in it.
+  const uint8_t* screen = visible_screen_memory();
   for (int p = 0; p < kScreenBytes; ++p) {
     const uint8_t* c = colours[screen[p]];
     rgb[p * 3] = c[0];
@@ -416,11 +413,6 @@ const uint8_t* host_screen_memory() {
 void host_dac(uint8_t rgb6[256 * 3]) {
   ensure_booted();
   for (int i = 0; i < 256; ++i) dac_get(i, &rgb6[i * 3]);
-}
-
-uint64_t host_pointer_signature() {
-  ensure_booted();
-  return mouse_pointer_signature();
 }
 
 bool host_mouse_in_use() {

@@ -156,9 +156,15 @@ void memory_boot(const MachineProfile& profile) {
   // The real-mode interrupt table points every vector at an IRET in the BIOS ROM.
   for (uint32_t v = 0; v < 256; ++v) poke32(v * 4, 0xF000FF53u);
   conventional[0xFFF53] = 0xCF;
-  poke16(0x410, 0x0021);  // equipment: colour video, a mouse port
+  // The equipment word as the POST leaves it: a floppy drive (bit 0), a maths
+  // coprocessor (bit 1), a PS/2 mouse (bit 2) where the machine has one, an 80 x 25
+  // colour display (bits 5-4 = 10b); no serial or parallel ports (bits 11-9, 15-14),
+  // as none answers at the addresses 400h-40Fh would give.
+  poke16(0x410, static_cast<uint16_t>(0x0023 | (profile.mouse_driver ? 0x0004 : 0)));
   poke16(0x413, 640);     // KiB of conventional memory
-  poke16(0x463, 0x3D4);   // the CRT controller's base port
+  // The video fields (449h-48Ah) are the video BIOS's and the keyboard's (417h-43Dh,
+  // 480h-483h, 496h) the keyboard BIOS's; the tick count (46Ch) starts at 0, so
+  // that every run of the machine counts the same.
 }
 
 }  // namespace vpc

@@ -5,7 +5,7 @@
 //   417h  shift flags: bit 0 Right Shift, 1 Left Shift, 2 Ctrl, 3 Alt held;
 //         bit 4 Scroll Lock, 5 Num Lock, 6 Caps Lock on; 7 Insert on
 //   418h  more flags: bit 0 left Ctrl, 1 left Alt, 4 Scroll Lock, 5 Num Lock,
-//         6 Caps Lock held
+//         6 Caps Lock, 7 Insert held
 //   41Ah  head: the offset (in segment 40h) of the oldest key in the buffer
 //   41Ch  tail: the offset where the next key goes; the buffer is empty when
 //         head = tail, and full when one more key would make them equal
@@ -15,13 +15,26 @@
 //   496h  bit 0 the last byte was E1h, bit 1 it was E0h, bit 4 a 101-key keyboard
 //
 // Interrupt 16h:
-//   AH=00h  wait for a key and take it: AX the key, grey-key characters E0h given
-//           as 00h, keys only the extended functions know (F11, F12) skipped
+//   AH=00h  wait for a key and take it, in the form of an 83-key keyboard: the grey
+//           keys' E0h in AH (keypad Enter E00Dh, keypad / E02Fh) becomes the main
+//           keys' scan code (1C0Dh, 352Fh), their E0h in AL (the grey cursor keys,
+//           48E0h) becomes 00h (4800h); keys only the extended functions know (scan
+//           codes beyond 84h: F11, F12, Alt or Ctrl with some grey keys) are skipped
 //   AH=01h  is a key there? ZF (flags bit 6) clear and AX the key, or ZF set
 //   AH=02h  AL the shift flags of 417h
 //   AH=05h  store the key CX as if typed: AL 0, or 1 when the buffer is full
-//   AH=10h, 11h  as 00h and 01h, every key as stored
+//   AH=10h, 11h  as 00h and 01h, every key as stored (a filler F0h in AL as 00h)
 //   AH=12h  AL the flags of 417h, AH those of 418h
+//
+// The grey keys as stored (plain or with Shift; with Ctrl; with Alt):
+//   keypad Enter  E00Dh  E00Ah  A600h        keypad /  E02Fh  9500h  A400h
+//   Home 47E0h 77E0h 9700h   Up 48E0h 8DE0h 9800h    PgUp 49E0h 84E0h 9900h
+//   Left 4BE0h 73E0h 9B00h   Right 4DE0h 74E0h 9D00h
+//   End 4FE0h 75E0h 9F00h    Down 50E0h 91E0h A000h  PgDn 51E0h 76E0h A100h
+//   Insert 52E0h 92E0h A200h Delete 53E0h 93E0h A300h
+// The keypad's own cursor keys give the same with 00h in AL (Alt with a keypad digit
+// builds a character code and stores nothing here). Insert, grey or the keypad's
+// (not its 0), toggles bit 7 of 417h when pressed, not again while it repeats.
 //
 // A worked example: with no program handler, the bytes 1E 9E (A pressed and
 // released) store 1E61h; with Left Shift held (2A first) 1E41h; the grey Up arrow
@@ -42,7 +55,9 @@ constexpr uint16_t kFirstSlot = 0x1E, kPastLastSlot = 0x3E;
 
 constexpr uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;
 constexpr uint8_t kScrollLock = 0x10, kNumLock = 0x20, kCapsLock = 0x40;
+constexpr uint8_t kInsertOn = 0x80, kInsertHeld = 0x80;
 constexpr uint8_t kLastE1 = 0x01, kLastE0 = 0x02, kEnhanced = 0x10;
+constexpr uint8_t kInsertScan = 0x52;
 
 // Characters of the US layout by make code, without and with Shift; 0 for keys
 // that give no character. Letters follow Caps Lock, the keypad (47h to 53h) Num Lock.
@@ -69,6 +84,9 @@ bool is_letter(uint8_t scan) {
   return c >= 'a' && c <= 'z';
 }
 bool is_keypad(uint8_t scan) { return scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E; }
+// The keypad's cursor keys with Ctrl, by make code from 47h (the minus and plus
+// between them are not among them).
+constexpr uint8_t kCtrlKeypad[13] = {0x77, 0x8D, 0x84, 0, 0x73, 0x8F, 0x74, 0, 0x75, 0x91, 0x76, 0x92, 0x93};
 
 uint8_t& flags() { return conventional[kShiftFlags]; }
 uint8_t& more_flags() { return conventional[kMoreFlags]; }
@@ -93,11 +111,23 @@ bool buffer_empty() { return peek16(kHead) == peek16(kTail); }
 uint16_t oldest() { return peek16(0x400 + peek16(kHead)); }
 void drop_oldest() { poke16(kHead, next_slot(peek16(kHead))); }
 
-// The keys that only the extended functions give: the characters F0h, the scan codes
-// beyond 84h (F11, F12 and their shifted forms).
-bool extended_only(uint16_t key) { return (key >> 8) > 0x84 || ((key & 0xFF) == 0xF0 && (key >> 8) != 0); }
+// The keys that only the extended functions give: the scan codes beyond 84h (F11,
+// F12, the Alt and Ctrl forms of some grey keys) but the grey keys' E0h, and the
+// filler character F0h.
+bool extended_only(uint16_t key) {
+  const uint8_t scan = key >> 8, character = key & 0xFF;
+  return (scan > 0x84 && scan != 0xE0) || (character == 0xF0 && scan != 0);
+}
+// A key as AH=00h and 01h give it: the grey Enter and slash as the main keys, the grey
+// cursor keys as the keypad's.
 uint16_t as_plain(uint16_t key) {
-  return (key & 0xFF) == 0xE0 && (key >> 8) != 0 ? static_cast<uint16_t>(key & 0xFF00) : key;
+  const uint8_t scan = key >> 8, character = key & 0xFF;
+  if (scan == 0xE0) return static_cast<uint16_t>((character == 13 || character == 10 ? 0x1C00 : 0x3500) | character);
+  return character == 0xE0 && scan != 0 ? static_cast<uint16_t>(key & 0xFF00) : key;
+}
+// A key as AH=10h and 11h give it.
+uint16_t as_extended(uint16_t key) {
+  return (key & 0xFF) == 0xF0 && (key >> 8) != 0 ? static_cast<uint16_t>(key & 0xFF00) : key;
 }
 
 // ---- Translating a make code ----------------------------------------------------------------
@@ -117,16 +147,18 @@ uint16_t key_for(uint8_t scan, bool grey) {
     return word(static_cast<uint8_t>(base + scan - 0x57), 0);
   }
   if (grey) {
-    if (scan == 0x1C) return word(0xE0, f & kCtrl ? 10 : 13);  // the keypad's Enter
-    if (scan == 0x35) return word(0xE0, '/');                  // the keypad's slash
-    if (scan >= 0x47 && scan <= 0x53) return word(scan, 0xE0);  // the grey cursor keys
-    return 0;
+    if (scan == 0x1C) return f & kAlt ? word(0xA6, 0) : word(0xE0, f & kCtrl ? 10 : 13);  // keypad Enter
+    if (scan == 0x35) return f & kAlt ? word(0xA4, 0) : f & kCtrl ? word(0x95, 0) : word(0xE0, '/');
+    if (!is_keypad(scan)) return 0;
+    if (f & kAlt) return word(static_cast<uint8_t>(scan + 0x50), 0);  // 97h to A3h
+    return word(f & kCtrl ? kCtrlKeypad[scan - 0x47] : scan, 0xE0);
   }
   if (scan >= sizeof kChars / sizeof kChars[0]) return 0;
   const KeyChars& c = kChars[scan];
   if (is_keypad(scan)) {
     bool digits = static_cast<bool>(f & kNumLock) != shift;
     if (f & kAlt) return 0;  // Alt + keypad digits would build a character code
+    if (f & kCtrl) return word(kCtrlKeypad[scan - 0x47], 0);
     if (digits) return word(scan, static_cast<uint8_t>(c.plain));
     return word(scan, 0);  // Home, Up, Page Up, Left, 5, Right, End, Down, Page Down, Ins, Del
   }
@@ -172,6 +204,16 @@ bool shift_key(uint8_t scan, bool release, bool grey) {
   return true;
 }
 
+// Insert (grey or the keypad's, not its 0, not with Alt) toggles the Insert state on
+// its first press.
+void insert_key(uint16_t key) {
+  const uint8_t scan = key >> 8;
+  const bool insert = (scan == kInsertScan && (key & 0xFF) != '0') || scan == kCtrlKeypad[kInsertScan - 0x47];
+  if (!insert || (more_flags() & kInsertHeld)) return;
+  flags() ^= kInsertOn;
+  more_flags() |= kInsertHeld;
+}
+
 }  // namespace
 
 void bios_keyboard_boot(uint8_t lock_keys) {
@@ -199,8 +241,15 @@ void bios_keyboard_interrupt() {
     // (Pause's E1 1D 45 is not a key press; E0 2A and E0 36 are a keyboard's fake shifts.)
     const uint8_t scan = b & 0x7F;
     const bool release = b & 0x80;
-    if (!shift_key(scan, release, grey) && !release) {
-      if (uint16_t key = key_for(scan, grey)) store(key);
+    if (!shift_key(scan, release, grey)) {
+      if (!release) {
+        if (uint16_t key = key_for(scan, grey)) {
+          insert_key(key);
+          store(key);
+        }
+      } else if (scan == kInsertScan) {
+        more_flags() &= static_cast<uint8_t>(~kInsertHeld);
+      }
     }
   } else if (after_e1 && (b & 0x7F) == 0x1D) {
     state |= kLastE1;  // Pause sends E1 1D 45: the 45 after 1D belongs to it too
@@ -222,7 +271,7 @@ void keyboard_bios(RealModeRegs& r) {
         uint16_t key = oldest();
         drop_oldest();
         if (plain && extended_only(key)) continue;
-        r.ax = plain ? as_plain(key) : key;
+        r.ax = plain ? as_plain(key) : as_extended(key);
         break;
       }
       interrupt_flag = was_enabled;
@@ -236,7 +285,7 @@ void keyboard_bios(RealModeRegs& r) {
         r.flags |= 0x40;
       } else {
         r.flags &= static_cast<uint16_t>(~0x40);
-        r.ax = plain ? as_plain(oldest()) : oldest();
+        r.ax = plain ? as_plain(oldest()) : as_extended(oldest());
       }
       break;
     }

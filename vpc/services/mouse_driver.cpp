@@ -9,22 +9,35 @@
 //   AX=03h  status: BX buttons (bit 0 left, 1 right, 2 middle), CX x, DX y
 //   AX=04h  set the position CX, DX (clamped to the ranges)
 //   AX=07h  horizontal range CX to DX  AX=08h  vertical range CX to DX
+//   AX=09h  graphics pointer: BX, CX the hot spot (the pointer's pixel at its
+//           position, from its top-left), ES:DX 16 words of screen mask, then 16 of
+//           pointer mask, a row each, bit 15 the leftmost pixel
 //   AX=0Bh  motion counters: CX, DX the mickeys since the last call
 //   AX=0Ch  event handler: CX the event mask (bit 0 movement, bits 1-6 presses and
 //           releases of left, right, middle), ES:DX its real-mode address
+//   AX=11h  number of buttons: AX=FFFFh, BX=3 (as the Genius and Logitech drivers
+//           define it; the wheel API that other drivers put here has no wheel to tell)
+//   AX=24h  version and mouse: BX=0805h (8.05), CH=4 (PS/2), CL=0 (the PS/2 port's
+//           interrupt, IRQ 12)
 //
 // The handler runs at interrupt time, at a pump point with interrupts enabled, with
 // AX the events that happened, BX the buttons, CX and DX the position and SI, DI
 // the mickey counts in its register record; the address is that of a real-mode
 // callback, through which the program's handler is reached.
 //
-// In mode 13h the driver draws its pointer while it is shown, as a real driver does:
-// here into what the monitor shows (mouse_compose_pointer, called by the hosts'
-// rendering), never into the video memory the program reads and writes. In other
-// modes it draws nothing (it knows no VBE modes; a program there draws its own).
-// A machine without a mouse driver leaves int 33h unanswered: the registers come
-// back as they went in, so a reset's AX is not FFFFh.
+// In mode 13h the driver draws its pointer into video memory at A0000h while it is
+// shown, as a PC's driver does, saving the 16 x 16 pixels under it (cut at the
+// screen's edges) and putting them back when it hides or moves the pointer: restore
+// the old place, save the new, draw there. A program that draws under the shown
+// pointer gets the saved, stale pixels back. A show, a hide, a new position, range
+// or shape redraws at once; the mouse's motion at the driver's interrupt, the next
+// pump point at which interrupts are taken. A video mode set takes the pointer off
+// the screen first and leaves it hidden (the show counter at -1).
+// In other modes the driver draws nothing (it knows no VBE modes; a program there
+// draws its own). A machine without a mouse driver leaves int 33h unanswered: the
+// registers come back as they went in, so a reset's AX is not FFFFh.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "vpc/machine/internal.h"
@@ -32,6 +45,31 @@
 namespace vpc {
 
 namespace {
+
+// The driver's default pointer: the standard arrow, 16 x 16, bit 15 of each word the
+// leftmost pixel. A pixel under the pointer becomes (pixel AND screen) XOR pointer,
+// each mask bit standing for 00h or FFh in the screen mask and 00h or 0Fh (the
+// pointer's white) in the pointer mask: the arrow's outline comes out black (colour
+// 0), its inside white (colour 15), the rest leaves the picture as it is. The hot
+// spot is the arrow's tip at (0, 0).
+using Mask = std::array<uint16_t, 16>;
+constexpr Mask kArrowScreenMask = {
+    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
+    0x003F, 0x001F, 0x01FF, 0x00FF, 0x30FF, 0xF87F, 0xF87F, 0xFCFF,
+};
+constexpr Mask kArrowCursorMask = {
+    0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
+    0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000,
+};
+constexpr uint8_t kPointerColour = 0x0F;
+constexpr int kPointerSize = 16;
+
+// The pointer as it is in video memory: where its top-left is and what it covered.
+struct DrawnPointer {
+  bool there = false;
+  int left = 0, top = 0;
+  uint8_t background[kPointerSize * kPointerSize];
+};
 
 struct MouseState {
   int x = 320, y = 100;
@@ -44,8 +82,11 @@ struct MouseState {
   uint16_t event_mask = 0;
   uint16_t handler_segment = 0, handler_offset = 0;
   uint16_t pending = 0;            // events not yet given to the handler
+  Mask screen_mask = kArrowScreenMask, cursor_mask = kArrowCursorMask;
+  int hot_x = 0, hot_y = 0;
 };
 MouseState mouse;
+DrawnPointer drawn;  // outlives a reset, which takes the pointer off the screen first
 bool driver_installed = true;
 bool driver_used = false;  // a program has reset the driver since boot
 
@@ -66,7 +107,69 @@ int moved(int position, int delta, int low, int high) {
   return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(position) + delta, low, high));
 }
 
+// ---- The pointer in mode 13h ------------------------------------------------------
+
+bool pointer_wanted() {
+  return driver_installed && mouse.shown == 0 && current_video_mode() == 0x13 && !linear_mode_on();
+}
+int pointer_left() { return mouse.x / 2 - mouse.hot_x; }  // 640 virtual columns on 320 pixels
+int pointer_top() { return mouse.y - mouse.hot_y; }
+
+// Calls visit(pixel, index into the background) for each of the pointer's pixels on
+// the screen, its top-left at (left, top).
+template <typename Visit>
+void each_pointer_pixel(int left, int top, Visit visit) {
+  uint8_t* screen = conventional + kVgaWindow;
+  for (int row = std::max(0, -top); row < kPointerSize && top + row < 200; ++row)
+    for (int col = std::max(0, -left); col < kPointerSize && left + col < 320; ++col)
+      visit(screen[(top + row) * 320 + left + col], row, col);
+}
+
+void restore_background() {
+  if (!drawn.there) return;
+  each_pointer_pixel(drawn.left, drawn.top,
+                     [](uint8_t& pixel, int row, int col) { pixel = drawn.background[row * kPointerSize + col]; });
+  drawn.there = false;
+}
+
+void save_and_draw() {
+  drawn.there = true;
+  drawn.left = pointer_left();
+  drawn.top = pointer_top();
+  each_pointer_pixel(drawn.left, drawn.top, [](uint8_t& pixel, int row, int col) {
+    drawn.background[row * kPointerSize + col] = pixel;
+    const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+    if (!(mouse.screen_mask[row] & bit)) pixel = 0;
+    if (mouse.cursor_mask[row] & bit) pixel ^= kPointerColour;
+  });
+}
+
+// The pointer is on the screen, but no longer where the mouse is.
+bool pointer_behind() { return drawn.there && (drawn.left != pointer_left() || drawn.top != pointer_top()); }
+
+// The pointer in video memory as the driver's state says: restore the old place,
+// save the new, draw there. A pointer already drawn where it belongs stays as it is.
+void redraw_pointer() {
+  const bool wanted = pointer_wanted();
+  if (drawn.there && wanted && !pointer_behind()) return;
+  restore_background();
+  if (wanted) save_and_draw();
+}
+
+void define_pointer(const RealModeRegs& r) {
+  restore_background();
+  mouse.hot_x = static_cast<int16_t>(r.bx);
+  mouse.hot_y = static_cast<int16_t>(r.cx);
+  const uint32_t at = uint32_t{r.es} * 16 + r.dx;
+  for (uint32_t row = 0; row < kPointerSize; ++row) {
+    mouse.screen_mask[row] = peek16((at + row * 2) % kConventionalSize);
+    mouse.cursor_mask[row] = peek16((at + 32 + row * 2) % kConventionalSize);
+  }
+  redraw_pointer();
+}
+
 void reset() {
+  restore_background();
   mouse = MouseState{};
 }
 
@@ -79,9 +182,12 @@ void set_range(int& low, int& high, uint16_t a, uint16_t b) {
 }  // namespace
 
 void mouse_driver_boot(const MachineProfile& profile) {
+  drawn = DrawnPointer{};  // the last machine's: this one's memory is fresh
   reset();
   driver_installed = profile.mouse_driver;
   driver_used = false;
+  // Once loaded, the driver takes its mouse's interrupt, IRQ 12 on the slave controller.
+  if (driver_installed) bus_write(0xA1, static_cast<uint8_t>(bus_read(0xA1) & ~0x10));
 }
 
 bool mouse_driver_used() { return driver_used; }
@@ -95,8 +201,14 @@ void mouse_driver(RealModeRegs& r) {
       r.ax = 0xFFFF;
       r.bx = 3;
       break;
-    case 0x01: mouse.shown = std::min(mouse.shown + 1, 0); break;
-    case 0x02: --mouse.shown; break;
+    case 0x01:
+      mouse.shown = std::min(mouse.shown + 1, 0);
+      redraw_pointer();
+      break;
+    case 0x02:
+      --mouse.shown;
+      redraw_pointer();
+      break;
     case 0x03:
       r.bx = static_cast<uint16_t>(mouse.buttons);
       r.cx = static_cast<uint16_t>(mouse.x);
@@ -106,9 +218,17 @@ void mouse_driver(RealModeRegs& r) {
       mouse.x = static_cast<int16_t>(r.cx);
       mouse.y = static_cast<int16_t>(r.dx);
       clamp();
+      redraw_pointer();
       break;
-    case 0x07: set_range(mouse.min_x, mouse.max_x, r.cx, r.dx); break;
-    case 0x08: set_range(mouse.min_y, mouse.max_y, r.cx, r.dx); break;
+    case 0x07:
+      set_range(mouse.min_x, mouse.max_x, r.cx, r.dx);
+      redraw_pointer();
+      break;
+    case 0x08:
+      set_range(mouse.min_y, mouse.max_y, r.cx, r.dx);
+      redraw_pointer();
+      break;
+    case 0x09: define_pointer(r); break;
     case 0x0B:
       r.cx = static_cast<uint16_t>(mouse.mickey_x);
       r.dx = static_cast<uint16_t>(mouse.mickey_y);
@@ -120,8 +240,21 @@ void mouse_driver(RealModeRegs& r) {
       mouse.handler_offset = r.dx;
       mouse.pending = 0;
       break;
+    case 0x11:
+      r.ax = 0xFFFF;
+      r.bx = 3;
+      break;
+    case 0x24:
+      r.bx = 0x0805;
+      r.cx = 0x0400;
+      break;
     default: break;
   }
+}
+
+void mouse_video_mode_set() {
+  restore_background();
+  mouse.shown = -1;
 }
 
 void mouse_motion(int dx, int dy) {
@@ -152,12 +285,20 @@ void mouse_buttons(unsigned buttons) {
   request_attention();
 }
 
-bool mouse_event_waiting() {
+namespace {
+bool handler_event_waiting() {
   return (mouse.pending & mouse.event_mask) != 0 &&
          real_mode_callback_at(mouse.handler_segment, mouse.handler_offset, nullptr) != nullptr;
 }
+}  // namespace
 
+bool mouse_event_waiting() { return pointer_behind() || handler_event_waiting(); }
+
+// The driver's interrupt: the pointer follows the mouse, then the program's handler
+// hears of the events it asked for.
 void mouse_deliver_event() {
+  if (pointer_behind()) redraw_pointer();
+  if (!handler_event_waiting()) return;
   RealModeRegs* regs = nullptr;
   const RealModeCallback* cb = real_mode_callback_at(mouse.handler_segment, mouse.handler_offset, &regs);
   uint16_t events = mouse.pending & mouse.event_mask;
@@ -173,57 +314,6 @@ void mouse_deliver_event() {
   record = driver;
   RealModeCallbackHandler handler = cb->handler;
   handler(record);
-}
-
-// ---- The pointer in mode 13h ------------------------------------------------------
-// The standard arrow of the graphics cursor, 16 x 16, bit 15 of each word the
-// leftmost pixel. A pixel under the pointer becomes (pixel AND screen) XOR cursor,
-// each mask bit standing for 00h or FFh in the screen mask and 00h or 0Fh (the
-// pointer's white) in the cursor mask: the arrow's outline comes out black (colour
-// 0), its inside white (colour 15), the rest leaves the picture as it is. The hot
-// spot, the pixel at the pointer's position, is the arrow's tip at (0, 0).
-namespace {
-
-constexpr uint16_t kArrowScreenMask[16] = {
-    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
-    0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F,
-};
-constexpr uint16_t kArrowCursorMask[16] = {
-    0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
-    0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000,
-};
-constexpr int kArrowHotX = 0, kArrowHotY = 0;
-constexpr uint8_t kPointerColour = 0x0F;
-
-}  // namespace
-
-namespace {
-bool pointer_drawn() {
-  return driver_installed && mouse.shown == 0 && current_video_mode() == 0x13 && !linear_mode_on();
-}
-}  // namespace
-
-uint64_t mouse_pointer_signature() {
-  if (!pointer_drawn()) return 0;
-  return (uint64_t{static_cast<uint16_t>(mouse.x / 2)} << 16 | static_cast<uint16_t>(mouse.y)) + 1;
-}
-
-void mouse_compose_pointer(uint8_t screen[kScreenBytes]) {
-  if (!pointer_drawn()) return;
-  const int left = mouse.x / 2 - kArrowHotX;  // 640 virtual columns on a 320-pixel screen
-  const int top = mouse.y - kArrowHotY;
-  for (int row = 0; row < 16; ++row) {
-    const int y = top + row;
-    if (y < 0 || y >= 200) continue;
-    for (int col = 0; col < 16; ++col) {
-      const int x = left + col;
-      if (x < 0 || x >= 320) continue;
-      const uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
-      uint8_t& pixel = screen[y * 320 + x];
-      if (!(kArrowScreenMask[row] & bit)) pixel = 0;
-      if (kArrowCursorMask[row] & bit) pixel ^= kPointerColour;
-    }
-  }
 }
 
 }  // namespace vpc

@@ -17,6 +17,17 @@
 // A VBE function answers AX=004Fh on success and 014Fh on failure; without VBE the
 // card leaves AX as it was.
 //
+// BIOS data area (segment 40h), as a mode set of AH=00h leaves it:
+//   449h  the mode            44Ah  columns (word)     44Ch  page size in bytes (word)
+//   44Eh  page start (word)   450h  the cursor of each of 8 pages (col, row): 0, 0
+//   460h  cursor type (end, start lines): 0607h in text modes
+//   462h  the page: 0         463h  the CRT controller's port (word): 3D4h, 3B4h mono
+//   465h  the CGA mode register's value (modes 0-7)    466h  the CGA palette (30h)
+//   484h  rows - 1            485h  character height (word)
+//   487h  60h: 256 KiB, bit 7 the mode set's keep-memory bit
+//   488h  the feature switches: F9h     489h  51h: VGA, 400-line text, switching on
+//   48Ah  the display combination index: 08h, a VGA with an analogue colour display
+//
 // Mode information block (the fields this card fills):
 //   0 attributes  2 window A attributes  4 granularity (KiB)  6 window size (KiB)
 //   8 window A segment  16 bytes per scan line  18 width  20 height  22 character cell
@@ -66,9 +77,51 @@ bool block_fits(const RealModeRegs& r, uint32_t size, uint32_t& linear) {
   return linear + size <= kConventionalSize;
 }
 
+// What the VGA BIOS's parameter table says of each of its modes.
+struct BiosMode {
+  uint8_t columns, rows, char_height;
+  uint16_t page_size;
+};
+const BiosMode* bios_mode(int mode) {
+  static const BiosMode kCga[8] = {{40, 25, 16, 0x0800}, {40, 25, 16, 0x0800}, {80, 25, 16, 0x1000},
+                                   {80, 25, 16, 0x1000}, {40, 25, 8, 0x4000},  {40, 25, 8, 0x4000},
+                                   {80, 25, 8, 0x4000},  {80, 25, 16, 0x1000}};
+  static const BiosMode kEgaVga[7] = {{40, 25, 8, 0x2000},  {80, 25, 8, 0x4000},  {80, 25, 14, 0x8000},
+                                      {80, 25, 14, 0x8000}, {80, 30, 16, 0xA000}, {80, 30, 16, 0xA000},
+                                      {40, 25, 8, 0x2000}};
+  if (mode >= 0 && mode <= 7) return &kCga[mode];
+  if (mode >= 0x0D && mode <= 0x13) return &kEgaVga[mode - 0x0D];
+  return nullptr;
+}
+
+void set_bios_fields(int mode, const BiosMode& m, bool clear) {
+  static const uint8_t kCgaModeRegister[8] = {0x2C, 0x28, 0x2D, 0x29, 0x2A, 0x2E, 0x1E, 0x29};
+  const bool text = mode <= 3 || mode == 7;
+  conventional[0x449] = static_cast<uint8_t>(mode);
+  poke16(0x44A, m.columns);
+  poke16(0x44C, m.page_size);
+  poke16(0x44E, 0);
+  for (uint32_t page = 0; page < 8; ++page) poke16(0x450 + page * 2, 0);
+  if (text) poke16(0x460, 0x0607);
+  conventional[0x462] = 0;
+  poke16(0x463, mode == 7 ? 0x3B4 : 0x3D4);
+  if (mode <= 7) {
+    conventional[0x465] = kCgaModeRegister[mode];
+    conventional[0x466] = mode == 6 ? 0x3F : 0x30;
+  }
+  conventional[0x484] = static_cast<uint8_t>(m.rows - 1);
+  poke16(0x485, m.char_height);
+  conventional[0x487] = static_cast<uint8_t>(0x60 | (clear ? 0 : 0x80));
+  conventional[0x488] = 0xF9;
+  conventional[0x489] = 0x51;
+  conventional[0x48A] = 0x08;
+}
+
 void set_bios_mode(int mode, bool clear) {
+  const BiosMode* m = bios_mode(mode);
+  if (m == nullptr) return;  // no such mode
+  mouse_video_mode_set();
   bool text = mode <= 3 || mode == 7;
-  if (!text && !(mode >= 4 && mode <= 6) && !(mode >= 0x0D && mode <= 0x13)) return;  // no such mode
   video->mode = mode;
   video->vbe = nullptr;
   video->linear = false;
@@ -81,10 +134,7 @@ void set_bios_mode(int mode, bool clear) {
       std::memset(conventional + kVgaWindow, 0, 0x10000);
     }
   }
-  conventional[0x449] = static_cast<uint8_t>(mode);
-  bool narrow = mode <= 1 || mode == 4 || mode == 5 || mode == 0x0D || mode == 0x13;
-  poke16(0x44A, narrow ? 40 : 80);
-  conventional[0x484] = 24;
+  set_bios_fields(mode, *m, clear);
   dac_load_default_palette();
 }
 
@@ -171,6 +221,7 @@ void set_vbe_mode(RealModeRegs& r) {
     r.ax = 0x014F;
     return;
   }
+  mouse_video_mode_set();
   video->mode = number;
   video->vbe = m;
   video->linear = linear;

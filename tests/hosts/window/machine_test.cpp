@@ -1,7 +1,7 @@
 // The machine behind a window, on an Xvfb of its own: the keyboard's lock keys at
 // boot reach the BIOS flags and the library's caps state, and the mouse driver's own
-// pointer in mode 13h shows, moves and hides in the window, although video memory
-// never holds it. The Xvfb is kept from resetting (-noreset), so that a locked
+// pointer in mode 13h, which it draws into video memory, shows, moves and hides in
+// the window. The Xvfb is kept from resetting (-noreset), so that a locked
 // modifier outlives the client that set it. Skipped where Xvfb is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -159,8 +159,13 @@ TEST_F(WindowMachine, InMode13hTheDriversPointerShowsMovesAndHidesInTheWindow) {
     stage("shown");
     mouse_set_status(40, 40);
     stage("moved");
-    for (int i = 0; i < 64000; ++i)
-      if (video[i] != 0x20) _exit(5);  // the pointer never in video memory
+    // The pointer in video memory, its tip black and its inside white, and nothing
+    // left where it was.
+    for (int i = 0; i < 64000; ++i) {
+      const int x = i % 320, y = i / 320;
+      if ((x < 40 || x >= 56 || y < 40 || y >= 56) && video[i] != 0x20) _exit(5);
+    }
+    if (video[40 * 320 + 40] != 0 || video[41 * 320 + 41] != 15) _exit(5);
     mouse_hide_pointer();
     stage("hidden");
     _exit(0);

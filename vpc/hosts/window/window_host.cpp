@@ -397,16 +397,13 @@ class WindowHost : public Host {
   }
 
   bool screen_changed() {
-    if (host_pointer_signature() != shown_pointer_ ||
-        std::memcmp(host_screen_memory(), shown_screen_.data(), kScreenBytes) != 0)
-      return true;
+    if (std::memcmp(host_screen_memory(), shown_screen_.data(), kScreenBytes) != 0) return true;
     uint8_t dac[256 * 3];
     host_dac(dac);
     return std::memcmp(dac, shown_dac_.data(), sizeof dac) != 0;
   }
 
   void remember_shown() {
-    shown_pointer_ = host_pointer_signature();
     std::memcpy(shown_screen_.data(), host_screen_memory(), kScreenBytes);
     host_dac(shown_dac_.data());
   }
@@ -685,7 +682,6 @@ class WindowHost : public Host {
   std::string screenshots_;
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> shown_screen_, shown_dac_;  // what the window shows now
-  uint64_t shown_pointer_ = 0;                      // and the mouse driver's pointer on it
   bool host_cursor_hidden_ = false;                 // over the window, once the program uses the mouse
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
