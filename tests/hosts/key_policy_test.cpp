@@ -2,6 +2,7 @@
 // Alt, Alt+Enter, Ctrl+Alt+S and the keys around them, repeats and the focus lost.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,47 +46,45 @@ std::string outcomes_of(const std::string& events) {
   return text;
 }
 
-TEST(KeyPolicy, AltIsHeldBackUntilTheNextKeyShowsWhatItBegins) {
-  struct Case {
-    const char* events;
-    const char* outcomes;
-  };
-  for (const Case& c : {
-           Case{"+LeftAlt -LeftAlt", "press LeftAlt, release LeftAlt"},
-           Case{"+LeftAlt *LeftAlt +X *LeftAlt -X -LeftAlt",
-                "press LeftAlt, press X, repeat LeftAlt, release X, release LeftAlt"},
-           Case{"+LeftAlt +RightAlt +X", "press LeftAlt, press RightAlt, press X"},
-           Case{"+LeftAlt +Enter *Enter -Enter -LeftAlt", "fullscreen"},
-           Case{"+RightAlt +KeypadEnter -KeypadEnter -RightAlt", "fullscreen"},
-           // Alt kept down: each Enter toggles again, and the machine never sees Alt.
-           Case{"+LeftAlt +Enter -Enter +Enter -Enter +X -X -LeftAlt", "fullscreen, fullscreen, press X, release X"},
-           // Once Alt has reached the machine, Alt+Enter is the machine's.
-           Case{"+LeftAlt +X -X +Enter -Enter -LeftAlt",
-                "press LeftAlt, press X, release X, press Enter, release Enter, release LeftAlt"},
-           Case{"+LeftAlt +S -S -LeftAlt", "press LeftAlt, press S, release S, release LeftAlt"},
-       }) {
+struct Case {
+  const char* events;
+  const char* outcomes;
+};
+
+void expect_outcomes(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.events);
     EXPECT_EQ(outcomes_of(c.events), c.outcomes);
   }
 }
 
+TEST(KeyPolicy, AltIsHeldBackUntilTheNextKeyShowsWhatItBegins) {
+  expect_outcomes({
+      Case{"+LeftAlt -LeftAlt", "press LeftAlt, release LeftAlt"},
+      Case{"+LeftAlt *LeftAlt +X *LeftAlt -X -LeftAlt",
+           "press LeftAlt, press X, repeat LeftAlt, release X, release LeftAlt"},
+      Case{"+LeftAlt +RightAlt +X", "press LeftAlt, press RightAlt, press X"},
+      Case{"+LeftAlt +Enter *Enter -Enter -LeftAlt", "fullscreen"},
+      Case{"+RightAlt +KeypadEnter -KeypadEnter -RightAlt", "fullscreen"},
+      // Alt kept down: each Enter toggles again, and the machine never sees Alt.
+      Case{"+LeftAlt +Enter -Enter +Enter -Enter +X -X -LeftAlt", "fullscreen, fullscreen, press X, release X"},
+      // Once Alt has reached the machine, Alt+Enter is the machine's.
+      Case{"+LeftAlt +X -X +Enter -Enter -LeftAlt",
+           "press LeftAlt, press X, release X, press Enter, release Enter, release LeftAlt"},
+      Case{"+LeftAlt +S -S -LeftAlt", "press LeftAlt, press S, release S, release LeftAlt"},
+  });
+}
+
 TEST(KeyPolicy, CtrlAltSTakesAScreenshotAndOnlyCtrlReachesTheMachine) {
-  struct Case {
-    const char* events;
-    const char* outcomes;
-  };
-  for (const Case& c : {
-           Case{"+LeftCtrl ^+LeftAlt ^+S ^*S ^-S ^-LeftAlt -LeftCtrl", "press LeftCtrl, screenshot, release LeftCtrl"},
-           Case{"+LeftCtrl ^+LeftAlt ^+S ^-S ^+S ^-S ^-LeftAlt -LeftCtrl",
-                "press LeftCtrl, screenshot, screenshot, release LeftCtrl"},
-           Case{"+LeftCtrl ^+S ^-S -LeftCtrl", "press LeftCtrl, press S, release S, release LeftCtrl"},
-           // With Alt already the machine's, the screenshot is still the host's.
-           Case{"+LeftAlt +X -X +LeftCtrl ^+S ^-S -LeftCtrl -LeftAlt",
-                "press LeftAlt, press X, release X, press LeftCtrl, screenshot, release LeftCtrl, release LeftAlt"},
-       }) {
-    SCOPED_TRACE(c.events);
-    EXPECT_EQ(outcomes_of(c.events), c.outcomes);
-  }
+  expect_outcomes({
+      Case{"+LeftCtrl ^+LeftAlt ^+S ^*S ^-S ^-LeftAlt -LeftCtrl", "press LeftCtrl, screenshot, release LeftCtrl"},
+      Case{"+LeftCtrl ^+LeftAlt ^+S ^-S ^+S ^-S ^-LeftAlt -LeftCtrl",
+           "press LeftCtrl, screenshot, screenshot, release LeftCtrl"},
+      Case{"+LeftCtrl ^+S ^-S -LeftCtrl", "press LeftCtrl, press S, release S, release LeftCtrl"},
+      // With Alt already the machine's, the screenshot is still the host's.
+      Case{"+LeftAlt +X -X +LeftCtrl ^+S ^-S -LeftCtrl -LeftAlt",
+           "press LeftAlt, press X, release X, press LeftCtrl, screenshot, release LeftCtrl, release LeftAlt"},
+  });
 }
 
 TEST(KeyPolicy, OtherKeysRepeatAndReleaseAsTheyComeButPauseSendsOnce) {
