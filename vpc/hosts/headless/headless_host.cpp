@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -64,8 +65,8 @@ uint64_t counter_value(const Counters& c, ScriptCounter which) {
 
 // ---- The watchdog ----------------------------------------------------------------------
 // One thread a process, started with the first headless host and never joined (a
-// forked child that boots again starts its own, with a state of its own: the parent's
-// may have been held by its thread at the fork). The thread sleeps on the condition
+// forked child that boots again starts its own, with its state made anew: the copy of
+// the parent's may have been held by the parent's thread at the fork). The thread sleeps on the condition
 // until the run's deadline, or until the main flow arms it anew or disarms it; at the
 // deadline it ends the run while holding the lock, so that the main flow, which takes
 // the lock to disarm before it ends the run itself, can never end it as well. The main
@@ -81,9 +82,10 @@ struct State {
   Clock::time_point deadline;
   LimitText text = kTimeLimitText;
   long long seconds = 0;
-  std::string script;
+  char script[1024] = "";
 };
-State* state = nullptr;  // this process's, made with its thread; never freed
+alignas(State) unsigned char state_storage[sizeof(State)];
+State* state = nullptr;  // in state_storage, made with this process's thread
 pid_t state_process = 0;
 std::atomic<int> line{0};  // the script line the run is on; may change at any time
 
@@ -117,8 +119,8 @@ bool have_thread() { return state && state_process == getpid(); }
   const int at = line.load(std::memory_order_relaxed);
   char* rest = message + length;
   const size_t room = sizeof message - static_cast<size_t>(length);
-  length += at == 0 ? std::snprintf(rest, room, s.text.empty, s.seconds, s.script.c_str())
-                    : std::snprintf(rest, room, s.text.with_line, s.seconds, s.script.c_str(), at);
+  length += at == 0 ? std::snprintf(rest, room, s.text.empty, s.seconds, s.script)
+                    : std::snprintf(rest, room, s.text.with_line, s.seconds, s.script, at);
   if (length > static_cast<int>(sizeof message) - 2) length = static_cast<int>(sizeof message) - 2;
   message[length++] = '\n';
   // What the program printed goes first, unless the main flow is inside a write to
@@ -154,7 +156,7 @@ void watch(State* s) {
 // system that cannot make one) the pump points alone keep the limit.
 void start() {
   if (have_thread()) return;
-  State* fresh = new State;
+  State* fresh = new (state_storage) State;
   sigset_t all, saved;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &saved);
@@ -162,7 +164,6 @@ void start() {
     std::thread(watch, fresh).detach();
   } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    delete fresh;
     return;
   }
   {
@@ -182,7 +183,7 @@ void arm(Clock::time_point at, const LimitText& text, long long seconds, const s
   state->deadline = at + kWatchdogSlack;
   state->text = text;
   state->seconds = seconds;
-  state->script = script;
+  std::snprintf(state->script, sizeof state->script, "%s", script.c_str());
   state->changed.notify_all();
 }
 
