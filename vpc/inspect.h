@@ -26,7 +26,8 @@ void set_port_tap(PortTap tap);
 // would, for tests of timed code (at period speed the host then waits it off).
 uint64_t machine_time_ns();
 void advance_machine_clock(uint64_t ns);
-// Real-mode interrupt calls made since boot, by number and AX, in order.
+// Real-mode interrupt calls made since boot, by number and AX, in order. The log keeps
+// the first 4096; asked for after more, it ends the process with a message.
 struct BiosCall { int number; uint16_t ax; };
 const std::vector<BiosCall>& bios_calls();
 // The regions lock_linear_region was asked to lock since boot, in order.

@@ -1,6 +1,6 @@
 // Safe file writing: whole files or none, nothing but the target ever touched, targets
 // that are not regular files refused, concurrent writers, a full disk, and signals
-// during a write (in a child, and in the game taking screenshots).
+// during a write (in a child writing on and on, and in the game taking screenshots).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -162,26 +163,60 @@ TEST_F(SafeFile, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   }
 }
 
-// The signal arrives between two pieces of a streamed write, as it would from outside.
-TEST_F(SafeFile, ASignalDuringAWriteRemovesTheTemporaryThenEndsTheProcessByIt) {
+// A child that writes `file` again and again, 4 MB at a time, after `setup`; the
+// signal is sent once the parent sees a temporary beside the file, while a write is
+// under way. Another thread idles beside the writer, holding the termination signals
+// back as the program's own threads do: the signal sent to the process waits for the
+// writing thread.
+ProcessResult signalled_while_writing(const fs::path& dir, const std::string& file, int sig,
+                                      const std::function<void()>& setup) {
+  ChildProcess child([&] {
+    setup();
+    sigset_t terminating;
+    sigemptyset(&terminating);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&terminating, s);
+    pthread_sigmask(SIG_BLOCK, &terminating, nullptr);
+    std::thread([] {
+      for (;;) pause();
+    }).detach();
+    pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
+    const std::string text(4 << 20, 'w');
+    for (;;) {
+      const std::string e = io::write_file_safely(file, text.data(), text.size());
+      if (!e.empty()) {
+        std::printf("%s", e.c_str());
+        std::fflush(stdout);
+        _exit(1);
+      }
+    }
+  });
+  for (int i = 0; i < 200000; ++i) {
+    bool writing = false;
+    for (const auto& entry : fs::directory_iterator(dir)) writing |= entry.path().filename().string()[0] == '.';
+    if (writing) break;
+  }
+  kill(child.pid(), sig);
+  return child.finish();
+}
+
+// Whatever point of a write a signal comes at, the process ends by it only once the
+// file is whole, the old one or the new, and no temporary is left.
+TEST_F(SafeFile, ASignalDuringAWriteEndsTheProcessByItOnceTheFileIsWhole) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(sig));
-    put(path("out.bin"), "old");
-    const ProcessResult child = run_in_child([&] {
-      signal(sig, SIG_DFL);
-      io::SafeFileWriter writer;
-      if (!writer.open(path("out.bin")).empty() || !writer.write("half", 4).empty()) _exit(1);
-      kill(getpid(), sig);
-      _exit(2);
-    });
-    EXPECT_TRUE(child.killed_by(sig)) << child.status;
-    EXPECT_EQ(read(path("out.bin")), "old");
-    EXPECT_EQ(names(), std::set<std::string>{"out.bin"});
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + ", round " + std::to_string(round));
+      put(path("out.bin"), "old");
+      const ProcessResult child = signalled_while_writing(dir_, path("out.bin"), sig, [&] { signal(sig, SIG_DFL); });
+      EXPECT_TRUE(child.killed_by(sig)) << child.status << " " << child.output;
+      const std::string text = read(path("out.bin"));
+      EXPECT_TRUE(text == "old" || text == std::string(4 << 20, 'w')) << text.size() << " bytes";
+      EXPECT_EQ(names(), std::set<std::string>{"out.bin"});
+    }
   }
 }
 
 // The library installs its own SIGINT handler, which prints a report and re-raises: it
-// must still run, after the temporary is gone.
+// must still run, after the file is whole.
 void report_and_die(int sig) {
   const char text[] = "own handler\n";
   if (write(STDOUT_FILENO, text, sizeof text - 1) < 0) _exit(3);
@@ -190,71 +225,29 @@ void report_and_die(int sig) {
 }
 
 TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnored) {
-  const ProcessResult handled = run_in_child([&] {
-    signal(SIGINT, report_and_die);
-    io::SafeFileWriter writer;
-    if (!writer.open(path("out.bin")).empty() || !writer.write("half", 4).empty()) _exit(1);
-    kill(getpid(), SIGINT);
-    _exit(2);
-  });
+  const ProcessResult handled =
+      signalled_while_writing(dir_, path("out.bin"), SIGINT, [] { signal(SIGINT, report_and_die); });
   EXPECT_TRUE(handled.killed_by(SIGINT)) << handled.status;
   EXPECT_EQ(handled.output, "own handler\n");
-  EXPECT_TRUE(names().empty());
+  EXPECT_EQ(read(path("out.bin")), std::string(4 << 20, 'w'));
+  EXPECT_EQ(names(), std::set<std::string>{"out.bin"});
 
   const ProcessResult ignored = run_in_child([&] {
     signal(SIGHUP, SIG_IGN);
-    io::SafeFileWriter writer;
-    if (!writer.open(path("out.bin")).empty() || !writer.write("whole", 5).empty()) _exit(1);
+    if (!write(path("out.bin"), "whole").empty()) _exit(1);
     kill(getpid(), SIGHUP);
-    if (!writer.commit().empty()) _exit(2);
-    // Back to what it was: still ignored, and so is SIGXFSZ's default restored.
+    // Back to what it was: still ignored, SIGXFSZ at its default, no signal held back.
     struct sigaction hup {}, xfsz {};
     sigaction(SIGHUP, nullptr, &hup);
     sigaction(SIGXFSZ, nullptr, &xfsz);
-    _exit(hup.sa_handler == SIG_IGN && xfsz.sa_handler == SIG_DFL ? 0 : 3);
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    const bool none_held = !sigismember(&mask, SIGTERM) && !sigismember(&mask, SIGHUP) &&
+                           !sigismember(&mask, SIGINT) && !sigismember(&mask, SIGQUIT);
+    _exit(hup.sa_handler == SIG_IGN && xfsz.sa_handler == SIG_DFL && none_held ? 0 : 3);
   });
   EXPECT_TRUE(ignored.exited() && ignored.exit_code() == 0) << ignored.status;
   EXPECT_EQ(read(path("out.bin")), "whole");
-}
-
-// A signal sent to a process of two threads is taken by whichever does not hold it
-// back: here mostly the idle one, while the writing thread is between two steps.
-TEST_F(SafeFile, ASignalTakenByAnotherThreadStillLeavesOnlyWholeFiles) {
-  for (int round = 0; round < 30; ++round) {
-    SCOPED_TRACE(round);
-    ChildProcess child([&] {
-      std::thread([] {
-        for (;;) pause();
-      }).detach();
-      const std::string text(20000, 'w');
-      for (;;) {
-        const std::string e = write(path("busy.bin"), text);
-        if (!e.empty()) {
-          std::printf("%s", e.c_str());
-          std::fflush(stdout);
-          _exit(1);
-        }
-      }
-    });
-    ASSERT_TRUE(child.wait_for_file(path("busy.bin")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 + round % 7));
-    kill(child.pid(), SIGTERM);
-    const ProcessResult result = child.finish();
-    EXPECT_TRUE(result.killed_by(SIGTERM)) << result.status << " " << result.output;
-    EXPECT_EQ(read(path("busy.bin")), std::string(20000, 'w'));
-    EXPECT_EQ(names(), std::set<std::string>{"busy.bin"});
-  }
-}
-
-TEST_F(SafeFile, AnAbandonedWriterLeavesTheOldFile) {
-  put(path("out.bin"), "old");
-  {
-    io::SafeFileWriter writer;
-    ASSERT_EQ(writer.open(path("out.bin")), "");
-    ASSERT_EQ(writer.write("new", 3), "");
-  }
-  EXPECT_EQ(read(path("out.bin")), "old");
-  EXPECT_EQ(names(), std::set<std::string>{"out.bin"});
 }
 
 // The game taking screenshot after screenshot, ended by a signal at whatever point it

@@ -291,6 +291,11 @@ TEST(PlatformVideo, BiosCallsAreRecordedInOrder) {
   EXPECT_EQ(vpc::bios_calls()[1].ax, 0x4F01);
   boot();
   EXPECT_TRUE(vpc::bios_calls().empty());
+  // The log keeps the first 4096 calls; a test that asks after more is told so.
+  for (int i = 0; i < 4096; ++i) int10(0x0F00);
+  EXPECT_EQ(vpc::bios_calls().size(), 4096u);
+  int10(0x0F00);
+  EXPECT_DEATH(vpc::bios_calls(), "vpc: bios_calls\\(\\): 4097 calls since boot, more than the 4096 the log keeps");
 }
 
 TEST(PlatformVideo, PortTapSeesEveryAccessInOrder) {

@@ -194,6 +194,8 @@ describe("the game in the page", () => {
     // Alt alone reaches the machine when it is let go.
     await page.keyboard.press("AltLeft");
 
+    // The web host takes the page's key events at its next pump point.
+    await page.waitForFunction(count => window.pds.sent.length >= count, before + 4);
     const sent = (await page.evaluate(() => window.pds.sent)).slice(before);
     assert.deepEqual(sent, ["1 ControlLeft", "3 ControlLeft", "1 AltLeft", "3 AltLeft"]);
     // Enter never reached the menu: NEW GAME did not start.

@@ -1,6 +1,6 @@
 // The inside of the virtual PC: what its units (memory, the devices on the port bus,
-// the BIOS services, the DPMI services and the machine's pump) share among
-// themselves. Neither the library nor the hosts include this header.
+// the BIOS services, the DPMI services, the machine's boot, pump and clock) share
+// among themselves. Neither the library nor the hosts include this header.
 #pragma once
 
 #include <cstddef>
@@ -102,8 +102,18 @@ InterruptHandler protected_mode_handler(int number);
 // The callback registered at a real-mode address, or nullptr.
 const RealModeCallback* real_mode_callback_at(uint16_t segment, uint16_t offset, RealModeRegs** regs);
 
-// ---- The machine (machine.cpp) --------------------------------------------------------
+// ---- The machine's life (boot.cpp) ---------------------------------------------------
 extern bool booted;
+void boot_from_environment();
+void install_out_of_memory_handler();  // a failed allocation: one line, status 1 (out_of_memory.cpp)
+Host* attached_host();                 // nullptr: none
+bool at_period_speed();
+
+inline void ensure_booted() {
+  if (!booted) [[unlikely]] boot_from_environment();
+}
+
+// ---- Pump points and interrupts (pump.cpp) --------------------------------------------
 extern bool interrupt_flag;     // IF: interrupts are delivered at pump points while set
 extern bool in_interrupt;       // a handler or callback runs now; nothing is delivered
 extern uint64_t pump_count;     // pump points passed
@@ -111,17 +121,13 @@ extern uint64_t slow_pump_at;   // the pump point at which the slow path runs ne
 extern Counters counter_values;
 extern const Counters* wake_marks;
 
-void boot_from_environment();
-void install_out_of_memory_handler();  // a failed allocation: one line, status 1 (out_of_memory.cpp)
+void pump_boot();
+void watch_wake_marks(const Counters* marks);  // the host's Host::wake_at
 void slow_pump();
 void fire_wake();
-uint64_t host_nanoseconds();     // the host's monotonic clock, from the machine's boot
-uint64_t machine_nanoseconds();  // the machine's own clock, from its boot (see machine.cpp)
-void note_video_write(const uint8_t* destination, size_t count);  // bus time and pictures
+bool interrupt_deliverable();     // an interrupt would be taken at the next pump point
+void serve_clock_at_next_pump();  // the clock is served at the next pump point
 
-inline void ensure_booted() {
-  if (!booted) [[unlikely]] boot_from_environment();
-}
 // A pump point: cheap unless something waits for delivery or the clock is due.
 inline void pump() {
   if (++pump_count >= slow_pump_at) [[unlikely]] slow_pump();
@@ -129,5 +135,20 @@ inline void pump() {
 // Something became deliverable (input arrived, an EOI, interrupts enabled): the next
 // pump point takes the slow path.
 inline void request_attention() { slow_pump_at = 0; }
+
+// ---- The clock (clock.cpp) --------------------------------------------------------------
+void clock_boot();
+uint64_t host_nanoseconds();     // the host's monotonic clock, from the machine's boot
+uint64_t machine_nanoseconds();  // the machine's own clock, from its boot
+void serve_clock();              // the tick count, the host's poll, the pacing: at the pump
+void idle_wait();                // an idle wait passes: until the next interrupt is due
+void advance_clock(uint64_t ns);  // the machine's time moves on, as a long idle wait would
+void note_host_input();          // a wait of the machine for the host's clock ends early
+void note_video_write(const uint8_t* destination, size_t count);  // bus time and pictures
+
+// ---- What tests watch (inspect.cpp) -----------------------------------------------------
+extern PortTap port_tap;
+void inspection_boot();  // no tap, an empty log
+void note_bios_call(int number, uint16_t ax);
 
 }  // namespace vpc

@@ -5,16 +5,19 @@
 // ends: the pump points check it (poll), and a watchdog thread ends a run that
 // reaches no pump point in time (blocked in an open, deep in a long computation).
 #include <signal.h>  // pthread_sigmask: the watchdog holds back every signal
-#include <time.h>    // nanosleep, in the watchdog
 #include <unistd.h>  // write, _exit, getpid
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -62,51 +65,62 @@ uint64_t counter_value(const Counters& c, ScriptCounter which) {
 
 // ---- The watchdog ----------------------------------------------------------------------
 // One thread a process, started with the first headless host and never joined (a
-// forked child that boots again starts its own). It shares nothing with the main
-// flow but these atomics and the record they guard. `deadline` is the state: 0
-// disarmed, kFiring once the watchdog has claimed the run, else the steady-clock
-// time in ns at which it ends the run. The main flow writes the record only while
-// it holds the state at 0 (taken from armed by a compare-and-swap that fails once
-// the watchdog fired), and the watchdog reads it only after taking the state from
-// armed to kFiring; so neither ever sees the other half-way.
+// forked child that boots again starts its own, with its state made anew: the copy of
+// the parent's may have been held by the parent's thread at the fork). The thread sleeps on the condition
+// until the run's deadline, or until the main flow arms it anew or disarms it; at the
+// deadline it ends the run while holding the lock, so that the main flow, which takes
+// the lock to disarm before it ends the run itself, can never end it as well. The main
+// flow holds back the signals while it holds the lock: a handler that ends the program
+// (and so disarms) must never find the lock taken by the flow it interrupted.
 namespace watchdog {
 
-constexpr int64_t kFiring = -1;
-std::atomic<int64_t> deadline{0};
-std::atomic<int> line{0};  // the script line the run is on; may change at any time
-std::atomic<pid_t> thread_process{0};
-struct Record {
+struct State {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool running = false;  // the thread is up
+  bool armed = false;
+  Clock::time_point deadline;
   LimitText text = kTimeLimitText;
   long long seconds = 0;
   char script[1024] = "";
-} record;
+};
+alignas(State) unsigned char state_storage[sizeof(State)];
+State* state = nullptr;  // in state_storage, made with this process's thread
+pid_t state_process = 0;
+std::atomic<int> line{0};  // the script line the run is on; may change at any time
 
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-// Waits while the watchdog is ending the process: the main flow must not go on.
-[[noreturn]] void wait_for_the_end() {
-  for (;;) pause();
-}
-
-// Takes the state to 0 from whatever the main flow last set.
-void disarm() {
-  int64_t armed = deadline.load(std::memory_order_relaxed);
-  while (armed != 0) {
-    if (armed == kFiring) wait_for_the_end();
-    if (deadline.compare_exchange_weak(armed, 0, std::memory_order_acquire)) break;
+// The main flow's hold of the lock, with the signals held back.
+class Hold {
+ public:
+  Hold() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    lock_ = std::unique_lock(state->lock);
   }
-}
+  ~Hold() {
+    lock_.unlock();
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
 
-[[noreturn]] void end_the_run() {
+ private:
+  sigset_t saved_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+bool have_thread() { return state && state_process == getpid(); }
+
+// Called with the lock held; never returns, and never lets it go.
+[[noreturn]] void end_the_run(const State& s) {
   char message[1200];
   int length = std::snprintf(message, sizeof message, "headless: ");
   const int at = line.load(std::memory_order_relaxed);
   char* rest = message + length;
   const size_t room = sizeof message - static_cast<size_t>(length);
-  length += at == 0 ? std::snprintf(rest, room, record.text.empty, record.seconds, record.script)
-                    : std::snprintf(rest, room, record.text.with_line, record.seconds, record.script, at);
+  length += at == 0 ? std::snprintf(rest, room, s.text.empty, s.seconds, s.script)
+                    : std::snprintf(rest, room, s.text.with_line, s.seconds, s.script, at);
   if (length > static_cast<int>(sizeof message) - 2) length = static_cast<int>(sizeof message) - 2;
   message[length++] = '\n';
   // What the program printed goes first, unless the main flow is inside a write to
@@ -120,21 +134,17 @@ void disarm() {
   _exit(kStatusOutlived);
 }
 
-std::atomic<bool> watching{false};
-
-void watch() {
-  watching.store(true, std::memory_order_release);
+void watch(State* s) {
+  std::unique_lock lock(s->lock);
+  s->running = true;
+  s->changed.notify_all();
   for (;;) {
-    int64_t at = deadline.load(std::memory_order_acquire);
-    int64_t now = now_ns();
-    if (at > 0 && now >= at) {
-      if (deadline.compare_exchange_strong(at, kFiring, std::memory_order_acquire)) end_the_run();
-      continue;
-    }
-    int64_t nap = 100000000;  // looks again at least every 100 ms, for a new deadline
-    if (at > 0 && at - now < nap) nap = at - now;
-    timespec span{static_cast<time_t>(nap / 1000000000), static_cast<long>(nap % 1000000000)};
-    nanosleep(&span, nullptr);
+    if (!s->armed)
+      s->changed.wait(lock);
+    else if (Clock::now() >= s->deadline)
+      end_the_run(*s);
+    else
+      s->changed.wait_until(lock, s->deadline);
   }
 }
 
@@ -145,32 +155,43 @@ void watch() {
 // main flow and the program's handlers run there, never beside it. Without a thread (a
 // system that cannot make one) the pump points alone keep the limit.
 void start() {
-  if (thread_process.load() == getpid()) return;
-  watching.store(false, std::memory_order_relaxed);  // a forked child has no watchdog yet
+  if (have_thread()) return;
+  State* fresh = new (state_storage) State;
   sigset_t all, saved;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &saved);
   try {
-    std::thread(watch).detach();
+    std::thread(watch, fresh).detach();
   } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return;
   }
+  {
+    std::unique_lock lock(fresh->lock);
+    fresh->changed.wait(lock, [fresh] { return fresh->running; });
+  }
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  thread_process = getpid();
-  while (!watching.load(std::memory_order_acquire)) std::this_thread::yield();
+  state = fresh;
+  state_process = getpid();
 }
 
 // Arms the watchdog to end the run at `at` with the message `text`.
 void arm(Clock::time_point at, const LimitText& text, long long seconds, const std::string& script) {
-  disarm();
-  record.text = text;
-  record.seconds = seconds;
-  std::snprintf(record.script, sizeof record.script, "%s", script.c_str());
-  if (thread_process.load() != getpid()) return;
-  at += kWatchdogSlack;
-  deadline.store(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(),
-                 std::memory_order_release);
+  if (!have_thread()) return;
+  Hold hold;
+  state->armed = true;
+  state->deadline = at + kWatchdogSlack;
+  state->text = text;
+  state->seconds = seconds;
+  std::snprintf(state->script, sizeof state->script, "%s", script.c_str());
+  state->changed.notify_all();
+}
+
+void disarm() {
+  if (!have_thread()) return;
+  Hold hold;
+  state->armed = false;
+  state->changed.notify_all();
 }
 
 }  // namespace watchdog

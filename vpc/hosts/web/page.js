@@ -1,7 +1,9 @@
 // The page around the virtual PC: it loads the game's data files, hands the
 // query string's settings to the machine, keeps the screen's canvas at the largest
-// whole-number scale that fits, turns key events into the queue the web host reads
-// (web_host.cpp), and shows what the program prints and how it ended.
+// whole-number scale that fits, queues the key events for the web host (web_host.cpp,
+// which decides what reaches the machine), does what the host asks of the browser
+// (fullscreen, a screenshot's download), and shows what the program prints and how it
+// ended.
 //
 // Settings come from the query string with the names of the environment variables
 // and go through the same checks: index.html?VPC_SPEED=unthrottled&VPC_ASPECT=1.
@@ -11,7 +13,7 @@
   const DATA_FILES = ["qlix1.fnt", "qlix1.qlx", "pal.qlx", "kelpo.qlx"];
   const WIDTH = 320, HEIGHT = 200, ASPECT_HEIGHT = 240;
   // The kinds of key event the web host takes (the same numbers there).
-  const PRESS = 1, REPEAT = 2, RELEASE = 3, SCREENSHOT = 4;
+  const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3;
   // Keys that stay the browser's as well: reload, its own fullscreen, its tools.
   const BROWSER_KEYS = new Set(["F5", "F11", "F12"]);
 
@@ -23,8 +25,9 @@
   const fullscreen = document.getElementById("fullscreen");
 
   // What tests and the figures script read: pictures the machine made so far, the
-  // time the logo's first picture reached the canvas, the key events handed to the
-  // machine ("1 ArrowUp": kind and code), how the program ended.
+  // time the logo's first picture reached the canvas, the key events that reached the
+  // machine ("1 ArrowUp": 1 press, 2 repeat, 3 release, and the code), how the
+  // program ended.
   const state = window.pds = { pictures: 0, presents: 0, firstLogoMs: null, sent: [], ended: false, status: null };
   const SENT_KEPT = 10000;
 
@@ -104,87 +107,36 @@
   }
 
   // ---- The keyboard ------------------------------------------------------------------
-  // Every key the machine has goes to it while the canvas has the focus, and the
-  // browser does nothing with it. Two combinations stay the page's, as in the
-  // window: Alt+Enter toggles fullscreen and Ctrl+Alt+S saves a screenshot. Neither
-  // reaches the machine: an Alt press is held back until the next key shows that it
-  // does not begin one (or Alt is let go), and the Enter or S of a combination sends
-  // neither press nor release. Ctrl is not held back: it reaches the machine.
+  // Every key the machine has goes to the web host while the canvas has the focus,
+  // and the browser does nothing with it but for a few keys of its own (reload, its
+  // own fullscreen, its tools, Ctrl with a letter). The host's key policy, the
+  // window's, decides what reaches the machine: Alt+Enter toggles fullscreen and
+  // Ctrl+Alt+S saves a screenshot (it asks the page for both), neither reaching the
+  // machine but Ctrl.
   let known = new Set();
   const events = [];
-  const held = new Set();       // keys whose press reached the machine
-  const heldBack = new Set();   // Alt keys down whose press waits for the next key
-  const swallowed = new Set();  // keys of a combination: their repeats and release stay here
-
-  function send(kind, code) {
-    events.push({ kind: kind, code: code });
-    if (state.sent.length < SENT_KEPT) state.sent.push(kind + " " + code);
-  }
-  function sendHeldBack() {
-    for (const code of heldBack) {
-      send(PRESS, code);
-      held.add(code);
-    }
-    heldBack.clear();
-  }
-  function keepHeldBack() {
-    for (const code of heldBack) swallowed.add(code);
-    heldBack.clear();
-  }
-  const isAlt = code => code === "AltLeft" || code === "AltRight";
 
   canvas.addEventListener("keydown", event => {
     const code = event.code;
     if (!known.has(code)) return;
     const browsers = BROWSER_KEYS.has(code) || ((event.ctrlKey || event.metaKey) && !event.altKey && code.startsWith("Key"));
     if (!browsers) event.preventDefault();
-    if (isAlt(code)) {
-      if (held.has(code)) send(REPEAT, code);  // a held Alt repeats once it is known to be one
-      else if (!swallowed.has(code)) heldBack.add(code);
-      return;
-    }
-    if (swallowed.has(code)) return;
-    const altSent = held.has("AltLeft") || held.has("AltRight");
-    if ((code === "Enter" || code === "NumpadEnter") && heldBack.size > 0 && !altSent) {
-      keepHeldBack();
-      swallowed.add(code);
-      toggleFullscreen();
-      return;
-    }
-    if (code === "KeyS" && event.ctrlKey && (heldBack.size > 0 || altSent)) {
-      keepHeldBack();
-      swallowed.add(code);
-      events.push({ kind: SCREENSHOT, code: "" });
-      return;
-    }
-    sendHeldBack();
-    send(event.repeat && held.has(code) ? REPEAT : PRESS, code);
-    held.add(code);
+    events.push({ kind: KEY_DOWN, code: code, repeat: event.repeat, ctrl: event.ctrlKey });
   });
 
   canvas.addEventListener("keyup", event => {
     const code = event.code;
     if (!known.has(code)) return;
     event.preventDefault();
-    if (swallowed.delete(code)) return;
-    if (heldBack.delete(code)) {  // Alt alone: pressed and released
-      send(PRESS, code);
-      held.add(code);
-    }
-    if (held.delete(code)) send(RELEASE, code);
+    events.push({ kind: KEY_UP, code: code, repeat: false, ctrl: event.ctrlKey });
   });
 
   // Keys held while the page loses the focus would never see their release.
-  function releaseAll() {
-    heldBack.clear();
-    swallowed.clear();
-    for (const code of held) send(RELEASE, code);
-    held.clear();
-  }
-  canvas.addEventListener("blur", releaseAll);
-  window.addEventListener("blur", releaseAll);
+  const focusLost = () => events.push({ kind: FOCUS_LOST, code: "", repeat: false, ctrl: false });
+  canvas.addEventListener("blur", focusLost);
+  window.addEventListener("blur", focusLost);
   document.addEventListener("visibilitychange", () => {
-    if (document.hidden) releaseAll();
+    if (document.hidden) focusLost();
   });
   canvas.addEventListener("pointerdown", () => canvas.focus());
 
@@ -275,6 +227,10 @@
       fit();
     },
     pdsTakeKey: () => events.shift() || null,
+    pdsSent: (kind, code) => {
+      if (state.sent.length < SENT_KEPT) state.sent.push(kind + " " + code);
+    },
+    pdsFullscreen: toggleFullscreen,
     pdsPresent: (rgba, pictures) => {
       picture.data.set(rgba);
       draw();

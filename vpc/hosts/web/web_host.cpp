@@ -5,14 +5,19 @@
 // through the small set of functions that page.js puts on the Module object:
 //
 //   pdsOpen(codes, aspect)  the DOM codes of the keys the machine has, comma-separated
-//   pdsTakeKey()            the next key event, or null: {kind, code}
+//   pdsTakeKey()            the next key event as the browser gave it, or null:
+//                           {kind, code, repeat, ctrl}
+//   pdsSent(kind, code)     a key event that reached the machine (for the page's record)
+//   pdsFullscreen()         Alt+Enter: fullscreen on or off
 //   pdsPresent(rgba, n)     a 320 x 200 RGBA picture for the canvas; n pictures so far
-//   pdsScreenshot(rgba)     the same picture, downloaded as a PNG
+//   pdsScreenshot(rgba)     Ctrl+Alt+S: the same picture, downloaded as a PNG
 //   pdsSleep(ms)            a promise that settles after ms: control goes to the browser
 //
-// For example, a press of the grey Up arrow arrives as {kind: 1, code: "ArrowUp"} and
-// becomes E0h 48h in the keyboard controller's FIFO; its release is {kind: 3, ...}
-// and becomes E0h C8h.
+// The key policy (vpc/hosts/keys/key_policy.h) is the window's: the page hands over
+// every key event of a key the machine has, and this host decides what reaches the
+// machine. For example, a press of the grey Up arrow arrives as {kind: 1, code:
+// "ArrowUp"}, becomes E0h 48h in the keyboard controller's FIFO and is recorded as
+// pdsSent(1, "ArrowUp"); its release is {kind: 2, ...}, E0h C8h and pdsSent(3, ...).
 //
 // The program's loops stay as they are. Wherever the machine waits (the idle point,
 // the period-speed throttle) wait() suspends the WebAssembly stack (Asyncify) until
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "vpc/hosts/host.h"
+#include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
 
 namespace vpc {
@@ -37,8 +43,11 @@ constexpr int kScreenHeight = 200;
 constexpr double kPresentIntervalMs = 1000.0 / 60;  // a display frame
 constexpr double kLongestRunMs = 1000.0 / 60;       // between turns of the browser
 
-// The kinds of event pdsTakeKey hands over; page.js uses the same numbers.
-enum KeyEventKind { kNone = 0, kPress = 1, kRepeat = 2, kRelease = 3, kScreenshot = 4 };
+// The kinds of event pdsTakeKey hands over, and the flags beside them; page.js uses the
+// same numbers.
+enum PageKeyEvent { kNone = 0, kKeyDown = 1, kKeyUp = 2, kFocusLost = 3, kKindMask = 3, kRepeat = 4, kCtrl = 8 };
+// The kinds pdsSent records, as "1 ArrowUp".
+enum SentKind { kSentPress = 1, kSentRepeat = 2, kSentRelease = 3 };
 
 // clang-format off
 EM_JS(void, js_open, (const char* codes, int aspect), {
@@ -48,7 +57,13 @@ EM_JS(int, js_take_key, (char* code, int size), {
   var event = Module.pdsTakeKey();
   if (!event) return 0;
   stringToUTF8(event.code, code, size);
-  return event.kind;
+  return event.kind | (event.repeat ? 4 : 0) | (event.ctrl ? 8 : 0);
+});
+EM_JS(void, js_sent, (int kind, const char* code), {
+  Module.pdsSent(kind, UTF8ToString(code));
+});
+EM_JS(void, js_fullscreen, (), {
+  Module.pdsFullscreen();
 });
 EM_JS(void, js_present, (const uint8_t* rgba, double pictures), {
   Module.pdsPresent(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), pictures);
@@ -99,21 +114,42 @@ class WebHost : public Host {
 
   void take_keys() {
     char code[32];
-    for (int kind; (kind = js_take_key(code, sizeof code)) != kNone;) {
-      if (kind == kScreenshot) {
+    for (int event; (event = js_take_key(code, sizeof code)) != kNone;) {
+      outcomes_.clear();
+      if ((event & kKindMask) == kFocusLost) {
+        keys_.focus_lost(outcomes_);
+      } else if (const KeyScanCode* key = key_by_dom_code(code)) {
+        keys_.take({(event & kKindMask) == kKeyDown ? KeyEvent::down : KeyEvent::up, key, (event & kRepeat) != 0,
+                    (event & kCtrl) != 0},
+                   outcomes_);
+      }
+      for (const KeyOutcome& outcome : outcomes_) act_on(outcome);
+    }
+  }
+
+  void act_on(const KeyOutcome& outcome) {
+    switch (outcome.kind) {
+      case KeyOutcome::press:
+      case KeyOutcome::repeat:
+        send(outcome.key->make, outcome.key->make_length);
+        js_sent(outcome.kind == KeyOutcome::press ? kSentPress : kSentRepeat, outcome.key->dom_code);
+        break;
+      case KeyOutcome::release:
+        send(outcome.key->break_code, outcome.key->break_length);
+        js_sent(kSentRelease, outcome.key->dom_code);
+        break;
+      case KeyOutcome::fullscreen:
+        js_fullscreen();
+        break;
+      case KeyOutcome::screenshot:
         render();
         js_screenshot(rgba_.data());
-        continue;
-      }
-      const KeyScanCode* key = key_by_dom_code(code);
-      if (!key) continue;
-      // Pause has no typematic repeat (nor a break code): held, it sends its sequence once.
-      if (kind == kRepeat && key->break_length == 0) continue;
-      const bool release = kind == kRelease;
-      const uint8_t* bytes = release ? key->break_code : key->make;
-      const int length = release ? key->break_length : key->make_length;
-      for (int i = 0; i < length; ++i) host_queue_key_byte(bytes[i]);
+        break;
     }
+  }
+
+  static void send(const uint8_t* bytes, int length) {
+    for (int i = 0; i < length; ++i) host_queue_key_byte(bytes[i]);
   }
 
   void render() {
@@ -133,6 +169,8 @@ class WebHost : public Host {
 
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> rgba_;
+  KeyPolicy keys_;
+  std::vector<KeyOutcome> outcomes_;
   double next_present_ms_ = 0;
   double last_turn_ms_ = 0;
 };

@@ -1,0 +1,25 @@
+// The window's screenshots: 320 x 200 PNGs of what the screen shows through the DAC,
+// the same bytes the headless host writes, named pds-0001.png, pds-0002.png, ... in
+// the VPC_SCREENSHOTS folder (made when missing). Each takes the next number whose
+// file does not exist yet, created exclusively, so an earlier screenshot is never
+// overwritten.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vpc {
+
+class ScreenshotFolder {
+ public:
+  explicit ScreenshotFolder(std::string folder);  // "": the working directory
+  // Writes the screen as the next file and says so on stderr; gives the file's name
+  // in the folder, or "" (said on stderr too) when none could be written.
+  std::string write();
+
+ private:
+  std::string folder_;
+  int last_ = 0;
+};
+
+}  // namespace vpc

@@ -1,0 +1,71 @@
+// The machine's life: a fresh machine at each boot (memory, devices and services as
+// they are at power-on), the host joining last, and the boot by itself on the first
+// call of machine.h with the settings of the environment.
+#include <memory>
+#include <utility>
+
+#include "vpc/machine/internal.h"
+
+namespace vpc {
+
+namespace {
+
+Settings settings;
+std::unique_ptr<Host> host;  // last, so that it goes first at exit while the rest is there
+
+// A fresh machine: memory, devices and services as they are at power-on, with no host yet.
+void boot_devices(const Settings& s) {
+  install_out_of_memory_handler();
+  host.reset();  // the old host goes while the old machine is still whole
+  booted = true;
+  settings = s;
+  pump_boot();
+  clock_boot();
+  inspection_boot();
+
+  bus_reset();
+  memory_boot(s.profile);
+  dpmi_boot();
+  pic_boot();
+  pit_boot();
+  vga_dac_boot();
+  vga_status_boot();
+  delay_port_boot();
+  keyboard_controller_boot();
+  video_bios_boot(s.profile);
+  mouse_driver_boot(s.profile);
+}
+
+// The host joins last: it may read the machine, and its keyboard's lock keys reach the BIOS.
+void attach_host(std::unique_ptr<Host> given) {
+  host = std::move(given);
+  if (host) watch_wake_marks(&host->wake_at);
+  bios_keyboard_boot(settings.lock_keys ? *settings.lock_keys : host ? host->lock_keys() : 0);
+}
+
+}  // namespace
+
+bool booted = false;
+
+Host* attached_host() { return host.get(); }
+
+bool at_period_speed() { return settings.speed == Speed::period; }
+
+void boot_from_environment() {
+  install_out_of_memory_handler();  // before the settings: a value may be huge
+  machine_boot(settings_from_environment());
+}
+
+void machine_boot(const Settings& s) {
+  boot_devices(s);
+  attach_host(make_host(s));
+}
+
+void machine_boot(const Settings& s, std::unique_ptr<Host> given) {
+  boot_devices(s);
+  attach_host(std::move(given));
+}
+
+bool machine_booted() { return booted; }
+
+}  // namespace vpc
