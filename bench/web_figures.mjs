@@ -109,7 +109,7 @@ for (let round = 0; round < rounds; ++round) {
   await page.waitForFunction(() => window.pds.firstLogoMs !== null);
   results.firstLogo.push(await page.evaluate(() => window.pds.firstLogoMs));
 
-  await page.waitForTimeout(1500);  // the fade-in is over: the logo waits for a key
+  await page.waitForTimeout(3000);  // the fade-in is over: the logo waits for a key
   results.logo.push(await coreShare(idle(page)));
   results.download.push(bytes);
   if (round === 0) for (const [name, length] of sizes.sort()) console.log(`  ${name.padEnd(24)} ${length} bytes`);

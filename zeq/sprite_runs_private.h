@@ -89,7 +89,7 @@ inline int __zeq_kept_set(const uint8_t* pattern) {
 // as long as they say. So the comparison never reads past the live stream's end, whatever now
 // lies there. A piece is the 16 bytes that end at its `check_end`, or the whole of a stream
 // shorter than that.
-inline bool __zeq_stream_unchanged(const decoded_frame* d, const uint8_t* live) {
+[[gnu::always_inline]] inline bool __zeq_stream_unchanged(const decoded_frame* d, const uint8_t* live) {
   const uint8_t* kept = d->stream();
   if (d->length >= 16) {
     const uint16_t* end = d->check_end();
@@ -116,7 +116,7 @@ inline bool __zeq_stream_unchanged(const decoded_frame* d, const uint8_t* live) 
 }
 
 // The decoded form of f, decoded now if it is not kept yet; null for a frame too big to keep.
-inline const decoded_frame* __zeq_decoded(const sprite_data_rec* f) {
+[[gnu::always_inline]] inline const decoded_frame* __zeq_decoded(const sprite_data_rec* f) {
   const int set = __zeq_kept_set(f->pattern);
   for (int way = 0; way < 2; ++way) {
     const decoded_frame* d = __zeq_kept_frames[set][way];
