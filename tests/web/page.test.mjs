@@ -1,8 +1,9 @@
 // The web page in a real browser (Debian's chromium, headless): the game played
 // with the keyboard from the logo to its end, its pictures checked pixel for pixel
-// against the native headless host's screenshots of the same input; the fatal
-// report of a missing data file, a bad setting in the query string, the screen's
-// scale, and the page's own keys (screenshot, fullscreen).
+// against the native headless host's screenshots of the same input; the page's own
+// keys (screenshot, fullscreen), the screen's place and scale, the Pause button, the
+// status line, a short screen; and what the page says when it cannot run: a missing
+// data file, a bad or refused setting, a file missing or never coming, the disk.
 //
 // The page runs at period speed in real time, so the test never counts on timing:
 // it waits until the canvas shows a picture the headless run showed at the same
@@ -10,7 +11,8 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { canvasRgb, hash, launch, readShot, runNative, servePage, waitForOtherPicture, waitForPicture } from "./browser.mjs";
+import path from "node:path";
+import { PAGE_DIR, canvasRgb, hash, launch, readShot, runNative, servePage, waitForOtherPicture, waitForPicture } from "./browser.mjs";
 import { readPng } from "./png.mjs";
 
 const STANDING = 20;  // play pictures before the Right arrow: every frame of the character's animation
@@ -204,27 +206,89 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("the screen is at the largest whole-number scale that fits, with or without the 4:3 stretch", async () => {
-    for (const [query, shownHeight] of [["", 200], ["?VPC_ASPECT=1", 240]]) {
+  test("the screen is where the window's placement puts it: the largest whole-number scale, centred, sharp", async () => {
+    for (const [query, shownHeight] of [["?VPC_ASPECT=0", 200], ["?VPC_ASPECT=1", 240]]) {
       const page = await openPage(query);
       await page.waitForFunction(() => window.pds.presents > 0);
       for (const viewport of [{ width: 1000, height: 800 }, { width: 700, height: 500 }, { width: 300, height: 200 }]) {
         await page.setViewportSize(viewport);
         await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-        const { shown, room, ratio } = await page.evaluate(() => ({
-          shown: document.getElementById("screen").getBoundingClientRect().toJSON(),
-          room: document.getElementById("stage").getBoundingClientRect().toJSON(),
-          ratio: window.devicePixelRatio,
-        }));
-        const scale = Math.max(1, Math.floor(Math.min(room.width * ratio / 320, room.height * ratio / shownHeight)));
-        const where = `${query || "square pixels"} in ${viewport.width} x ${viewport.height}`;
-        assert.equal(shown.width * ratio, 320 * scale, where);
-        assert.equal(shown.height * ratio, shownHeight * scale, where);
-        assert.equal(shown.x - room.x, (room.width - shown.width) / 2, `${where}: centred`);
-        assert.equal(shown.y - room.y, (room.height - shown.height) / 2, `${where}: centred`);
+        const { shown, room, ratio, backing, smooth } = await page.evaluate(() => {
+          const canvas = document.getElementById("screen");
+          return {
+            shown: canvas.getBoundingClientRect().toJSON(),
+            room: document.getElementById("stage").getBoundingClientRect().toJSON(),
+            ratio: window.devicePixelRatio,
+            backing: [canvas.width, canvas.height],
+            smooth: canvas.classList.contains("smooth"),
+          };
+        });
+        const where = `${query} in ${viewport.width} x ${viewport.height}`;
+        const deviceWidth = Math.floor(room.width * ratio), deviceHeight = Math.floor(room.height * ratio);
+        const scale = Math.min(Math.floor(deviceWidth / 320), Math.floor(deviceHeight / shownHeight));
+        if (scale >= 1) {
+          assert.equal(shown.width * ratio, 320 * scale, where);
+          assert.equal(shown.height * ratio, shownHeight * scale, where);
+          // Square pixels are enlarged by the browser, sharp; the 4:3 picture is drawn at
+          // the whole-number scale, sharp, and stretched.
+          assert.deepEqual(backing, shownHeight === 200 ? [320, 200] : [320 * scale, 200 * scale], where);
+          assert.equal(smooth, shownHeight !== 200, where);
+        } else {
+          assert.ok(shown.width <= room.width && shown.height <= room.height, `${where}: the whole screen, smaller`);
+        }
+        assert.ok(Math.abs(shown.x - room.x - (room.width - shown.width) / 2) <= 0.5, `${where}: centred`);
+        assert.ok(Math.abs(shown.y - room.y - (room.height - shown.height) / 2) <= 0.5, `${where}: centred`);
       }
       await page.close();
     }
+  });
+
+  test("the Pause button freezes the machine (no picture, no key reaches it) and says so outside the picture", async () => {
+    const page = await openPage();
+    await waitForPicture(page, one("logo"));
+    await page.click("#pause");
+    await page.waitForFunction(() => window.pds.paused);
+    assert.match(await page.textContent("#status"), /^Paused: .*goes on$/);
+    const held = await page.evaluate(() => window.pds.sent.length);
+    await page.focus("#screen");
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(500);
+    assert.ok((await canvasRgb(page)).equals(refs.shots["logo"]), "still the logo");
+    assert.equal(await page.evaluate(() => window.pds.sent.length), held, "no key reached the machine");
+    await page.click("#pause");
+    await page.waitForFunction(() => !window.pds.paused);
+    assert.equal(await page.textContent("#status"), "Running");
+    await page.focus("#screen");
+    await page.keyboard.press("Space");
+    await waitForPicture(page, one("menu-new-game"));
+    await page.close();
+  });
+
+  test("the status asks for a click only while the screen does not have the keys", async () => {
+    const page = await openPage();
+    await page.waitForFunction(() => window.pds.running);
+    assert.equal(await page.textContent("#status"), "Running");
+    await page.evaluate(() => document.getElementById("screen").blur());
+    assert.equal(await page.textContent("#status"), "Running: click the screen to play");
+    await page.click("#screen");
+    assert.equal(await page.textContent("#status"), "Running");
+    await page.close();
+  });
+
+  test("on a short screen the output panel goes below the picture rather than make it smaller", async () => {
+    const page = await browser.newPage({ viewport: { width: 1000, height: 460 } });
+    await page.route("**/kelpo.qlx", route => route.fulfill({ status: 404, body: "not found" }));
+    await page.goto(site.url + "?VPC_ASPECT=0");
+    await page.waitForFunction(() => window.pds.presents > 0 && !document.getElementById("output").hidden);
+    const { shown, output, viewport } = await page.evaluate(() => ({
+      shown: document.getElementById("screen").getBoundingClientRect().toJSON(),
+      output: document.getElementById("output").getBoundingClientRect().toJSON(),
+      viewport: window.innerHeight,
+    }));
+    assert.equal(shown.height, 400, "scale 2, as without the panel");
+    assert.ok(output.top >= shown.bottom, "the panel is below the picture");
+    assert.ok(output.bottom > viewport, "below the fold, to scroll to");
+    await page.close();
   });
 });
 
@@ -260,5 +324,87 @@ describe("reports in the panel", () => {
       assert.deepEqual(await panelLines(page), native.stderr.trimEnd().split("\n"), `${name}=${value}`);
       await page.close();
     }
+  });
+
+  test("a setting with a character outside printable ASCII is refused with the native message", async () => {
+    // The page hands the machine a value's UTF-8 bytes; a NUL, which no environment can
+    // hold, arrives as DEL, which is refused alike.
+    for (const [name, value, nativeValue] of [
+      ["VPC_SPEED", "\u0175nthrottled"], ["VPC_PROFILE", "\u016Eovbe"], ["VPC_SPEED", "period\u0000junk", "period\u007fjunk"],
+      ["VPC_LOCKS", "caps\u0001"], ["VPC_ASPECT", "1\n"], ["VPC_PROFILE", "novbe\u00a0"],
+    ]) {
+      const native = runNative("", { env: { [name]: nativeValue ?? value } });
+      fs.rmSync(native.dir, { recursive: true });
+      assert.equal(native.status, 2, `${name}=${JSON.stringify(value)} natively`);
+      const page = await browser.newPage();
+      await page.goto(`${site.url}?${name}=${encodeURIComponent(value)}`);
+      assert.deepEqual(await endedWith(page), { status: 2, text: "The program ended with exit status 2." });
+      assert.deepEqual(await panelLines(page), native.stderr.trimEnd().split("\n"), `${name}=${JSON.stringify(value)}`);
+      await page.close();
+    }
+  });
+
+  test("every setting the page does not honour is refused by name, and the program does not start", async () => {
+    const page = await browser.newPage();
+    const fetched = [];
+    page.on("request", request => fetched.push(new URL(request.url()).pathname));
+    await page.goto(`${site.url}?VPC_SCALE=2&VPC_RECORD=session.vpc&VPC_SCREENSHOTS=shots&VPC_HOST=web&VPC_SCRIPT=s.vpc&VPC_SPEEED=period&touch=maybe`);
+    await page.waitForFunction(() => window.pds.ended);
+    assert.deepEqual(await panelLines(page), [
+      "page: VPC_SCALE is not a setting of the page: the page shows the screen at the largest whole-number scale that fits",
+      "page: VPC_RECORD is not a setting of the page: the page records no session",
+      "page: VPC_SCREENSHOTS is not a setting of the page: the page's screenshots are downloads, which the browser puts where it puts downloads",
+      "page: VPC_HOST is not a setting of the page: the page is the host",
+      "page: VPC_SCRIPT is not a setting of the page: the headless host's input script has no place on the page, whose input is the player's",
+      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD",
+      'page: touch="maybe" is not valid: expected on or off',
+    ]);
+    assert.match(await page.textContent("#status"), /^The page did not start the program/);
+    assert.equal(await page.evaluate(() => window.pds.status), 2);
+    assert.ok(!fetched.some(name => name.endsWith(".wasm") || name.endsWith("pebbledriftsaga.js")), "the program was not even fetched");
+    await page.close();
+  });
+
+  test("a file of the page or of the program that is missing or never comes is named in a plain message", async () => {
+    const never = () => {};  // a request that is never answered
+    const missing = route => route.fulfill({ status: 404, body: "not found" });
+    for (const [file, answer, message] of [
+      ["pebbledriftsaga.wasm", missing, "The page could not load pebbledriftsaga.wasm (404 Not Found): the program cannot start."],
+      ["pebbledriftsaga.wasm", never, "The page could not load pebbledriftsaga.wasm (nothing came for 1.5 s): the program cannot start."],
+      ["pebbledriftsaga.js", missing, "The page could not load pebbledriftsaga.js (it is missing): the program cannot start."],
+      ["pebbledriftsaga.js", never, "The page could not load pebbledriftsaga.js (nothing came in 1.5 s): the program cannot start."],
+      ["page.js", missing, "The page could not load page.js (it is missing): it cannot start."],
+      ["page.js", never, "The page could not load page.js (nothing came in 1.5 s): it cannot start."],
+      ["files.js", missing, "The page could not load files.js (it is missing): it cannot start."],
+    ]) {
+      const page = await browser.newPage();
+      await page.addInitScript(() => { window.pdsStallMs = 1500; });
+      await page.route(`**/${file}`, answer);
+      await page.goto(site.url, { waitUntil: "commit" });
+      await page.waitForFunction(expected => document.getElementById("status").textContent === expected, message, { timeout: 10000 })
+        .catch(async () => assert.fail(`${file}: the status says "${await page.textContent("#status")}"`));
+      assert.doesNotMatch(await page.textContent("body"), /ASSERTIONS/);
+      await page.close();
+    }
+  });
+
+  test("a data file whose request never completes is reported and left out, and the program runs on", async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(() => { window.pdsStallMs = 1500; });
+    await page.route("**/kelpo.qlx", () => {});
+    await page.goto(site.url);
+    await page.focus("#screen");
+    await waitForPicture(page, one("logo"));
+    assert.deepEqual(await page.$$eval("#output .note", lines => lines.map(line => line.textContent)),
+                     ["The page could not load kelpo.qlx (nothing came for 1.5 s)."]);
+    await page.close();
+  });
+
+  test("opened from the disk, the page says why it cannot run instead of loading for ever", async () => {
+    const page = await browser.newPage();
+    await page.goto("file://" + path.join(PAGE_DIR, "index.html"));
+    await page.waitForFunction(() => /opened from the disk/.test(document.getElementById("status").textContent));
+    assert.match(await page.textContent("#status"), /^This page was opened from the disk \(file:\/\/\).*serve its folder/);
+    await page.close();
   });
 });

@@ -505,6 +505,7 @@
         if (timer !== null) clearTimeout(timer);
         endWait = null;
         suspended = false;
+        resuming = true;
         resolve();
       };
       if (events.length || ms < 0.5) {
@@ -528,27 +529,38 @@
     nextStep = null;
     state.held = null;
     suspended = false;
+    resuming = true;
     go({ counter: STEP_COUNTERS[counter], count: count });
   };
 
-  // main as the page calls it: the first call returns when the program first waits
-  // (its stack is put away, Asyncify), and each end of a wait calls it again to go on,
-  // until it returns for good, which the C runtime then does not see: the web host's
-  // pds_exit ends the program with main's value, as a return from main does.
-  function mainOf(exports) {
-    let calls = 0;
-    return function (...args) {
-      const first = ++calls === 1;
-      const value = exports.main(...args);
-      if (!first && !suspended) setTimeout(() => {
-        try {
-          Module._pds_exit(value);
-        } catch (error) {
-          if (!isExit(error)) throw error;
-        }
-      });
-      return value;
-    };
+  // The program's exports as the page calls them. main's first call returns when the
+  // program first waits (its stack is put away, Asyncify), and each end of a wait calls
+  // it again to go on (a rewind), until it returns for good, which the C runtime then
+  // does not see: the web host's pds_exit ends the program with main's value, as a
+  // return from main does. (Exports may have short names: any export a rewind enters.)
+  let resuming = false;  // a wait has ended: the next export entered is a rewind
+  function wrapExports(exports) {
+    const wrapped = {};
+    for (const [name, value] of Object.entries(exports)) {
+      if (typeof value !== "function") {
+        wrapped[name] = value;
+        continue;
+      }
+      wrapped[name] = function (...args) {
+        const rewind = resuming;
+        resuming = false;
+        const result = value(...args);
+        if (rewind && !suspended) setTimeout(() => {
+          try {
+            Module._pds_exit(result);
+          } catch (error) {
+            if (!isExit(error)) throw error;
+          }
+        });
+        return result;
+      };
+    }
+    return wrapped;
   }
 
   // ---- Settings ------------------------------------------------------------------------------
@@ -697,7 +709,7 @@
       instantiateWasm: (imports, received) => {
         wasm
           .then(bytes => WebAssembly.instantiate(bytes, imports))
-          .then(result => received({ exports: { ...result.instance.exports, main: mainOf(result.instance.exports) } }, result.module))
+          .then(result => received({ exports: wrapExports(result.instance.exports) }, result.module))
           .catch(error => failed(site.program + ".wasm", error.message));
         return {};
       },
