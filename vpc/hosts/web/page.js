@@ -124,8 +124,16 @@
     if (!place) return;
     body.classList.remove("output-below");
     stage.style.height = "";
+    const ratio = window.devicePixelRatio || 1;
+    // Held in the hands, upright: the picture at the top, as large as the width allows,
+    // and the keys in the room under it, for the thumbs.
+    const upright = touchShown && window.matchMedia("(orientation: portrait)").matches;
     let room = stage.getBoundingClientRect();
-    if (!output.hidden) {
+    if (upright) {
+      const keysHeight = Math.max(pad.getBoundingClientRect().height, keys.getBoundingClientRect().height) + 24;
+      const height = window.innerHeight - document.getElementById("bar").getBoundingClientRect().height - keysHeight;
+      room = { width: room.width, height: Math.max(height, 0) };
+    } else if (!output.hidden) {
       const panel = output.getBoundingClientRect().height;
       if (placeIn(room.width, room.height + panel).scale > placeIn(room.width, room.height).scale) {
         body.classList.add("output-below");
@@ -133,10 +141,10 @@
         room = stage.getBoundingClientRect();
       }
     }
-    const ratio = window.devicePixelRatio || 1;
     const p = placed = placeIn(room.width, room.height);
+    if (upright) stage.style.height = p.height / ratio + 16 + "px";
     canvas.style.left = p.x / ratio + "px";
-    canvas.style.top = p.y / ratio + "px";
+    canvas.style.top = (upright ? 8 : p.y / ratio) + "px";
     canvas.style.width = p.width / ratio + "px";
     canvas.style.height = p.height / ratio + "px";
     // Whole-number scales both ways: the browser enlarges the screen's pixels, sharp.
