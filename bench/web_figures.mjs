@@ -7,7 +7,7 @@
 //   first logo   from opening the page to the logo's first picture on the canvas
 //   logo         the share of one core that all of chromium's processes (browser,
 //                renderer, GPU and utility processes) take while the logo waits
-//                for a key: their CPU time (/proc/PID/stat) over SECONDS (5) of
+//                for a key: their CPU time (/proc/PID/stat) over SECONDS (10) of
 //                wall time
 //   menu         the same in the title menu, waiting for a key
 //   play         the same in play with the character walking on the screen (Right
@@ -20,7 +20,7 @@ import os from "node:os";
 import { launch, servePage } from "../tests/web/browser.mjs";
 
 const rounds = Number(process.argv[2] || 3);
-const seconds = Number(process.argv[3] || 5);
+const seconds = Number(process.argv[3] || 10);
 const ticksPerSecond = 100;  // USER_HZ, the unit of /proc/PID/stat's times on Linux
 
 // utime + stime of every process under this one (chromium and its children), by pid.
@@ -82,10 +82,11 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const browser = await launch();
 const site = await servePage();
 const results = { download: [], firstLogo: [], logo: [], menu: [], play: [], rate: [], blank: [] };
 for (let round = 0; round < rounds; ++round) {
+  // A browser of its own for each round, so that no round pays for an earlier one's.
+  const browser = await launch();
   const blank = await browser.newPage({ viewport: { width: 1000, height: 800 } });
   await blank.goto("about:blank");
   await blank.waitForTimeout(2000);  // the browser's start, or the last page's end, is over
@@ -109,7 +110,9 @@ for (let round = 0; round < rounds; ++round) {
   await page.waitForFunction(() => window.pds.firstLogoMs !== null);
   results.firstLogo.push(await page.evaluate(() => window.pds.firstLogoMs));
 
-  await page.waitForTimeout(3000);  // the fade-in is over: the logo waits for a key
+  // The fade-in is over, and so is the start's work (the program's compilation to
+  // optimised code, the service worker keeping the files): the logo waits for a key.
+  await page.waitForTimeout(6000);
   results.logo.push(await coreShare(idle(page)));
   results.download.push(bytes);
   if (round === 0) for (const [name, length] of sizes.sort()) console.log(`  ${name.padEnd(24)} ${length} bytes`);
@@ -125,9 +128,8 @@ for (let round = 0; round < rounds; ++round) {
   const last = await pictures(page);
   results.rate.push(((last.pictures - first.pictures) * 1000) / (last.at - first.at));
   await page.close();
+  await browser.close();
 }
-
-await browser.close();
 await site.close();
 
 console.log(`${rounds} rounds of ${seconds} s, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}`);

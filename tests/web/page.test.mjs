@@ -248,7 +248,7 @@ describe("the game in the page", () => {
     await waitForPicture(page, one("logo"));
     await page.click("#pause");
     await page.waitForFunction(() => window.pds.paused);
-    assert.match(await page.textContent("#status"), /^Paused: .*goes on$/);
+    assert.match(await page.textContent("#status"), /^Paused: .*the Resume button resumes$/);
     const held = await page.evaluate(() => window.pds.sent.length);
     await page.focus("#screen");
     await page.keyboard.press("Space");

@@ -71,7 +71,7 @@
     if (state.ended || state.failed) return;
     status.className = state.paused ? "paused" : "";
     if (!state.running) status.textContent = "Loading\u2026";
-    else if (state.paused) status.textContent = "Paused: " + pauseKeys + " goes on";
+    else if (state.paused) status.textContent = "Paused: " + pauseKeys + " resumes";
     else if (document.activeElement === canvas || touchShown) status.textContent = "Running";
     else status.textContent = "Running: click the screen to play";
   }
@@ -488,12 +488,13 @@
     queue({ kind: PAUSE });
     canvas.focus();
   });
-  let pauseKeys = "the Pause button";
+  let pauseKeys = "the Resume button";
 
   // ---- Waiting -------------------------------------------------------------------------------
-  // A wait ends in a message rather than in the timer itself: timers set from timer
-  // callbacks are stretched to 4 ms after a few rounds, messages are not. Input ends it
-  // at once.
+  // A short wait ends in a message rather than in a timer: timers set from timer
+  // callbacks are stretched to 4 ms after a few rounds, messages are not. Input ends a
+  // wait at once.
+  const SHORTEST_TIMER_MS = 4;
   const channel = new MessageChannel();
   const woken = [];
   channel.port1.onmessage = () => woken.shift()();
@@ -521,7 +522,7 @@
         return;
       }
       endWait = end;
-      timer = setTimeout(() => turn(end), Math.round(ms));
+      timer = ms < SHORTEST_TIMER_MS ? setTimeout(() => turn(end), Math.round(ms)) : setTimeout(end, Math.round(ms));
     });
   }
 
@@ -742,7 +743,7 @@
         known = new Set(codes.split(","));
         aspect = withAspect;
         help.textContent = pageKeys.help;
-        pauseKeys = pageKeys.pause ? pageKeys.pause + " or the Pause button" : "the Pause button";
+        pauseKeys = pageKeys.pause ? pageKeys.pause + " or the Resume button" : "the Resume button";
         layout();
       },
       pdsTakeInput: () => events.shift() || null,
@@ -761,7 +762,7 @@
       pdsScreenshot: rgba => screenshot(rgba),
       pdsPaused: on => {
         state.paused = on;
-        pauseButton.textContent = on ? "Go on" : "Pause";
+        pauseButton.textContent = on ? "Resume" : "Pause";
         showStatus();
       },
       pdsMouseInUse: () => {
