@@ -437,6 +437,9 @@ std::unique_ptr<Host> make_headless_host(const Settings& settings) {
   ParsedScript parsed = parse_headless_script(script);
   if (!parsed.error.empty())
     script_error(settings.script + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
+  // Screenshots go to the output folder, where the program starts elsewhere (settings.h).
+  for (ScriptCommand& command : parsed.commands)
+    if (command.action == ScriptAction::screenshot) command.file = output_path(settings, command.file);
   return std::make_unique<HeadlessHost>(settings.script, std::move(parsed.commands));
 }
 
