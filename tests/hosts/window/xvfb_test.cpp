@@ -13,12 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "io/png_image.h"
@@ -719,6 +722,26 @@ TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
   }
 }
 
+// The window destroyed outright from outside (no user can; xdotool can): the program
+// ends with status 1 and its one line, not Xlib's report of an error, with either
+// renderer, and its recording ends so too.
+TEST_F(WindowOnXvfb, WindowDestroyedFromOutsideEndsTheProcessWithItsLineAndStatusOne) {
+  for (const char* renderer : {"VPC_RENDERER=software", "VPC_RENDERER=accelerated"}) {
+    SCOPED_TRACE(renderer);
+    fs::path recording = dir_ / (std::string("session-") + (renderer + 13) + ".txt");
+    start_demo({renderer, "VPC_RECORD=" + recording.string()});
+    x_command("xdotool windowclose " + window_);
+    int status = wait_for(program_, 15000ms);
+    ASSERT_NE(status, -1) << "the program did not end";
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(error_text(), "window: the window was destroyed from outside\n");
+    std::string script = file_text(recording.string());
+    EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 1\n") << script;
+  }
+}
+
 // ---- The game in the window --------------------------------------------------------------
 
 std::string file_bytes(const fs::path& file) {
@@ -854,4 +877,155 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
     ASSERT_FALSE(window_shot.empty());
     EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
   }
+}
+
+namespace {
+
+// The leftmost column and the top row of what is not black in a 320 x 200 RGB
+// screenshot: where the character is in play (its animation moves neither by more
+// than a few pixels).
+std::pair<int, int> top_left_of_character(const std::vector<uint8_t>& rgb) {
+  int left = 320, top = 200;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * 320 + x) * 3];
+      if (p[0] | p[1] | p[2]) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+      }
+    }
+  return {left, top};
+}
+
+// Play as a player reaches it: the logo, a key, the title, NEW GAME.
+class GameInWindow : public WindowOnXvfb {
+ protected:
+  void start_game(std::vector<std::string> settings) {
+    shots_ = dir_ / "shots";
+    fs::create_directories(shots_);
+    run_ = std::make_unique<test_support::RunDir>("window-game-keys");
+    settings.push_back("VPC_SCREENSHOTS=" + shots_.string());
+    start_program(PDS_GAME_BINARY, settings, run_->path().string());
+    find_window();
+  }
+  void reach_play() {
+    std::vector<uint8_t> logo = settled_change_from({});
+    ASSERT_FALSE(logo.empty()) << "the logo did not appear";
+    keys("space");
+    std::vector<uint8_t> title = settled_change_from(logo);
+    ASSERT_FALSE(title.empty()) << "the title did not appear";
+    keys("Return");  // NEW GAME
+    play_ = settled_change_from(title);
+    ASSERT_FALSE(play_.empty()) << "play did not begin";
+  }
+  std::string title() {
+    std::string name = x_command("xdotool getwindowname " + window_);
+    return name.substr(0, name.find('\n'));
+  }
+  void quit_from_play() {
+    x_command("xdotool keydown Escape");
+    std::this_thread::sleep_for(300ms);
+    x_command("xdotool keyup Escape");
+    std::vector<uint8_t> again = settled_change_from(play_);
+    ASSERT_FALSE(again.empty()) << "the title did not come back";
+    keys("Escape");
+    ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
+    keys("Return");
+    int status = wait_for(program_, 20000ms);
+    ASSERT_NE(status, -1) << "the game did not end";
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  fs::path shots_;
+  std::unique_ptr<test_support::RunDir> run_;
+  std::vector<uint8_t> play_;
+};
+
+}  // namespace
+
+// Alt+Pause in play with an arrow held: the title says so, the picture stands still,
+// Escape pressed meanwhile never reaches the game, the arrow let go meanwhile is
+// released at the end; and the session, recorded, replays headless to the same
+// screenshots (one taken while paused), as the pause is outside the machine's counters.
+TEST_F(GameInWindow, AltPauseHoldsTheGameStillAndItsRecordingReplaysTheSame) {
+  fs::path recording = dir_ / "session.txt";
+  start_game({"VPC_SCALE=2", "VPC_RECORD=" + recording.string()});
+  reach_play();
+  x_command("xdotool keydown Right");
+  std::this_thread::sleep_for(500ms);
+  keys("alt+Pause");
+  for (int tries = 0; tries < 100 && title() == "PebbleDriftSaga"; ++tries) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(title(), "PebbleDriftSaga (paused: Alt+Pause)");
+  Geometry g = geometry();
+  std::vector<uint8_t> paused = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+  keys("ctrl+F5");
+  std::vector<uint8_t> shot = screenshot_key_file(shots_ / "pds-0001.png");  // taken while paused
+  ASSERT_FALSE(shot.empty()) << error_text();
+  std::this_thread::sleep_for(700ms);  // the arrow still held, and Escape
+  keys("Escape");
+  x_command("xdotool keyup Right");
+  EXPECT_EQ(window_pixels(screenshot(), g.x, g.y, g.width, g.height), paused) << "the picture moved while paused";
+  keys("alt+Pause");
+  for (int tries = 0; tries < 100 && title() != "PebbleDriftSaga"; ++tries) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(title(), "PebbleDriftSaga");
+  // Still in play (Escape never came), the character where the pause left it: Right
+  // was released when the pause ended.
+  std::this_thread::sleep_for(500ms);
+  keys("ctrl+F5");
+  std::vector<uint8_t> after = screenshot_key_file(shots_ / "pds-0002.png");
+  ASSERT_FALSE(after.empty()) << error_text();
+  const auto [paused_x, paused_y] = top_left_of_character(shot);
+  const auto [after_x, after_y] = top_left_of_character(after);
+  EXPECT_GT(paused_x, 20) << "the character did not move before the pause";
+  EXPECT_LE(std::abs(after_x - paused_x), 3) << "the character moved on after the pause";
+  EXPECT_LE(std::abs(after_y - paused_y), 3);
+  quit_from_play();
+
+  std::string script = file_text(recording.string());
+  test_support::RunDir replay_dir("window-pause-replay");
+  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+  EXPECT_EQ(replay.exit_code(), 0) << script;
+  for (const char* name : {"pds-0001.png", "pds-0002.png"}) {
+    SCOPED_TRACE(name);
+    std::string window_shot = file_bytes(shots_ / name);
+    ASSERT_FALSE(window_shot.empty());
+    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / name)) << "the replay's screenshot differs";
+  }
+}
+
+// Under a window manager, in play with an arrow held (the keyboard repeating it), Ctrl
+// and F5 pressed one after the other at a human pace take a screenshot every time:
+// the window stays where it is and the game goes on.
+TEST_F(GameInWindow, ScreenshotKeyWithAnArrowHeldAtAHumanPaceTakesAScreenshotEveryTime) {
+  start_window_manager();
+  start_game({"VPC_SCALE=2"});
+  if (Display* x = XOpenDisplay(display_.c_str())) {
+    XAutoRepeatOn(x);  // the server's typematic repeat, as a keyboard's own
+    XCloseDisplay(x);
+  }
+  reach_play();
+  const std::string desktop = x_command("xprop -root _NET_CURRENT_DESKTOP");
+  for (int shot = 1; shot <= 3; ++shot) {
+    SCOPED_TRACE("screenshot " + std::to_string(shot));
+    const char* arrow = shot % 2 ? "Right" : "Left";
+    x_command(std::string("xdotool keydown ") + arrow);
+    std::this_thread::sleep_for(700ms);  // repeating by now
+    x_command("xdotool keydown ctrl");
+    std::this_thread::sleep_for(150ms);
+    x_command("xdotool keydown F5");
+    std::this_thread::sleep_for(120ms);
+    x_command("xdotool keyup F5");
+    std::this_thread::sleep_for(100ms);
+    x_command("xdotool keyup ctrl");
+    std::this_thread::sleep_for(200ms);
+    x_command(std::string("xdotool keyup ") + arrow);
+    char name[32];
+    std::snprintf(name, sizeof name, "pds-%04d.png", shot);
+    EXPECT_FALSE(screenshot_key_file(shots_ / name).empty()) << error_text();
+    EXPECT_EQ(x_command("xprop -root _NET_CURRENT_DESKTOP"), desktop);
+    EXPECT_EQ(x_command("xdotool getactivewindow"), window_ + "\n");
+  }
+  EXPECT_FALSE(fs::exists(shots_ / "pds-0004.png"));
+  quit_from_play();
 }

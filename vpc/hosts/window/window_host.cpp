@@ -156,9 +156,10 @@ class WindowHost : public Host {
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) fail("cannot open a window");
-    end_at_display_loss(window_, end_recording_at_display_loss);
     picture_ = WindowPicture::make(window_, choice.software);
     if (!picture_) fail("cannot draw in the window");
+    // After the renderer, for which SDL may have made the window anew.
+    end_at_display_loss(window_, end_recording_at_display_loss);
     if (settings.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
     if (!scale_note.empty()) std::fputs(scale_note.c_str(), stderr);
     update_placement();
