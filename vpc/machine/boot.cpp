@@ -76,6 +76,10 @@ void machine_boot(const Settings& s) {
   boot_devices(s);
   enter_program_folder(s);
   attach_host(make_host(s));
+  if (s.verbose)  // after the host's own line (the window's renderer)
+    std::fprintf(stderr, "vpc: the program runs in %s; what the virtual PC writes goes to %s\n",
+                 s.dir.empty() ? "the working directory" : s.dir.c_str(),
+                 s.output_dir.empty() ? "the working directory" : s.output_dir.c_str());
 }
 
 void machine_boot(const Settings& s, std::unique_ptr<Host> given) {
