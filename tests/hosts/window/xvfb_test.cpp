@@ -375,6 +375,41 @@ class WindowOnXvfb : public ::testing::Test {
     return {};
   }
 
+  // The game's logo, a key, and its title once it has faded in: the title's picture
+  // (empty, and a failure said, where one did not appear).
+  std::vector<uint8_t> reach_title() {
+    std::vector<uint8_t> logo = settled_change_from({});
+    EXPECT_FALSE(logo.empty()) << "the logo did not appear";
+    if (logo.empty()) return {};
+    keys("space");
+    std::vector<uint8_t> title = settled_change_from(logo);
+    EXPECT_FALSE(title.empty()) << "the title did not appear";
+    return title;
+  }
+
+  // From play (showing `play`) back to the title (Escape held for a few pictures, as
+  // play reads the keys held at each), the quit dialog and YES: status 0.
+  void quit_from_play(const std::vector<uint8_t>& play) {
+    x_command("xdotool keydown Escape");
+    std::this_thread::sleep_for(300ms);
+    x_command("xdotool keyup Escape");
+    std::vector<uint8_t> again = settled_change_from(play);
+    ASSERT_FALSE(again.empty()) << "the title did not come back";
+    keys("Escape");
+    ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
+    keys("Return");
+    expect_program_ends_with(0);
+  }
+
+  // The program ends, within 20 s (else it hangs), with `code`.
+  void expect_program_ends_with(int code) {
+    int status = wait_for(program_, 20000ms);
+    ASSERT_NE(status, -1) << "the program did not end";
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), code);
+  }
+
   fs::path dir_;
   pid_t xvfb_ = -1, program_ = -1, window_manager_ = -1;
   std::string display_, output_, window_;
@@ -521,20 +556,13 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
   Geometry g = geometry();
   ASSERT_EQ(g.width, 640);
   ASSERT_EQ(g.height, 400);
-  std::vector<uint8_t> logo = settled_change_from({});
-  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
-  x_command("xdotool key space");
-  std::vector<uint8_t> title = settled_change_from(logo);
-  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  std::vector<uint8_t> title = reach_title();
+  ASSERT_FALSE(title.empty());
   x_command("xdotool key Escape");
   std::vector<uint8_t> dialog = settled_change_from(title);
   ASSERT_FALSE(dialog.empty()) << "the quit dialog did not appear";
   x_command("xdotool key Return");
-  int status = wait_for(program_, 20000ms);
-  ASSERT_NE(status, -1) << "the game did not end";
-  program_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_program_ends_with(0);
 }
 
 // No display, or a recording that cannot be written (said before any window opens).
@@ -711,11 +739,7 @@ TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
     kill(xvfb_, SIGKILL);
     waitpid(xvfb_, nullptr, 0);
     xvfb_ = -1;
-    int status = wait_for(program_, 15000ms);
-    ASSERT_NE(status, -1) << "the program did not end: it hangs";
-    program_ = -1;
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_program_ends_with(1);
     EXPECT_EQ(error_text(), "window: the display went away\n");
     std::string script = file_text(recording.string());  // kept up to the end, as it ended
     EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 1\n") << script;
@@ -731,11 +755,7 @@ TEST_F(WindowOnXvfb, WindowDestroyedFromOutsideEndsTheProcessWithItsLineAndStatu
     fs::path recording = dir_ / (std::string("session-") + (renderer + 13) + ".txt");
     start_demo({renderer, "VPC_RECORD=" + recording.string()});
     x_command("xdotool windowclose " + window_);
-    int status = wait_for(program_, 15000ms);
-    ASSERT_NE(status, -1) << "the program did not end";
-    program_ = -1;
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_program_ends_with(1);
     EXPECT_EQ(error_text(), "window: the window was destroyed from outside\n");
     std::string script = file_text(recording.string());
     EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 1\n") << script;
@@ -747,6 +767,20 @@ TEST_F(WindowOnXvfb, WindowDestroyedFromOutsideEndsTheProcessWithItsLineAndStatu
 std::string file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A session's recording replayed headless: status 0, and the window's two screenshots
+// in `shots` the replay's, byte for byte.
+void expect_replay_gives(const std::string& script, const fs::path& shots) {
+  test_support::RunDir replay_dir("window-replay");
+  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+  EXPECT_EQ(replay.exit_code(), 0) << script;
+  for (const char* shot : {"pds-0001.png", "pds-0002.png"}) {
+    SCOPED_TRACE(shot);
+    std::string window_shot = file_bytes(shots / shot);
+    ASSERT_FALSE(window_shot.empty());
+    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
+  }
 }
 
 // Before, Alt+Enter reached the game as Enter: twice with QUIT highlighted, it opened
@@ -766,11 +800,8 @@ TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
     EXPECT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
   };
 
-  std::vector<uint8_t> logo = settled_change_from({});
-  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
-  keys("space");
-  std::vector<uint8_t> title = settled_change_from(logo);
-  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  std::vector<uint8_t> title = reach_title();
+  ASSERT_FALSE(title.empty());
   keys("q");  // QUIT highlighted
   ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
   keys("ctrl+F5");
@@ -825,11 +856,8 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
                 {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string(), "VPC_RECORD=" + recording.string()},
                 run.path().string());
   find_window();
-  std::vector<uint8_t> logo = settled_change_from({});
-  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
-  keys("space");
-  std::vector<uint8_t> title = settled_change_from(logo);
-  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  std::vector<uint8_t> title = reach_title();
+  ASSERT_FALSE(title.empty());
   keys("Down");  // OPTIONS
   std::vector<uint8_t> options = settled_change_from(title);
   ASSERT_FALSE(options.empty()) << "the highlight did not move";
@@ -847,19 +875,8 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   ASSERT_FALSE(settled_change_from(play).empty()) << "the character did not move";
   keys("ctrl+F5");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
-  // Play reads the keys held at each picture: Escape is held for a few of them.
-  x_command("xdotool keydown Escape");
-  std::this_thread::sleep_for(300ms);
-  x_command("xdotool keyup Escape");  // back to the title
-  std::vector<uint8_t> again = settled_change_from(play);
-  ASSERT_FALSE(again.empty()) << "the title did not come back";
-  keys("Escape");
-  ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
-  keys("Return");
-  int status = wait_for(program_, 20000ms);
-  ASSERT_NE(status, -1) << "the game did not end";
-  program_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  quit_from_play(play);
+  if (HasFatalFailure()) return;
 
   std::string script = file_text(recording.string());
   EXPECT_EQ(script.substr(0, script.find('\n') + 1),
@@ -868,15 +885,7 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
   EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
   EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
-  test_support::RunDir replay_dir("window-replay");
-  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
-  EXPECT_EQ(replay.exit_code(), WEXITSTATUS(status)) << script;
-  for (const char* shot : {"pds-0001.png", "pds-0002.png"}) {
-    SCOPED_TRACE(shot);
-    std::string window_shot = file_bytes(shots / shot);
-    ASSERT_FALSE(window_shot.empty());
-    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
-  }
+  expect_replay_gives(script, shots);
 }
 
 namespace {
@@ -909,11 +918,8 @@ class GameInWindow : public WindowOnXvfb {
     find_window();
   }
   void reach_play() {
-    std::vector<uint8_t> logo = settled_change_from({});
-    ASSERT_FALSE(logo.empty()) << "the logo did not appear";
-    keys("space");
-    std::vector<uint8_t> title = settled_change_from(logo);
-    ASSERT_FALSE(title.empty()) << "the title did not appear";
+    std::vector<uint8_t> title = reach_title();
+    ASSERT_FALSE(title.empty());
     keys("Return");  // NEW GAME
     play_ = settled_change_from(title);
     ASSERT_FALSE(play_.empty()) << "play did not begin";
@@ -921,21 +927,6 @@ class GameInWindow : public WindowOnXvfb {
   std::string title() {
     std::string name = x_command("xdotool getwindowname " + window_);
     return name.substr(0, name.find('\n'));
-  }
-  void quit_from_play() {
-    x_command("xdotool keydown Escape");
-    std::this_thread::sleep_for(300ms);
-    x_command("xdotool keyup Escape");
-    std::vector<uint8_t> again = settled_change_from(play_);
-    ASSERT_FALSE(again.empty()) << "the title did not come back";
-    keys("Escape");
-    ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
-    keys("Return");
-    int status = wait_for(program_, 20000ms);
-    ASSERT_NE(status, -1) << "the game did not end";
-    program_ = -1;
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
   fs::path shots_;
   std::unique_ptr<test_support::RunDir> run_;
@@ -980,18 +971,9 @@ TEST_F(GameInWindow, AltPauseHoldsTheGameStillAndItsRecordingReplaysTheSame) {
   EXPECT_GT(paused_x, 20) << "the character did not move before the pause";
   EXPECT_LE(std::abs(after_x - paused_x), 3) << "the character moved on after the pause";
   EXPECT_LE(std::abs(after_y - paused_y), 3);
-  quit_from_play();
+  quit_from_play(play_);
 
-  std::string script = file_text(recording.string());
-  test_support::RunDir replay_dir("window-pause-replay");
-  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
-  EXPECT_EQ(replay.exit_code(), 0) << script;
-  for (const char* name : {"pds-0001.png", "pds-0002.png"}) {
-    SCOPED_TRACE(name);
-    std::string window_shot = file_bytes(shots_ / name);
-    ASSERT_FALSE(window_shot.empty());
-    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / name)) << "the replay's screenshot differs";
-  }
+  expect_replay_gives(file_text(recording.string()), shots_);
 }
 
 // Under a window manager, in play with an arrow held (the keyboard repeating it), Ctrl
@@ -1027,5 +1009,5 @@ TEST_F(GameInWindow, ScreenshotKeyWithAnArrowHeldAtAHumanPaceTakesAScreenshotEve
     EXPECT_EQ(x_command("xdotool getactivewindow"), window_ + "\n");
   }
   EXPECT_FALSE(fs::exists(shots_ / "pds-0004.png"));
-  quit_from_play();
+  quit_from_play(play_);
 }
