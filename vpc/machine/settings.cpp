@@ -5,17 +5,17 @@
 //   VPC_SCRIPT   the headless host's input script         default none
 //   VPC_SCALE    1 to 10, the window's whole-number scale  default the largest that
 //                                                          fits the desktop
-//   VPC_ASPECT   0 | 1, stretch the window to 4:3          default 0
+//   VPC_ASPECT   0 | 1: square pixels, or 4:3 as a monitor  default 1
+//                of the time showed 320 x 200
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
 //   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
-//   VPC_SCREENSHOTS  the window's folder for screenshots   default the working directory
+//   VPC_SCREENSHOTS  the window's folder for screenshots   default the output folder
 //   VPC_RECORD   a file: the window records the session    default no recording
 //                there as a headless script
-//   VPC_ASPECT   0 | 1, 4:3 as a monitor of the time       default 1
 //   VPC_RENDERER auto | software | accelerated             default auto
 //   VPC_GAMEPAD  0 | 1, gamepads as arrows, Enter, Escape  default 1
 //   VPC_VERBOSE  0 | 1, the hosts say what they chose      default 0
@@ -24,11 +24,12 @@
 //                                                          working directory
 // A value outside these ends the process with a message on stderr and status 2.
 //
-// The output folder. What the virtual PC writes under a relative name (screenshots, a
-// recording) goes to the folder the program was started from, unless that is the
-// program's own folder (an installed game's data, which is no place for a player's
-// files) or cannot be written to: then to $XDG_PICTURES_DIR (the environment's, or
-// the one user-dirs.dirs names), else to the home folder.
+// The output folder. What the virtual PC writes under a relative name (the window's
+// screenshots and recording, a headless script's screenshots) goes to the folder the
+// program was started from, unless that is the program's own folder (an installed
+// game's data, which is no place for a player's files) or cannot be written to: then
+// to $XDG_PICTURES_DIR (the environment's, or the one user-dirs.dirs names), else to
+// the home folder.
 #include <unistd.h>
 
 #include <algorithm>

@@ -127,9 +127,10 @@ class WindowHost : public Host {
     }
     // Before SDL starts: the question put to OpenGL runs in a child of its own.
     const char* sdl_driver = SDL_getenv("SDL_RENDER_DRIVER");
-    const RendererChoice choice = sdl_driver && *sdl_driver
-                                      ? RendererChoice{std::strcmp(sdl_driver, "software") == 0, "SDL_RENDER_DRIVER"}
-                                      : choose_renderer(settings.renderer);
+    const RendererChoice choice =
+        sdl_driver && *sdl_driver
+            ? RendererChoice{std::strcmp(sdl_driver, "software") == 0, std::string("SDL_RENDER_DRIVER=") + sdl_driver}
+            : choose_renderer(settings.renderer);
     // The program installs its own SIGINT handler; SDL must not take it over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
