@@ -12,7 +12,7 @@
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
-//   VPC_SCREENSHOTS  the window's folder for screenshots   default the working directory
+//   VPC_SCREENSHOTS  the folder screenshots go to          default the working directory
 //   VPC_RECORD   a file: the window records the session    default no recording
 //                there as a headless script
 // A value outside these ends the process with a message on stderr and status 2.
@@ -112,7 +112,9 @@ Settings settings_from_environment() {
     s.screenshots = v;
   }
   if (read_variable("VPC_RECORD", v)) {
-    if (v.empty()) bad_value("VPC_RECORD", v, "a file name");
+    // Its name goes into the recording's first line, which a line break would split.
+    if (v.empty() || std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+      bad_value("VPC_RECORD", v, "a file name without control characters");
     s.record = v;
   }
   return s;

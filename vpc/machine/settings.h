@@ -19,7 +19,7 @@ struct Settings {
   int scale = 0;                // window: whole-number scale; 0: the largest that fits the desktop
   bool aspect = false;          // window: 4:3 aspect correction
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
-  std::string screenshots;      // window: the folder screenshots go to; empty: the working directory
+  std::string screenshots;      // the folder screenshots go to; empty: the working directory
   std::string record;           // window: the file a recording of the session goes to; empty: none
   MachineProfile profile = default_profile();
   std::string profile_name;     // the VPC_PROFILE that chose `profile`; empty: the default
