@@ -273,7 +273,7 @@ TEST_F(HeadlessRun, BadScriptsEndTheRunWithStatus2BeforeItStarts) {
               "headless: cannot read the input script .*: Is a directory");
   settings.script = "/dev/zero";
   EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
-              "headless: /dev/zero: the script is larger than 16 MiB");
+              "headless: /dev/zero:2: the script is larger than 16 MiB");
 }
 
 TEST_F(HeadlessRun, ScreenshotThatCannotBeWrittenEndsTheRunWithStatus2) {

@@ -216,9 +216,10 @@ void disarm() {
 
 // ---- The script, line by line -----------------------------------------------------------
 // A regular file is read from its descriptor at its own offsets (pread: a forked
-// child's reads never move the parent's); anything else is read whole into memory
-// once. A line longer than the longest a script may hold comes back cut to one byte
-// more than that (so that the parser refuses it), the rest of it skipped.
+// child's reads never move the parent's), and again for the second reading; anything
+// else is read as it comes and kept, up to 16 MiB, for the second reading. A line
+// longer than the longest a script may hold comes back cut to one byte more than that
+// (so that the parser refuses it), the rest of it skipped.
 class ScriptFile {
  public:
   ScriptFile() = default;
@@ -235,22 +236,7 @@ class ScriptFile {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return "cannot read the input script " + name + ": " + std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "cannot read the input script " + name + ": " + std::strerror(EISDIR);
-    if (S_ISREG(st.st_mode)) return "";
-    // Read whole, at most one byte past the limit, so that an endless source (a
-    // device, a pipe that never closes) is refused as too large instead of filling memory.
-    held_ = true;
-    for (;;) {
-      const size_t had = buffer_.size();
-      buffer_.resize(had + kBlock);
-      const ssize_t got = ::read(fd_, buffer_.data() + had, kBlock);
-      buffer_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return "cannot read the input script " + name + ": " + std::strerror(errno);
-      if (got == 0) break;
-      if (buffer_.size() > kMaxHeldScriptSize) return name + ": the script is larger than 16 MiB (as it is not a regular file, it is held in memory)";
-    }
-    ::close(fd_);
-    fd_ = -1;
+    held_ = !S_ISREG(st.st_mode);
     return "";
   }
 
@@ -288,10 +274,9 @@ class ScriptFile {
       const size_t got = refill(error);
       if (!error.empty()) return false;
       if (got == 0) {
-        if (start_ == buffer_.size()) return false;
+        if (start_ == buffer_.size() || skipping_) return false;
         line = std::string_view(buffer_).substr(start_);
         start_ = buffer_.size();
-        if (skipping_) return false;
         return true;
       }
     }
@@ -302,9 +287,11 @@ class ScriptFile {
 
   // Reads another block after what is left of the buffer; gives how much came.
   size_t refill(std::string& error) {
-    if (held_) return 0;
-    buffer_.erase(0, start_);
-    start_ = 0;
+    if (fd_ < 0) return 0;
+    if (!held_) {
+      buffer_.erase(0, start_);
+      start_ = 0;
+    }
     const uint64_t room = end_ - offset_;
     if (room == 0) return 0;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, room));
@@ -312,24 +299,33 @@ class ScriptFile {
     buffer_.resize(had + want);
     ssize_t got;
     do {
-      got = ::pread(fd_, buffer_.data() + had, want, static_cast<off_t>(offset_));
+      got = held_ ? ::read(fd_, buffer_.data() + had, want)
+                  : ::pread(fd_, buffer_.data() + had, want, static_cast<off_t>(offset_));
     } while (got < 0 && errno == EINTR);
     buffer_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
     if (got < 0) {
-      error = std::strerror(errno);
+      error = std::string("cannot read it: ") + std::strerror(errno);
       return 0;
     }
     offset_ += static_cast<uint64_t>(got);
+    if (held_ && got == 0) {
+      ::close(fd_);  // all of it is in the buffer now
+      fd_ = -1;
+    }
+    // An endless source (a device, a pipe that never closes) is refused as too large
+    // instead of filling memory.
+    if (held_ && buffer_.size() > kMaxHeldScriptSize)
+      error = "the script is larger than 16 MiB (one that is not a regular file is kept in memory)";
     return static_cast<size_t>(got);
   }
 
   int fd_ = -1;
-  bool held_ = false;             // the whole script is in the buffer
+  bool held_ = false;          // not a regular file: all of it is kept in the buffer
   std::string buffer_;
-  size_t start_ = 0;              // of the next line in the buffer
-  uint64_t offset_ = 0;           // in the file, of the buffer's end
-  uint64_t end_ = UINT64_MAX;     // in the file, where reading stops
-  bool skipping_ = false;         // the rest of a line too long
+  size_t start_ = 0;           // of the next line in the buffer
+  uint64_t offset_ = 0;        // in the file, of the buffer's end
+  uint64_t end_ = UINT64_MAX;  // in the file, where reading stops
+  bool skipping_ = false;      // the rest of a line too long
 };
 
 // What the first reading found.
@@ -415,8 +411,7 @@ class HeadlessHost : public Host {
       }
     }
     if (!error.empty())
-      end_run(kStatusScriptError, "cannot read the input script %s again at line %d: %s", script_name_.c_str(),
-              line_number_ + 1, error.c_str());
+      end_run(kStatusScriptError, "%s:%d: %s (a second time)", script_name_.c_str(), line_number_ + 1, error.c_str());
     return false;
   }
 
@@ -600,8 +595,9 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
   std::string_view line;
   std::string error;
   ScriptCommand command;
+  watchdog::line.store(1, std::memory_order_relaxed);
   while (script.next(line, error)) {
-    watchdog::line.store(++line_number, std::memory_order_relaxed);
+    watchdog::line.store(++line_number + 1, std::memory_order_relaxed);  // the line read next
     switch (parse_script_line(line, line_number, command, error)) {
       case LineKind::blank: break;
       case LineKind::error: report(line_number, error); break;
@@ -621,7 +617,7 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
     }
     error.clear();
   }
-  if (!error.empty()) script_error("cannot read the input script " + name + ": " + error);
+  if (!error.empty()) script_error(name + ":" + std::to_string(line_number + 1) + ": " + error);
   if (errors > kMaxReportedErrors)
     std::fprintf(stderr, "headless: %s: %d more lines in error\n", name.c_str(), errors - kMaxReportedErrors);
   if (errors > 0) {
