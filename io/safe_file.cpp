@@ -157,7 +157,8 @@ void sync_folder(const std::string& folder) {
 // The folder part of a path, "" for one in the working directory, and the folder itself.
 struct Place {
   std::string prefix;  // "" or the folder with its '/'
-  std::string folder;  // "." or the folder
+  std::string folder;  // "." or the folder, without its last '/'
+
   std::string base;    // the file's own name
 };
 Place place_of(const std::string& path) {
@@ -165,7 +166,7 @@ Place place_of(const std::string& path) {
   Place p;
   p.base = slash == std::string::npos ? path : path.substr(slash + 1);
   p.prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  p.folder = p.prefix.empty() ? "." : p.prefix;
+  p.folder = p.prefix.empty() ? "." : p.prefix.size() == 1 ? p.prefix : p.prefix.substr(0, p.prefix.size() - 1);
   return p;
 }
 
