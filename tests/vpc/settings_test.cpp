@@ -63,7 +63,8 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_SCREENSHOTS", "", "VPC_SCREENSHOTS=\"\" is not valid: expected a folder"},
                  Case{"VPC_RECORD", "", "VPC_RECORD=\"\" is not valid: expected a file name"},
                  // Its name goes into the recording's first line: a line break would split it.
-                 Case{"VPC_RECORD", "session.txt\nexit 7", "VPC_RECORD=\"session.txt\?exit 7\" is not valid: expected a file name without control"},
+                 Case{"VPC_RECORD", "session.txt\nexit 7",
+                      "VPC_RECORD=\"session.txt\\?exit 7\" is not valid: expected a file name without control"},
                  Case{"VPC_SCRIPT", "", "VPC_SCRIPT=\"\" is not valid: expected a file name"}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
