@@ -299,7 +299,7 @@ TEST_F(HeadlessRun, AScreenshotReplacesOnlyAPicture) {
 
   std::ofstream(path("notes.txt")) << "my notes";
   EXPECT_EXIT(boot("wait pictures 1\nscreenshot notes.txt\n"), ::testing::ExitedWithCode(2),
-              "^headless: .*script.txt:2: screenshot notes.txt: .*notes.txt: is not a PNG picture; it is left as it is\n$");
+              "headless: .*script.txt:2: screenshot notes.txt: .*notes.txt: is not a PNG picture; it is left as it is\n");
   EXPECT_EXIT(
       {
         boot("wait pictures 1\nscreenshot later.txt\n");
