@@ -1,7 +1,7 @@
 # Installing the library for outside programs: the public headers of zeq/, the
 # library and the virtual PC with the hosts this build makes, a CMake package
 # (find_package(zeq CONFIG) gives zeq::zeq) and a pkg-config file (zeq.pc).
-# What the library keeps for itself (zeq/*_private.h, zeq/bcheck.h) and the
+# What the library keeps for itself (zeq/*_private.h) and the
 # virtual PC's headers stay in the tree: a program sees only zeq's operations and
 # picks its host through the VPC_ environment variables at run time.
 include(CMakePackageConfigHelpers)
@@ -9,7 +9,7 @@ include(CMakePackageConfigHelpers)
 set(ZEQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zeq)
 
 file(GLOB ZEQ_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/zeq/*.h)
-list(FILTER ZEQ_PUBLIC_HEADERS EXCLUDE REGEX "/([a-z_]*_private|bcheck)\\.h$")
+list(FILTER ZEQ_PUBLIC_HEADERS EXCLUDE REGEX "/[a-z_]*_private\\.h$")
 install(FILES ${ZEQ_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zeq)
 
 # The hosts of this build, in the order a linker needs them: before the PNG code

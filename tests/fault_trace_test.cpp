@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <sys/mman.h>
 
@@ -36,7 +37,8 @@ void take_over_machine_and_fill_trace() {
   screen_set_app_title("PebbleDriftSaga");
   if (screen_set_video_mode() != 1) std::abort();
   kb_init();
-  for (int i = 0; i < 255; ++i) __zeq_trace_enter(kDeep);
+  static std::deque<__zeq_trace_scope> deep;  // held to the end of the process
+  for (int i = 0; i < 255; ++i) deep.emplace_back(kDeep);
 }
 
 std::string report_with_full_stack(const char* message) {

@@ -9,7 +9,6 @@
 #include <emmintrin.h>  // 16-byte compares for the stencil
 #endif
 
-#include "zeq/bcheck.h"
 #include "zeq/jerror_private.h"
 
 namespace {
@@ -69,19 +68,11 @@ void copy_rows(row_copy how, uint8_t* d, intptr_t d_width, const uint8_t* s, int
 
 void copy_unclipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1,
                     int x2, int y2) {
-  if (!__zeq_buffer_checked(s) || !__zeq_buffer_checked(d)) return;
+  if (!__zeq_buffer_passes(s) || !__zeq_buffer_passes(d)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   copy_rows(how, d->offset[y] + x, d->width, s->offset[y1] + x1, s->width, int64_t{x2} - x1 + 1,
             int64_t{y2} - y1 + 1);
-}
-
-// Runs zeq_check_image on `img` and tells whether the copy may go on. Should a custom
-// exit function return after a failed check, the copy stops: a part the image lacks
-// is a failed call even where the copy would not read it, as with the palette.
-bool image_checked(const image* img) {
-  zeq_check_image(img);
-  return img && IMG_DATA_PTR(img) && IMG_PALETTE(img) && __zeq_buffer_whole(IMG_BUFFER(img));
 }
 
 // Cuts one axis of a copy to the destination's clip range. `at` is the destination
@@ -108,7 +99,7 @@ bool clip_to_destination(int64_t& at, int64_t& from, int64_t& length, int64_t so
 // 64 bits so that a point far outside either buffer cannot overflow.
 void copy_clipped(row_copy how, buffer_rec* d, int x_in, int y_in, const buffer_rec* s, int x1_in,
                   int y1_in, int x2_in, int y2_in) {
-  if (!__zeq_buffer_checked(s) || !__zeq_buffer_checked(d)) return;
+  if (!__zeq_buffer_passes(s) || !__zeq_buffer_passes(d)) return;
   int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
@@ -206,12 +197,12 @@ void buff_stencil_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, in
 
 void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_to");
-  if (!__zeq_buffer_checked(d) || !image_checked(img)) return;
+  if (!__zeq_buffer_passes(d) || !__zeq_image_passes(img)) return;
   buff_blit_buff_to(d, x, y, img->buff, x1, y1, x2, y2);
 }
 
 void buff_blit_img_toNC(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_toNC");
-  if (!__zeq_buffer_checked(d) || !image_checked(img)) return;
+  if (!__zeq_buffer_passes(d) || !__zeq_image_passes(img)) return;
   buff_blit_buff_toNC(d, x, y, img->buff, x1, y1, x2, y2);
 }

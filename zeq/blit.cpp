@@ -30,11 +30,6 @@ bool screen_ready() {
   return false;
 }
 
-bool buffer_ready(const buffer_rec* b) {
-  zeq_check_buffer(b);
-  return b && b->buffer && b->offset;
-}
-
 void write_screen(uint32_t offset, const uint8_t* source, uint32_t count) {
   if (__zeq_is_13h)
     pc::dos_put(source, count, vga_memory + offset);
@@ -60,7 +55,7 @@ void copy_rows(int x, int y, const buffer_rec* sbuff, int x1, int y1, int w, int
 // argument, reported as such.
 void screen_blit_fs_buffer(buffer_rec* buff) {
   ZEQ_TRACE("screen_blit_fs_buffer");
-  if (!screen_ready() || !buffer_ready(buff)) return;
+  if (!screen_ready() || !__zeq_buffer_passes(buff)) return;
   if (buff->width != screen_width || buff->height != screen_height) {
     zeq_exit(zeq_msg(2));
     return;
@@ -70,7 +65,7 @@ void screen_blit_fs_buffer(buffer_rec* buff) {
 
 void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("screen_blit_buff_toNC");
-  if (!screen_ready() || !buffer_ready(sbuff)) return;
+  if (!screen_ready() || !__zeq_buffer_passes(sbuff)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   copy_rows(x, y, sbuff, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
@@ -81,7 +76,7 @@ void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int 
 void screen_blit_buff_to(int x_in, int y_in, buffer_rec* sbuff, int x1_in, int y1_in, int x2_in,
                          int y2_in) {
   ZEQ_TRACE("screen_blit_buff_to");
-  if (!screen_ready() || !buffer_ready(sbuff)) return;
+  if (!screen_ready() || !__zeq_buffer_passes(sbuff)) return;
   int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);

@@ -145,8 +145,7 @@ void screen_put_pal(int col, int red, int green, int blue) {
 void screen_block_set_pal(const uint8_t* pal) {
   ZEQ_TRACE("screen_block_set_pal");
   if (!screen_ready()) return;
-  zeq_check_palette(pal);
-  if (!pal) return;
+  if (!__zeq_palette_passes(pal)) return;
   pc::outportb(kDacWriteIndex, 0);
   pc::inportb(kIoDelay);
   for (size_t at = 0; at < kPaletteBytes; ++at) pc::outportb(kDacData, pal[at] >> 2);

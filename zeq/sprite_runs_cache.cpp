@@ -1,42 +1,45 @@
-// Keeping frames' decoded runs: decoding a code stream into the runs of its rows, and the
-// memory the decoded frames are kept in. The rendering unit finds them (sprite_runs_private.h).
-//
-// The keeping is a fixed block of memory, filled from its start: nothing is allocated, so a
-// program's drawing never touches the heap. When the block is full it starts again empty, and
-// the frames drawn after that are decoded again as they come.
+// The cache of decoded runs: decoding a frame's code stream into the runs of its rows, with
+// the prefixes that a later comparison of the stream may read, and dropping entries. The
+// rendering unit uses the entries (sprite_runs_cache_private.h).
+#include "zeq/sprite_runs_cache_private.h"
+
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
+#include <cstdlib>
 
-#include "zeq/sprite_runs_private.h"
-
-const decoded_frame* __zeq_kept_frames[__zeq_kept_sets][2];
-uint8_t __zeq_kept_newer[__zeq_kept_sets];
+#include "zeq/sprite_private.h"
 
 namespace {
 
-constexpr size_t kKeepingBytes = 128 * 1024;
-constexpr size_t kLargestKept = kKeepingBytes / 4;  // a larger frame is drawn from its codes
-alignas(16) uint8_t keeping[kKeepingBytes];
-size_t keeping_used = 0;
-
-void forget_every_frame() {
-  std::memset(__zeq_kept_frames, 0, sizeof __zeq_kept_frames);
-  std::memset(__zeq_kept_newer, 0, sizeof __zeq_kept_newer);
-  keeping_used = 0;
-}
-
-// A row's place in the stream: its header's offset and the offset after its last code.
+// Where a row lies in the stream: its header's offset and the offset after its last code.
 struct row_span {
   size_t start, end;
 };
 
+// The ends of the prefixes that __zeq_stream_unchanged compares, one after the other, for a
+// stream of the rows `rows` and `length` bytes: a prefix is as long as the one before proves the
+// live stream to be. A stream of h rows of a frame w pixels wide holds at least `least` bytes a
+// row; once the bytes up to k match, the row of byte k - 1 is as long as its header says and
+// every row after it holds at least its least.
+int prefix_ends(const row_span* rows, int h, int w, size_t length, uint16_t* ends) {
+  const size_t least = w > 0 ? 1 + (static_cast<size_t>(w) + 14) / 15 : 1;
+  int count = 0;
+  size_t held = std::min(least * h, length);
+  for (int r = 0;;) {
+    ends[count++] = static_cast<uint16_t>(held);
+    if (held == length) return count;
+    while (rows[r].end < held) ++r;  // the row of byte held - 1, which ends at or after held
+    held = std::min(length, rows[r].end + least * (h - 1 - r));
+  }
+}
+
 }  // namespace
 
-const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set) {
+const sprite_decoded_runs* __zeq_decode_runs(sprite_decoded_runs** entry, const sprite_data_rec* f) {
+  std::free(*entry);
+  *entry = nullptr;
   const uint8_t* const stream = f->pattern;
   const int h = f->height, w = f->width;
-  // The rows' places and the number of runs, reading the stream exactly as far as it goes.
+  // The rows' places and the number of runs, reading the stream exactly as far as its headers say.
   row_span rows[256];
   size_t length = 0, runs = 0, widest = 0;
   for (int r = 0; r < h; ++r) {
@@ -46,51 +49,22 @@ const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set) {
     widest = std::max(widest, columns);
     length = rows[r].end;
   }
-  const size_t last_pixel = static_cast<size_t>(h) * w + widest;  // a run's pixel offset is below it
-  if (length > kLargestKept || last_pixel > UINT16_MAX || runs > kLargestKept / sizeof(frame_run)) return nullptr;
-  // The pieces compared on each use, 16 bytes each, in an order that reads only what the stream
-  // must hold: a row of w pixels is a header and at least w / 15 codes, rounded up (a code
-  // covers 1 to 15 pixels and the codes cover the row), and once bytes 0..k-1 match, the
-  // stream holds the row that byte k-1 lies in and at least that much for each row after it.
-  // A piece may read again bytes an earlier one compared.
-  const size_t least_row = 1 + (static_cast<size_t>(w) + 14) / 15;
-  uint16_t check_end[kLargestKept / 16 + 258];  // a piece for every 16 bytes, and one a row more
-  int checks = 0;
-  if (length >= 16) {
-    size_t held = std::min(least_row * h, length), matched = 0;
-    for (int r = 0;;) {
-      if (held >= 16) {  // pieces from matched to held: the first ends 16 bytes on, the last at held
-        for (size_t end = std::max<size_t>(matched + 16, 16); end < held; end += 16)
-          check_end[checks++] = static_cast<uint16_t>(end);
-        check_end[checks++] = static_cast<uint16_t>(held);
-        matched = held;
-      }
-      if (held == length) break;
-      while (rows[r].end < held) ++r;  // the row of byte held - 1
-      held = std::min(length, rows[r].end + least_row * (h - 1 - r));
-    }
-  }
+  // A run's pixel offset is below h x w + widest; a stream of codes reaching far past its row's
+  // end (none that the encoder makes) is drawn from its codes.
+  if (static_cast<size_t>(h) * w + widest > UINT16_MAX) return nullptr;
 
-  decoded_frame head{};
+  sprite_decoded_runs head{};
+  uint16_t ends[257];
   head.pattern = stream;
   head.width = f->width;
   head.height = f->height;
-  head.checks = static_cast<uint16_t>(checks);
-  const size_t size = head.runs_offset() + runs * sizeof(frame_run) + length;
-  if (size > kLargestKept) return nullptr;
   head.length = static_cast<uint16_t>(length);
+  head.proofs = static_cast<uint16_t>(length > 0 ? prefix_ends(rows, h, w, length, ends) : 0);
   head.runs = static_cast<uint16_t>(runs);
-
-  const size_t place = (keeping_used + 15) & ~size_t{15};
-  if (place + size > kKeepingBytes) {
-    forget_every_frame();
-    return __zeq_decode_frame(f, set);
-  }
-  keeping_used = place + size;
-  auto* d = reinterpret_cast<decoded_frame*>(keeping + place);
+  auto* d = static_cast<sprite_decoded_runs*>(std::malloc(head.runs_offset() + runs * sizeof(frame_run) + length));
+  if (!d) return nullptr;
   *d = head;
-  auto* ends = const_cast<uint16_t*>(d->check_end());
-  std::copy(check_end, check_end + checks, ends);
+  std::copy(ends, ends + head.proofs, const_cast<uint16_t*>(d->proven()));
   auto* row_first = const_cast<uint16_t*>(d->row_first());
   auto* run = const_cast<frame_run*>(d->run());
   size_t n = 0;
@@ -103,15 +77,18 @@ const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set) {
   }
   row_first[h] = static_cast<uint16_t>(n);
   std::memcpy(const_cast<uint8_t*>(d->stream()), stream, length);
-
-  // The place of the same stream's earlier decoding, else an empty one, else the one used longer ago.
-  const decoded_frame* const* pair = __zeq_kept_frames[set];
-  int way = 1 - __zeq_kept_newer[set];
-  for (int i = 1; i >= 0; --i)
-    if (!pair[i]) way = i;
-  for (int i = 0; i < 2; ++i)
-    if (pair[i] && pair[i]->pattern == stream) way = i;
-  __zeq_kept_frames[set][way] = d;
-  __zeq_kept_newer[set] = static_cast<uint8_t>(way);
+  *entry = d;
   return d;
+}
+
+void __zeq_drop_runs(sprite_system* s, int32_t frame) {
+  if (!s->runs_cache || frame < 0 || frame >= s->no_frames) return;
+  std::free(s->runs_cache[frame]);
+  s->runs_cache[frame] = nullptr;
+}
+
+void __zeq_drop_runs_of_stream(sprite_system* s, const uint8_t* pattern) {
+  if (!s->runs_cache || !pattern) return;
+  for (int32_t i = 0; i < s->no_frames; ++i)
+    if (s->runs_cache[i] && s->runs_cache[i]->pattern == pattern) __zeq_drop_runs(s, i);
 }

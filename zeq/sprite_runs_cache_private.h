@@ -1,19 +1,22 @@
-// Frames' opaque runs, decoded from their code streams once and kept, so that drawing,
-// saving and restoring a frame copy its runs without reading its codes one by one. Internal
-// to the sprite rendering unit.
+// A cache of decoded runs: the opaque runs of each frame, decoded from the frame's code stream
+// the first time the frame is drawn, saved, restored or stencilled, and kept with its system, an
+// entry for each frame number (sprite_system's runs_cache), so that the rendering copies a
+// frame's runs without reading its codes one by one. The library drops an entry whenever it
+// replaces or frees the frame's codes: releasing or overwriting a frame, rebuilding a record's
+// stream with generate_rle, releasing the system. Internal to the sprite units.
 //
-// A kept frame is found by its stream's address and used only while the stream there is,
-// byte for byte, the one it was decoded from, and the frame has the same size: the stream is
-// compared on every use, a few wide compares, so a caller who changes a frame's codes in place,
-// or frees a frame and gets the same address for another, draws the new codes. Nothing of the
-// frame itself changes: its code stream is all that is read, and only ever up to its end.
+// An entry is used only while the frame's stream is, byte for byte, the one it was decoded from,
+// at the same address, and the frame has the same size; otherwise the frame is decoded again.
+// So a program may change a frame's codes in place between two draws, and the frame is drawn as
+// its codes then stand. Nothing of the frame itself changes: its code stream is all that is
+// read, and never past its end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <emmintrin.h>  // 16-byte compares of streams
 #endif
 
 #include "zeq/sprite.h"
@@ -27,25 +30,25 @@ struct frame_run {
   uint8_t unused;
 };
 
-// A decoded frame; its arrays follow it in the keeping's memory.
-struct decoded_frame {
+// One frame's entry; its arrays follow it in the same block of memory.
+struct sprite_decoded_runs {
   const uint8_t* pattern;  // where the stream it was decoded from lies
   uint8_t width, height;
-  uint16_t length;         // bytes of that stream
-  uint16_t checks;         // pieces of the stream compared one after the other
+  uint16_t length;  // bytes of that stream
+  uint16_t proofs;  // prefixes of the stream compared one after the other (__zeq_stream_unchanged)
   uint16_t runs;
-  // uint16_t check_end[checks]: where each piece ends (see __zeq_stream_unchanged)
+  // uint16_t proven[proofs]: where each compared prefix ends; the last is `length`
   // uint16_t row_first[height + 1]: the index of each row's first run; the last is `runs`
   // frame_run run[runs]
   // uint8_t stream[length]: a copy of the stream
-  const uint16_t* check_end() const { return reinterpret_cast<const uint16_t*>(this + 1); }
-  const uint16_t* row_first() const { return check_end() + checks; }
+  const uint16_t* proven() const { return reinterpret_cast<const uint16_t*>(this + 1); }
+  const uint16_t* row_first() const { return proven() + proofs; }
   const frame_run* run() const {
     return reinterpret_cast<const frame_run*>(reinterpret_cast<const uint8_t*>(this) + runs_offset());
   }
   const uint8_t* stream() const { return reinterpret_cast<const uint8_t*>(run() + runs); }
   size_t runs_offset() const {  // after the two arrays of uint16_t, rounded up for frame_run
-    const size_t end = sizeof(decoded_frame) + 2 * (static_cast<size_t>(checks) + height + 1);
+    const size_t end = sizeof(sprite_decoded_runs) + 2 * (static_cast<size_t>(proofs) + height + 1);
     return (end + alignof(frame_run) - 1) & ~(alignof(frame_run) - 1);
   }
 };
@@ -68,63 +71,72 @@ inline size_t __zeq_row_runs(const uint8_t* code, const uint8_t* end, Run run) {
   return column;
 }
 
-// The keeping: 256 pairs of places, a place chosen by the stream's address.
-constexpr int __zeq_kept_sets = 256;
-extern const decoded_frame* __zeq_kept_frames[__zeq_kept_sets][2];
-extern uint8_t __zeq_kept_newer[__zeq_kept_sets];  // which of a pair was used last
+// ---- Making and dropping entries (untraced) ------------------------------------------------------
+// Decodes f's stream into *entry, in place of what it held. Gives none when no memory can be had,
+// or when the stream's rows reach further than a kept run can say: the frame is then drawn from
+// its codes.
+const sprite_decoded_runs* __zeq_decode_runs(sprite_decoded_runs** entry, const sprite_data_rec* f);
+void __zeq_drop_runs(sprite_system* s, int32_t frame);                  // frame's entry, if it has one
+void __zeq_drop_runs_of_stream(sprite_system* s, const uint8_t* pattern);  // every entry of that stream
 
-// Decodes f's stream and keeps it; null when the frame is too big to keep, and then it is
-// drawn from its codes.
-const decoded_frame* __zeq_decode_frame(const sprite_data_rec* f, int set);
-
-inline int __zeq_kept_set(const uint8_t* pattern) {
-  const uintptr_t a = reinterpret_cast<uintptr_t>(pattern);
-  return static_cast<int>((a >> 4 ^ a >> 12) & (__zeq_kept_sets - 1));
+// ---- Using an entry ---------------------------------------------------------------------------------
+// Bytes from..to-1 of a and b alike, read in 16-byte pieces that lie within bytes 0..to-1: the
+// last piece ends at `to` and may reach back over bytes compared already. Fewer than 16 bytes
+// are compared whole, as two pieces of 8, 4, 2 or 1 bytes that meet or overlap.
+inline bool __zeq_same_bytes(const uint8_t* a, const uint8_t* b, size_t from, size_t to) {
+  const auto same = [a, b](size_t at, auto piece) {
+    decltype(piece) x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x == y;
+  };
+  if (to >= 16) {
+#ifdef __SSE2__
+    const auto same16 = [a, b](size_t at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+    };
+#else
+    const auto same16 = [&same](size_t at) { return same(at, uint64_t{}) && same(at + 8, uint64_t{}); };
+#endif
+    for (size_t end = from + 16; end < to; end += 16)
+      if (!same16(end - 16)) return false;
+    return same16(to - 16);
+  }
+  if (to >= 8) return same(0, uint64_t{}) && same(to - 8, uint64_t{});
+  if (to >= 4) return same(0, uint32_t{}) && same(to - 4, uint32_t{});
+  if (to >= 2) return same(0, uint16_t{}) && same(to - 2, uint16_t{});
+  return to == 0 || a[0] == b[0];
 }
 
-// Whether the stream at `live` is still the one d was decoded from. It is compared a piece at a
-// time, and each piece is one that the stream must hold once the pieces before it matched: a
-// row of a frame w pixels wide is a header and at least w / 15 codes, rounded up (a code covers
-// 1 to 15 pixels and a row's codes cover the row), and the rows whose headers have matched are
-// as long as they say. So the comparison never reads past the live stream's end, whatever now
-// lies there. A piece is the 16 bytes that end at its `check_end`, or the whole of a stream
-// shorter than that.
-inline bool __zeq_stream_unchanged(const decoded_frame* d, const uint8_t* live) {
+// Whether the stream at `live` is still the one d was decoded from. The live stream is a stream
+// of d's height for d's width: each row a header and at least width / 15 codes, rounded up (a
+// code covers 1 to 15 pixels and a row's codes cover the row), so it holds at least that many
+// bytes a row. Once a prefix of it matches d's copy, the rows whose headers lie in the prefix are
+// d's rows, as long as they say, and each row after them holds at least its least. So the
+// stream is compared prefix by prefix, each as long as the ones before it prove the stream to
+// be (worked out when d was made), and nothing past its end is read, whatever lies there.
+inline bool __zeq_stream_unchanged(const sprite_decoded_runs* d, const uint8_t* live) {
   const uint8_t* kept = d->stream();
-  if (d->length >= 16) {
-    const uint16_t* end = d->check_end();
-    for (int i = 0; i < d->checks; ++i) {
-      const int from = end[i] - 16;
-#ifdef __SSE2__
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(live + from));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + from));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return false;
-#else
-      uint64_t x[2], y[2];
-      std::memcpy(x, live + from, 16);
-      std::memcpy(y, kept + from, 16);
-      if (((x[0] ^ y[0]) | (x[1] ^ y[1])) != 0) return false;
-#endif
-    }
-    return true;
+  const uint16_t* proven = d->proven();
+  size_t from = 0;
+  for (int i = 0; i < d->proofs; ++i) {
+    if (!__zeq_same_bytes(live, kept, from, proven[i])) return false;
+    from = proven[i];
   }
-  // A short stream byte by byte, in order, so that the first difference ends the comparison
-  // before anything further is read.
-  for (int i = 0; i < d->length; ++i)
-    if (live[i] != kept[i]) return false;
   return true;
 }
 
-// The decoded form of f, decoded now if it is not kept yet; null for a frame too big to keep.
-inline const decoded_frame* __zeq_decoded(const sprite_data_rec* f) {
-  const int set = __zeq_kept_set(f->pattern);
-  for (int way = 0; way < 2; ++way) {
-    const decoded_frame* d = __zeq_kept_frames[set][way];
-    if (d && d->pattern == f->pattern && d->width == f->width && d->height == f->height &&
-        __zeq_stream_unchanged(d, f->pattern)) {
-      __zeq_kept_newer[set] = static_cast<uint8_t>(way);
-      return d;
-    }
-  }
-  return __zeq_decode_frame(f, set);
+// The decoded runs of frame `frame` of s, whose record is f: the kept entry while it holds, else
+// decoded now. None where s keeps no cache (a record not made by sprite_init) or no entry could
+// be made: the frame is then drawn from its codes.
+inline const sprite_decoded_runs* __zeq_runs_of(const sprite_system* s, int32_t frame, const sprite_data_rec* f) {
+  if (!s->runs_cache) return nullptr;
+  sprite_decoded_runs** const entry = s->runs_cache + frame;
+  const sprite_decoded_runs* d = *entry;
+  if (d && d->pattern == f->pattern && d->width == f->width && d->height == f->height &&
+      __zeq_stream_unchanged(d, f->pattern)) [[likely]]
+    return d;
+  return __zeq_decode_runs(entry, f);
 }
