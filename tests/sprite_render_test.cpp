@@ -23,6 +23,10 @@
 #endif
 #ifdef PDS_ASAN
 #include <sanitizer/asan_interface.h>
+
+// A released block is handed out again at once, as the C library does in a release build, so
+// that a frame's stream may be given the place of one released before it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"; }
 #endif
 
 #include "tests/fatal_exit.h"
@@ -387,17 +391,16 @@ void load_frames(sprite_system* s, int count, int w, int h, const Bytes& pixels)
 }
 
 // A file of 15 x 1 frames with every other pixel set (16-byte streams) is loaded, drawn and
-// released; then a file of fully opaque 15 x 1 frames, whose 2-byte streams may be given the
-// places the others had. Each stream is read only to its end: the library makes every stream
-// exactly as long as it is, and AddressSanitizer, where it runs, reports a read past one.
+// released; then a file of fully opaque 15 x 1 frames, whose 2-byte streams are given places the
+// others had (a few small blocks taken in between move which). Each stream is read only to its
+// end: the library makes every stream exactly as long as it is, and AddressSanitizer, where it
+// runs, reports a read past one.
 TEST_F(Render, FramesOfAFileLoadedWhereAnotherFileWasAreReadOnlyToTheirEnds) {
   Bytes every_other(15, 0);
   for (int j = 0; j < 15; j += 2) every_other[j] = 3;
   std::mt19937 rng(15);
-  for (const Bytes& pixels : {every_other, Bytes(15, 6)}) {
-    sys = sprite_free(sys);
-    sys = sprite_init(8, 8);
-    ASSERT_NO_FATAL_FAILURE(load_frames(sys, 8, 15, 1, pixels));
+  bool same_place = false;
+  const auto draw_all_frames = [&](const std::string& what) {
     fill_randomly(rng);
     const Bytes before = pixels_of(buff);
     Bytes drawn = before;
@@ -409,11 +412,31 @@ TEST_F(Render, FramesOfAFileLoadedWhereAnotherFileWasAreReadOnlyToTheirEnds) {
     }
     buff_save_all_sprites(sys, buff);
     buff_draw_all_sprites(sys, buff);
-    EXPECT_EQ(pixels_of(buff), drawn);
+    EXPECT_EQ(pixels_of(buff), drawn) << what;
     buff_rest_all_sprites(sys, buff);
-    EXPECT_EQ(pixels_of(buff), before);
-    for (int k = 0; k < 8; ++k) ASSERT_NO_FATAL_FAILURE(expect_clipped_family(k, 5 + 20 * k, 40, "frame " + std::to_string(k)));
+    EXPECT_EQ(pixels_of(buff), before) << what;
+    for (int k = 0; k < 8; ++k) ASSERT_NO_FATAL_FAILURE(expect_clipped_family(k, 5 + 20 * k, 40, what));
+  };
+  for (int between = 0; between < 3; ++between) {
+    sys = sprite_free(sys);
+    sys = sprite_init(8, 8);
+    ASSERT_NO_FATAL_FAILURE(load_frames(sys, 8, 15, 1, every_other));
+    ASSERT_NO_FATAL_FAILURE(draw_all_frames("every other"));
+    std::vector<const uint8_t*> released;
+    for (int k = 0; k < 8; ++k) released.push_back(sys->sprite_data[k]->pattern);
+    sys = sprite_free(sys);
+    std::vector<void*> blocks;
+    for (int i = 0; i < between; ++i) blocks.push_back(std::malloc(15));
+    sys = sprite_init(8, 8);
+    ASSERT_NO_FATAL_FAILURE(load_frames(sys, 8, 15, 1, Bytes(15, 6)));
+    for (int k = 0; k < 8; ++k)
+      same_place |= std::find(released.begin(), released.end(), sys->sprite_data[k]->pattern) != released.end();
+    ASSERT_NO_FATAL_FAILURE(draw_all_frames("opaque"));
+    for (void* block : blocks) std::free(block);
   }
+#ifdef PDS_ASAN
+  EXPECT_TRUE(same_place) << "no stream was given the place of a released one";
+#endif
 }
 
 // A 15 x 1 frame with every other pixel set, drawn, then its codes rewritten in place to the
@@ -431,6 +454,8 @@ TEST_F(Render, CodesRewrittenInPlaceToATwoByteStreamAreReadOnlyToTheirEnd) {
   f->pattern[0] = 1;
   f->pattern[1] = 0x1F;
   std::memset(f->data, 6, 15);
+  sys->biggest_rle = 15;  // the sprites' stores made to hold the 15 pixels the frame now covers
+  sprite_optimise_mem(sys);
   poison_after(f, 2, 16);
   ASSERT_NO_FATAL_FAILURE(expect_clipped_family(0, 20, 20, "opaque"));
   ASSERT_NO_FATAL_FAILURE(expect_clipped_family(0, 312, 20, "opaque, cut"));
