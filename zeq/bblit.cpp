@@ -3,6 +3,7 @@
 // that take their source from an image.
 #include "zeq/bblit_private.h"
 
+#include <algorithm>
 #include <cstring>  // memcpy for 8-byte loads and stores, memmove for the blit rows
 #include <utility>
 #ifdef __SSE2__
@@ -75,11 +76,20 @@ void copy_unclipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec*
             int64_t{y2} - y1 + 1);
 }
 
-// Cuts one axis of a copy to the destination's clip range. `at` is the destination
-// coordinate, `from` the source coordinate, `length` the count along the axis.
-// Returns false when nothing is left to copy.
-bool clip_to_destination(int64_t& at, int64_t& from, int64_t& length, int64_t source_last,
-                         int64_t dest_first, int64_t dest_last) {
+// One axis of a copy: the source's range from..from + length - 1 cut to the source's clip
+// range, the destination coordinate `at` moving along, then to the destination's range.
+// False when nothing is left.
+bool clip_axis(int64_t& at, int64_t& from, int64_t& length, int64_t source_first, int64_t source_last,
+               int64_t dest_first, int64_t dest_last) {
+  if (from < source_first) {
+    at += source_first - from;
+    length -= source_first - from;
+    from = source_first;
+  } else if (from > source_last) {
+    return false;
+  }
+  if (from + length - 1 > source_last) length = source_last - from + 1;
+  else if (from + length - 1 < source_first) return false;
   if (at < dest_first) {
     const int64_t cut = dest_first - at;
     from += cut;
@@ -94,41 +104,23 @@ bool clip_to_destination(int64_t& at, int64_t& from, int64_t& length, int64_t so
   return true;
 }
 
-// The rectangle is clipped once to the source's clip rectangle, moving the
-// destination point along, then to the destination's. Coordinates are widened to
-// 64 bits so that a point far outside either buffer cannot overflow.
-void copy_clipped(row_copy how, buffer_rec* d, int x_in, int y_in, const buffer_rec* s, int x1_in,
-                  int y1_in, int x2_in, int y2_in) {
+// The rectangle is clipped to the source's and then the destination's clip rectangle.
+void copy_clipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1, int x2, int y2) {
   if (!__zeq_buffer_passes(s) || !__zeq_buffer_passes(d)) return;
-  int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-
-  if (x1 < s->cx1) {
-    x += s->cx1 - x1;
-    x1 = s->cx1;
-  } else if (x1 > s->cx2) {
-    return;
-  }
-  if (x2 > s->cx2) x2 = s->cx2;
-  else if (x2 < s->cx1) return;
-  if (y1 < s->cy1) {
-    y += s->cy1 - y1;
-    y1 = s->cy1;
-  } else if (y1 > s->cy2) {
-    return;
-  }
-  if (y2 > s->cy2) y2 = s->cy2;
-  else if (y2 < s->cy1) return;
-
-  int64_t length = x2 - x1 + 1;
-  int64_t rows = y2 - y1 + 1;
-  if (!clip_to_destination(x, x1, length, s->cx2, d->cx1, d->cx2)) return;
-  if (!clip_to_destination(y, y1, rows, s->cy2, d->cy1, d->cy2)) return;
-  copy_rows(how, d->offset[y] + x, d->width, s->offset[y1] + x1, s->width, length, rows);
+  __zeq_copy_area a;
+  if (!__zeq_clip_copy(s, x, y, x1, y1, x2, y2, d->cx1, d->cy1, d->cx2, d->cy2, a)) return;
+  copy_rows(how, d->offset[a.y] + a.x, d->width, s->offset[a.y1] + a.x1, s->width, a.length, a.rows);
 }
 
 }  // namespace
+
+bool __zeq_clip_copy(const buffer_rec* s, int x, int y, int x1, int y1, int x2, int y2, int64_t dx1,
+                     int64_t dy1, int64_t dx2, int64_t dy2, __zeq_copy_area& area) {
+  area = {x, y, std::min(x1, x2), std::min(y1, y2), int64_t{std::max(x1, x2)} - std::min(x1, x2) + 1,
+          int64_t{std::max(y1, y2)} - std::min(y1, y2) + 1};
+  return clip_axis(area.x, area.x1, area.length, s->cx1, s->cx2, dx1, dx2) &&
+         clip_axis(area.y, area.y1, area.rows, s->cy1, s->cy2, dy1, dy2);
+}
 
 // Sixteen bytes at a time where the processor has 16-byte compares: each byte of the piece is
 // the source's where that is not 0 and the destination's where it is, and the piece is stored

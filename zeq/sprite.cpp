@@ -52,6 +52,15 @@ static int32_t sprite_frames_meet(const sprite_record* a, const sprite_data_rec*
   return 0;
 }
 
+// Sprite s1 of sys1 and sprite s2 of sys2, after their checks: both on, and a rectangle of one's
+// frame overlapping a rectangle of the other's.
+static int32_t sprite_pair_meets(const sprite_system* sys1, int32_t s1, const sprite_system* sys2, int32_t s2) {
+  if (!sys1->active_sprites[s1] || !sys2->active_sprites[s2]) return 0;
+  const sprite_record* a = sys1->sprites[s1];
+  const sprite_record* b = sys2->sprites[s2];
+  return sprite_frames_meet(a, sprite_frame_or_none(sys1, a->frame), b, sprite_frame_or_none(sys2, b->frame));
+}
+
 // ---- Creating and releasing a system -------------------------------------------------------------
 
 sprite_system* sprite_init(int32_t max_sprites, int32_t max_frames) {
@@ -430,10 +439,7 @@ int32_t sprite_do_intersect(sprite_system* s, int32_t s1, int32_t s2) {
   __zeq_sprite_system_passes(s);
   __zeq_sprite_passes(s, s1);
   __zeq_sprite_passes(s, s2);
-  if (!s->active_sprites[s1] || !s->active_sprites[s2]) return 0;
-  const sprite_record* a = s->sprites[s1];
-  const sprite_record* b = s->sprites[s2];
-  return sprite_frames_meet(a, sprite_frame_or_none(s, a->frame), b, sprite_frame_or_none(s, b->frame));
+  return sprite_pair_meets(s, s1, s, s2);
 }
 
 int32_t sprites_do_intersect(sprite_system* sys1, int32_t s1, sprite_system* sys2, int32_t s2) {
@@ -442,8 +448,5 @@ int32_t sprites_do_intersect(sprite_system* sys1, int32_t s1, sprite_system* sys
   __zeq_sprite_system_passes(sys2);
   __zeq_sprite_passes(sys1, s1);
   __zeq_sprite_passes(sys2, s2);
-  if (!sys1->active_sprites[s1] || !sys2->active_sprites[s2]) return 0;
-  const sprite_record* a = sys1->sprites[s1];
-  const sprite_record* b = sys2->sprites[s2];
-  return sprite_frames_meet(a, sprite_frame_or_none(sys1, a->frame), b, sprite_frame_or_none(sys2, b->frame));
+  return sprite_pair_meets(sys1, s1, sys2, s2);
 }
