@@ -436,6 +436,8 @@ TEST_F(Render, FramesOfAFileLoadedWhereAnotherFileWasAreReadOnlyToTheirEnds) {
   }
 #ifdef PDS_ASAN
   EXPECT_TRUE(same_place) << "no stream was given the place of a released one";
+#else
+  (void)same_place;  // where the C library puts a block is its own choice
 #endif
 }
 
