@@ -2,7 +2,7 @@
 // screen and keyboard are taken over, so that the fatal path's own restoring steps
 // fail again while it runs, and a fatal signal arriving in the same state. Either
 // way the report is printed once, whole, and the machine is given back. And a crash
-// inside a drawing operation's pixel work names the operation, however quietly it ran.
+// inside a drawing operation's pixel work at debug level 0 names the operation.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -106,7 +106,7 @@ TEST_P(CrashInPixelWork, ReportsTheOperationOnTheStack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    QuietOperations, CrashInPixelWork,
+    AtLevelZero, CrashInPixelWork,
     ::testing::Values(CrashCase{"HLine", [](buffer_rec* b) { buff_draw_h_line(b, 0, 5, 20, 7); },
                                 "buff_draw_h_line\nbuff_draw_h_lineNC\n"},
                       CrashCase{"Sprite",
