@@ -298,7 +298,8 @@ TEST_F(Render, WideFramesAndFramesOfASystemWithoutItsCacheMatchTheReference) {
   for (const bool cached : {true, false}) {
     for (const int w : {200, 255}) {
       Bytes pixels(w * 64);
-      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i + i / w) % 2 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
+      for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (i + i / w) % 2 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
       sys = sprite_free(sys);
       sys = sprite_init(1, 1);
       const int frame = add_frame(sys, w, 64, pixels);

@@ -3,7 +3,6 @@
 // that take their source from an image.
 #include "zeq/bblit_private.h"
 
-#include <algorithm>
 #include <cstring>  // memcpy for 8-byte loads and stores, memmove for the blit rows
 #include <utility>
 #ifdef __SSE2__
@@ -76,36 +75,9 @@ void copy_unclipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec*
             int64_t{y2} - y1 + 1);
 }
 
-// One axis of a copy: the source's range from..from + length - 1 cut to the source's clip
-// range, the destination coordinate `at` moving along, then to the destination's range.
-// False when nothing is left.
-bool clip_axis(int64_t& at, int64_t& from, int64_t& length, int64_t source_first, int64_t source_last,
-               int64_t dest_first, int64_t dest_last) {
-  if (from < source_first) {
-    at += source_first - from;
-    length -= source_first - from;
-    from = source_first;
-  } else if (from > source_last) {
-    return false;
-  }
-  if (from + length - 1 > source_last) length = source_last - from + 1;
-  else if (from + length - 1 < source_first) return false;
-  if (at < dest_first) {
-    const int64_t cut = dest_first - at;
-    from += cut;
-    if (from > source_last) return false;
-    length -= cut;
-    at = dest_first;
-  } else if (at > dest_last) {
-    return false;
-  }
-  if (at + length > dest_last) length = dest_last - at + 1;
-  else if (at + length < dest_first) return false;
-  return true;
-}
-
 // The rectangle is clipped to the source's and then the destination's clip rectangle.
-void copy_clipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1, int x2, int y2) {
+[[gnu::always_inline]] inline void copy_clipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1,
+                                                int y1, int x2, int y2) {
   if (!__zeq_buffer_passes(s) || !__zeq_buffer_passes(d)) return;
   __zeq_copy_area a;
   if (!__zeq_clip_copy(s, x, y, x1, y1, x2, y2, d->cx1, d->cy1, d->cx2, d->cy2, a)) return;
@@ -113,14 +85,6 @@ void copy_clipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s
 }
 
 }  // namespace
-
-bool __zeq_clip_copy(const buffer_rec* s, int x, int y, int x1, int y1, int x2, int y2, int64_t dx1,
-                     int64_t dy1, int64_t dx2, int64_t dy2, __zeq_copy_area& area) {
-  area = {x, y, std::min(x1, x2), std::min(y1, y2), int64_t{std::max(x1, x2)} - std::min(x1, x2) + 1,
-          int64_t{std::max(y1, y2)} - std::min(y1, y2) + 1};
-  return clip_axis(area.x, area.x1, area.length, s->cx1, s->cx2, dx1, dx2) &&
-         clip_axis(area.y, area.y1, area.rows, s->cy1, s->cy2, dy1, dy2);
-}
 
 // Sixteen bytes at a time where the processor has 16-byte compares: each byte of the piece is
 // the source's where that is not 0 and the destination's where it is, and the piece is stored

@@ -76,10 +76,19 @@ struct __zeq_trace_scope {
 // A validator whose tests pass pushes its name and its nested validators' names, pops them
 // again and does nothing else. Below level 2, with room on the stack for those entries, that
 // is seen by no one: nothing is printed, nothing is left for a report to dump, and no entry
-// overflows. Only then is its call left out.
+// overflows (nor is a refused entry waiting, which would leave the stack full). Only then is
+// its call left out.
 inline bool __zeq_passing_check_unseen(int32_t entries) {
   return __zeq_debug_level != 2 && __zeq_stack_end + entries <= __zeq_trace_capacity;
 }
+
+// The validators (jerror.h), out of line and, as the operations call them, cold.
+[[gnu::cold]] void zeq_check_buffer(const buffer_rec* buff);
+[[gnu::cold]] void zeq_check_image(const image* img);
+[[gnu::cold]] void zeq_check_sprite_system(const sprite_system* sys);
+[[gnu::cold]] void zeq_check_sprite(const sprite_system* sys, int snum);
+[[gnu::cold]] void zeq_check_frame(const sprite_system* sys, int frame);
+[[gnu::cold]] void zeq_check_palette(const unsigned char* pal);
 
 // An operation's run of a validator: the validator's own tests of the sound case inline,
 // the validator itself (trace entry, diagnostic line, exit), out of line, whenever it would
@@ -101,7 +110,9 @@ inline bool __zeq_image_passes(const image* i) {  // with the buffer's and palet
   return __zeq_validated(i && i->data && i->palette && i->buff && i->buff->buffer && i->buff->offset, 2,
                          zeq_check_image, i);
 }
-inline bool __zeq_palette_passes(const uint8_t* pal) { return __zeq_validated(pal != nullptr, 1, zeq_check_palette, pal); }
+inline bool __zeq_palette_passes(const uint8_t* pal) {
+  return __zeq_validated(pal != nullptr, 1, zeq_check_palette, pal);
+}
 inline bool __zeq_sprite_system_passes(const sprite_system* s) {
   return __zeq_validated(s != nullptr, 1, zeq_check_sprite_system, s);
 }

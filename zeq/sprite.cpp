@@ -29,7 +29,6 @@ static void* sprite_alloc_zeroed(size_t count, size_t size) {
   return p;
 }
 
-
 // Wrapping addition: a sprite that keeps moving for ever must not overflow its position.
 static int32_t sprite_wrap_add(int32_t a, int64_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -83,7 +82,8 @@ sprite_system* sprite_init(int32_t max_sprites, int32_t max_frames) {
   __zeq_diagf("%d frames supported.", s->no_frames);
   if (s->no_frames > 0) {
     s->sprite_data = static_cast<sprite_data_rec**>(sprite_alloc_zeroed(s->no_frames, sizeof(sprite_data_rec*)));
-    s->runs_cache = static_cast<sprite_decoded_runs**>(sprite_alloc_zeroed(s->no_frames, sizeof(sprite_decoded_runs*)));
+    s->runs_cache =
+        static_cast<sprite_decoded_runs**>(sprite_alloc_zeroed(s->no_frames, sizeof(sprite_decoded_runs*)));
   }
   if (s->sprites) {
     for (int32_t i = 0; i < s->no_sprites; ++i) {
