@@ -308,7 +308,9 @@ TEST(CopyMisuse, TheSourceIsValidatedBeforeTheDestination) {
       {"buff_stencil_buff_to", buff_stencil_buff_to},
       {"buff_stencil_buff_toNC", buff_stencil_buff_toNC},
   };
-  for (const auto& [name, call] : copies) {
+  for (const auto& entry : copies) {
+    const std::string& name = entry.first;
+    const copy call = entry.second;
     const ProcessResult r = run_in_child([&] {
       __zeq_debug_level = 1;
       call(nullptr, 0, 0, &no_table, 0, 0, 1, 1);
@@ -342,7 +344,9 @@ TEST(CopyMisuse, AnImageCopyStopsWhenTheExitFunctionReturnsAfterAFailedCheck) {
       {"no data", {4, 4, nullptr, palette, picture.b}},
       {"no palette", {4, 4, data, nullptr, picture.b}},
   };
-  for (const auto& [what, img] : images) {
+  for (const auto& entry : images) {
+    const char* const what = entry.first;
+    const image& img = entry.second;
     const ProcessResult r = run_in_child([&] {
       static int failures = 0;
       zeq_set_exit_function([](const char*) { ++failures; });

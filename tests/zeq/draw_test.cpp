@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -389,12 +390,13 @@ TEST(SpanTrace, IsPushedAndPoppedAtEveryDepthUpToTheOverflow) {
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         test_buffer t(40, 4);
+        std::deque<__zeq_trace_scope> outer;
         for (int depth = 0; depth <= 252; ++depth) {
           buff_draw_h_line(t.b, 0, 1, 39, depth);
           buff_draw_h_lineNC(t.b, 0, 2, 39, depth);
           if (__zeq_stack_end != depth || t.at(39, 1) != uint8_t(depth) || t.at(0, 2) != uint8_t(depth))
             std::abort();
-          __zeq_trace_enter(kOuter);
+          outer.emplace_back(kOuter);
         }
         // Depth 253: buff_draw_h_line and buff_draw_h_lineNC fill the last two entries.
         buff_draw_h_line(t.b, 0, 1, 39, 1);
