@@ -197,7 +197,9 @@ void zeq_exit_details(const char* message) {
 }
 
 // ---- Validators ----------------------------------------------------------------------------
-void __zeq_check_buffer_traced(const buffer_rec* buff) {
+// The library's operations run these where they would show (jerror_private.h): on a failing
+// test, at level 2, or on a full stack.
+void zeq_check_buffer(const buffer_rec* buff) {
   ZEQ_TRACE("zeq_check_buffer");
   if (!buff) return fail("NULL buffer_rec ptr", zeq_msg(2));
   if (!B_BUFF_PTR(buff)) return fail("NULL B_BUFF_PTR()", zeq_msg(2));

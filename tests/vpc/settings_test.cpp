@@ -83,6 +83,9 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_SPEED", "", "VPC_SPEED=\"\" is not valid"}, Case{"VPC_LOCKS", "", "VPC_LOCKS=\"\" is not valid"},
                  Case{"VPC_SCREENSHOTS", "", "VPC_SCREENSHOTS=\"\" is not valid: expected a folder"},
                  Case{"VPC_RECORD", "", "VPC_RECORD=\"\" is not valid: expected a file name"},
+                 // Its name goes into the recording's first line: a line break would split it.
+                 Case{"VPC_RECORD", "session.txt\nexit 7",
+                      "VPC_RECORD=\"session.txt\\?exit 7\" is not valid: expected a file name without control"},
                  Case{"VPC_SCRIPT", "", "VPC_SCRIPT=\"\" is not valid: expected a file name"},
                  Case{"VPC_RENDERER", "gpu", "VPC_RENDERER=\"gpu\" is not valid: expected auto, software or accelerated"},
                  Case{"VPC_GAMEPAD", "off", "VPC_GAMEPAD=\"off\" is not valid: expected 0 or 1"},
@@ -138,8 +141,6 @@ TEST_F(ProgramFolder, ProgramStartsInItsFolderAndFilesAreNamedFromThePlayersFold
   EXPECT_EQ(s.script, (root_ / "player/keys.vpc").string());
   EXPECT_EQ(s.screenshots, (root_ / "player").string());
   EXPECT_EQ(s.record, (root_ / "player/session.txt").string());
-  EXPECT_EQ(vpc::output_path(s, "logo.png"), (root_ / "player/logo.png").string());
-  EXPECT_EQ(vpc::output_path(s, "/tmp/logo.png"), "/tmp/logo.png");
   setenv("VPC_SCREENSHOTS", "shots", 1);
   setenv("VPC_DIR", "../game", 1);  // relative to where the player is
   s = vpc::settings_from_environment();

@@ -13,7 +13,7 @@
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
-//   VPC_SCREENSHOTS  the window's folder for screenshots   default the output folder
+//   VPC_SCREENSHOTS  the folder screenshots go to          default the output folder
 //   VPC_RECORD   a file: the window records the session    default no recording
 //                there as a headless script
 //   VPC_RENDERER auto | software | accelerated             default auto
@@ -128,9 +128,6 @@ std::string absolute_from(const fs::path& folder, const std::string& name) {
 // virtual PC's, for every other program.
 [[gnu::weak]] const char* program_dir_from_binary = nullptr;
 
-std::string output_path(const Settings& settings, const std::string& name) {
-  return absolute_from(settings.output_dir, name);
-}
 
 namespace {
 
@@ -223,7 +220,9 @@ Settings settings_from_environment() {
     s.screenshots = v;
   }
   if (read_variable("VPC_RECORD", v)) {
-    if (v.empty()) bad_value("VPC_RECORD", v, "a file name");
+    // Its name goes into the recording's first line, which a line break would split.
+    if (v.empty() || std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+      bad_value("VPC_RECORD", v, "a file name without control characters");
     s.record = v;
   }
   if (read_variable("VPC_RENDERER", v)) {

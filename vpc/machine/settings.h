@@ -19,7 +19,7 @@ struct Settings {
   int scale = 0;                // window: whole-number scale; 0: the largest that fits the desktop
   bool aspect = true;           // window and page: 4:3, as a monitor of the time; false: square pixels
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
-  std::string screenshots;      // window: the folder screenshots go to; empty: the working directory
+  std::string screenshots;      // the folder screenshots go to; empty: the working directory
   std::string record;           // window: the file a recording of the session goes to; empty: none
   std::string renderer = "auto";  // window: "auto", "software" or "accelerated" (renderer_choice.h)
   bool gamepad = true;            // window and page: gamepads play as the arrows, Enter and Escape
@@ -48,8 +48,5 @@ Settings settings_from_environment();
 // file (the installed game's "../share/games/pebbledriftsaga"), or nullptr: none. A
 // program's build defines it beside the program; the virtual PC's own is nullptr.
 extern const char* program_dir_from_binary;
-
-// `name` in the output folder, unless it is absolute.
-std::string output_path(const Settings& settings, const std::string& name);
 
 }  // namespace vpc

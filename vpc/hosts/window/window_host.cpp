@@ -118,7 +118,7 @@ class WindowHost : public Host {
     if (!settings.record.empty()) {
       recording_ = std::make_unique<Recording>(settings.record, settings.profile_name);
       if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
-      std::string error = recording_->save();
+      std::string error = recording_->open();
       if (!error.empty()) {
         std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
         std::exit(1);
@@ -456,7 +456,14 @@ class WindowHost : public Host {
     while (dx || dy) {
       int step_x = static_cast<int>(std::clamp<int64_t>(dx, -kMaxMickeysPerLine, kMaxMickeysPerLine));
       int step_y = static_cast<int>(std::clamp<int64_t>(dy, -kMaxMickeysPerLine, kMaxMickeysPerLine));
-      held_.push_back(Input{Input::mouse_move, nullptr, step_x, step_y});
+      // Motions held for the same counter step reach the machine, and the recording, as one.
+      Input* last = held_.empty() || held_.back().kind != Input::mouse_move ? nullptr : &held_.back();
+      if (last && std::abs(last->dx + step_x) <= kMaxMickeysPerLine && std::abs(last->dy + step_y) <= kMaxMickeysPerLine) {
+        last->dx += step_x;
+        last->dy += step_y;
+      } else {
+        held_.push_back(Input{Input::mouse_move, nullptr, step_x, step_y});
+      }
       dx -= step_x;
       dy -= step_y;
     }
