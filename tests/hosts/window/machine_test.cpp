@@ -252,7 +252,7 @@ TEST_F(WindowMachine, GamepadPluggedInDuringPlayMovesTheCharacterAndBLeavesPlay)
       offscreen = buff_init(320, 200);
       faroffscreen = buff_init(320, 200);
       std::atomic<bool> played{false};
-      std::thread player([&played, gamepad] {
+      std::thread player([&played] {
         using namespace std::chrono_literals;
         std::this_thread::sleep_for(300ms);
         const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
