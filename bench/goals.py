@@ -22,12 +22,15 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAMS = ("sprite_bench", "draw_bench", "picture_bench", "game_bench", "screen_bench")
+PROGRAMS = ("sprite_bench", "frames_bench", "draw_bench", "picture_bench", "game_bench", "screen_bench")
 
 SIDES = (32, 64)
 SHAPES = {0: "blob", 1: "opaque"}
 INSIDE, RIGHT_EDGE = 0, 1
 SPRITE_PEERS = ("BM_sdl_rle_blit", "BM_allegro<true>", "BM_allegro<false>")
+FRAME_COUNTS = (1, 50, 200, 1000)
+FRAMES_WORK = {0: "drawn", 1: "saved, drawn, restored"}
+FRAMES_PEERS = ("BM_frames_sdl", "BM_frames_allegro")
 
 
 def run(program, args):
@@ -66,13 +69,13 @@ class Table:
         """zeq's time `ours` over the fastest of `peers` (names), against `goal`."""
         present = {p: self.times[p] for p in peers if p in self.times}
         if ours not in self.times or not present:
-            print(f"   {what:44} (not measured)")
+            print(f"   {what:46} (not measured)")
             return
         fastest = min(present, key=present.get)
         ratio = self.times[ours] / present[fastest]
         ok = ratio <= goal
         self.missed = self.missed or not ok
-        print(f"{'   ' if ok else ' ! '}{what:44} {ratio:5.2f} (goal {goal:.2f})  "
+        print(f"{'   ' if ok else ' ! '}{what:46} {ratio:5.2f} (goal {goal:.2f})  "
               f"{self.times[ours]:9.1f} ns against {present[fastest]:9.1f} ns, {short(fastest)}")
 
 
@@ -80,10 +83,10 @@ class Table:
         """Like line, with no goal: what bounds the line above it, shown beside it."""
         present = {p: self.times[p] for p in peers if p in self.times}
         if ours not in self.times or not present:
-            print(f"   {what:44} (not measured)")
+            print(f"   {what:46} (not measured)")
             return
         fastest = min(present, key=present.get)
-        print(f"   {what:44} {self.times[ours] / present[fastest]:5.2f}              "
+        print(f"   {what:46} {self.times[ours] / present[fastest]:5.2f}              "
               f"{self.times[ours]:9.1f} ns against {present[fastest]:9.1f} ns, {short(fastest)}")
 
 
@@ -108,6 +111,12 @@ def report(times):
             case = sprite_case(side, shape, RIGHT_EDGE)
             t.line(f"clipped sprite {side} x {side} {shape_name}, right edge", "BM_ours<true>" + case,
                    [p + case for p in SPRITE_PEERS], 1.0)
+    for side in SIDES:
+        for count in FRAME_COUNTS:
+            for work, work_name in FRAMES_WORK.items():
+                case = f"/{side}/{count}/{work}"
+                t.line(f"{count:4} frames of {side} x {side}, {work_name}", "BM_frames_zeq" + case,
+                       [p + case for p in FRAMES_PEERS], 1.0)
     t.line("horizontal line of 300", "BM_hline_zeq", ["BM_hline_allegro", "BM_hline_sdl"], 1.0)
     t.line("title picture decode", "BM_title_decode_zeq",
            ["BM_title_decode_allegro_pcx", "BM_title_decode_libpng"], 1.0)

@@ -5,12 +5,10 @@
 #include <sys/stat.h>  // fstat: a directory in place of a data file
 
 #include <cstdlib>
-#include <cstring>
 
 #include "zeq/bblit.h"    // buff_blit_buff_to for flip320
 #include "zeq/bline.h"    // lines of the boxes and runs of the picture
 #include "zeq/bpoint.h"   // single pixels of the text and the picture
-#include "zeq/jerror.h"   // the debug level and the trace depth: when the trace is silent
 #include "zeq/palette.h"  // screen_block_set_pal for the set-palette flag
 
 unsigned char charset[4096];
@@ -112,15 +110,9 @@ bool read_group_matching(FILE* fp, const char* expected) {
 // all lie right of the clip rectangle, or its current row below it, the rest of the
 // data is clipped away. Stopping there also keeps x and y from overflowing, which a
 // long file of long runs in a narrow picture, or an origin near the largest int,
-// would otherwise do.
-//
-// Every pixel goes through the library's clipped point and line operations. When
-// their trace is silent and the buffer is sound, each of those calls would do no
-// more than clip and store, so the same pixels are clipped and stored here directly,
-// a run's part of a row at once; the trace at level 2, and the report of a bad
-// buffer, come from the operations themselves.
-template <class Put>
-void lay_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff, Put& put) {
+// would otherwise do. Every pixel goes through the library's clipped point and
+// horizontal line.
+void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
   auto past_clip = [buff](int x, int y) { return buff && (x > buff->cx2 || y > buff->cy2); };
   if (past_clip(ox, oy)) return;
   const int row_end = ox + width;
@@ -128,10 +120,10 @@ void lay_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff, Put& put)
   int a, b;
   while (!get_two_ints(&a, &b, fp)) {
     if (a & 0x800) {
-      put.point(x, y, a & 255);
+      buff_draw_point(buff, x, y, a & 255);
       if (++x == row_end) x = ox, ++y;
       if (past_clip(ox, y)) return;
-      put.point(x, y, b & 255);
+      buff_draw_point(buff, x, y, b & 255);
       if (++x == row_end) x = ox, ++y;
       if (past_clip(ox, y)) return;
       continue;
@@ -139,56 +131,14 @@ void lay_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff, Put& put)
     const int colour = a & 255;
     int n = b;
     while (x + n >= row_end) {
-      put.row_end(x, y, row_end - 1, colour);
+      buff_draw_h_line(buff, x, y, row_end - 1, colour);
       n -= row_end - x;
       x = ox;
       ++y;
       if (past_clip(ox, y)) return;
     }
-    put.points(x, y, n, colour);
+    for (int i = 0; i < n; ++i) buff_draw_point(buff, x + i, y, colour);
     x += n;
-  }
-}
-
-// Through the library's operations, as the format's description has it.
-struct traced_put {
-  buffer_rec* buff;
-  void point(int x, int y, int c) { buff_draw_point(buff, x, y, c); }
-  void row_end(int x1, int y, int x2, int c) { buff_draw_h_line(buff, x1, y, x2, c); }
-  void points(int x, int y, int n, int c) {
-    for (int i = 0; i < n; ++i) buff_draw_point(buff, x + i, y, c);
-  }
-};
-
-// Straight into a sound buffer, clipped as the point and the line operations clip.
-struct direct_put {
-  uint8_t* const* rows;
-  int cx1, cy1, cx2, cy2;
-  void point(int x, int y, int c) {
-    if (x >= cx1 && x <= cx2 && y >= cy1 && y <= cy2) rows[y][x] = static_cast<uint8_t>(c);
-  }
-  void span(int x1, int y, int x2, int c) {  // x1 <= x2 + 1
-    if (y < cy1 || y > cy2) return;
-    if (x1 < cx1) x1 = cx1;
-    if (x2 > cx2) x2 = cx2;
-    if (x1 <= x2) std::memset(rows[y] + x1, c & 255, static_cast<size_t>(x2 - x1 + 1));
-  }
-  void row_end(int x1, int y, int x2, int c) { span(x1, y, x2, c); }
-  void points(int x, int y, int n, int c) {
-    if (n > 0) span(x, y, x + n - 1, c);
-  }
-};
-
-void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
-  // The operations' trace entries, two deep for the line and its unclipped form, each
-  // with its buffer check one level further in, would all be silent.
-  const bool silent = __zeq_debug_level != 2 && __zeq_stack_end + 2 < __zeq_trace_capacity;
-  if (silent && buff && buff->buffer && buff->offset) {
-    direct_put put{buff->offset, buff->cx1, buff->cy1, buff->cx2, buff->cy2};
-    lay_pixels(fp, ox, oy, width, buff, put);
-  } else {
-    traced_put put{buff};
-    lay_pixels(fp, ox, oy, width, buff, put);
   }
 }
 }  // namespace

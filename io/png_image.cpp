@@ -154,21 +154,27 @@ bool encode(png_structp png, png_infop info, std::vector<uint8_t>* sink, int wid
   return true;
 }
 
-std::string write_file(const std::string& path, int width, int height, bool indexed,
-                       const uint8_t* pixels, const uint8_t* palette) {
+// The picture as a PNG file's bytes in `encoded`: "" or libpng's message.
+std::string encode_file(int width, int height, bool indexed, const uint8_t* pixels, const uint8_t* palette,
+                        std::vector<uint8_t>& encoded) {
   if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxSide ||
       static_cast<uint32_t>(height) > kMaxSide)
-    return path + ": cannot write a picture of " + std::to_string(width) + " x " + std::to_string(height);
-  if (!pixels || (indexed && !palette)) return path + ": no pixels to write";
-
-  std::vector<uint8_t> encoded;
+    return "cannot write a picture of " + std::to_string(width) + " x " + std::to_string(height);
+  if (!pixels || (indexed && !palette)) return "no pixels to write";
+  encoded.clear();
   ErrorState errors;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = info && encode(png, info, &encoded, width, height, indexed, pixels, palette);
   if (!info) std::snprintf(errors.message, sizeof errors.message, "out of memory");
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  if (!ok) return path + ": " + errors.message;
+  return ok ? std::string() : std::string(errors.message);
+}
+
+std::string write_file(const std::string& path, int width, int height, bool indexed,
+                       const uint8_t* pixels, const uint8_t* palette) {
+  std::vector<uint8_t> encoded;
+  if (std::string e = encode_file(width, height, indexed, pixels, palette, encoded); !e.empty()) return path + ": " + e;
   return write_file_safely(path, encoded.data(), encoded.size());
 }
 
@@ -177,6 +183,12 @@ std::string write_file(const std::string& path, int width, int height, bool inde
 std::string write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb) {
   return write_file(path, width, height, false, rgb, nullptr);
 }
+
+std::string encode_png_rgb(int width, int height, const uint8_t* rgb, std::vector<uint8_t>& file) {
+  return encode_file(width, height, false, rgb, nullptr, file);
+}
+
+const Replaceable kPngPicture = {std::string_view("\x89PNG\r\n\x1a\n", 8), "a PNG picture"};
 
 std::string write_png_indexed(const std::string& path, int width, int height,
                               const uint8_t* pixels, const uint8_t* palette) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "io/safe_file.h"
+
 namespace io {
 
 // ---- Writing ----------------------------------------------------------------------
@@ -18,6 +20,11 @@ std::string write_png_rgb(const std::string& path, int width, int height, const 
 // pixels: width * height palette indices; palette: 256 entries of red, green, blue (768 bytes).
 std::string write_png_indexed(const std::string& path, int width, int height,
                               const uint8_t* pixels, const uint8_t* palette);
+// The RGB picture as the bytes of a PNG file, for a caller that writes them its own way
+// (a screenshot: over an earlier picture only, or under a new name). "" or a message.
+std::string encode_png_rgb(int width, int height, const uint8_t* rgb, std::vector<uint8_t>& file);
+// What a screenshot may replace: a PNG picture, known by its signature.
+extern const Replaceable kPngPicture;
 
 // ---- Reading ----------------------------------------------------------------------
 struct PngImage {

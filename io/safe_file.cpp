@@ -1,7 +1,9 @@
 // Safe file writing: a temporary made exclusively beside the target, written, flushed
-// and renamed into place with the termination signals held back.
+// and renamed into place (or linked to a free name) with the termination signals held
+// back; the temporaries of processes that have gone swept away first.
 #include "io/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -20,6 +22,8 @@ namespace {
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr size_t kMaxBaseInName = 160;  // of the target's name, in the temporary's name
 constexpr int kNameAttempts = 100;
+constexpr int kMaxNewNames = 1000000;   // numbered names tried for a new file
+constexpr size_t kSuffixDigits = 8;     // the hex part of a temporary's name
 
 // While it lives, the termination signals are held back in this thread and SIGXFSZ
 // is ignored; both are put back as they were after.
@@ -56,8 +60,24 @@ std::string describe(const struct stat& st) {
   return "not a regular file";
 }
 
-// "" when `path` does not exist or is a regular file, else why it is refused.
-std::string check_target(const std::string& path, struct stat& st, bool& exists) {
+// True when the regular file at `path` begins with `signature`.
+bool begins_with(const std::string& path, std::string_view signature) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string head(signature.size(), '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == head.size() && head == signature;
+}
+
+// "" when `path` does not exist or is a file the write may replace, else why it is refused.
+std::string check_target(const std::string& path, const Replaceable* only, struct stat& st, bool& exists) {
   exists = false;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
@@ -65,6 +85,8 @@ std::string check_target(const std::string& path, struct stat& st, bool& exists)
   }
   exists = true;
   if (!S_ISREG(st.st_mode)) return path + ": is " + describe(st) + ", not a regular file; it is left as it is";
+  if (only && !begins_with(path, only->signature))
+    return path + ": is not " + only->kind + "; it is left as it is";
   return {};
 }
 
@@ -83,6 +105,48 @@ std::string unique_suffix() {
   return text;
 }
 
+// The writing process of a temporary's name (.NAME.PID-XXXXXXXX.tmp), or 0 when the
+// name is not of that pattern.
+pid_t writer_of(std::string_view name) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() < 2 + 1 + 1 + 1 + kSuffixDigits + kEnd.size() || name[0] != '.' ||
+      name.substr(name.size() - kEnd.size()) != kEnd)
+    return 0;
+  name.remove_suffix(kEnd.size());
+  for (char c : name.substr(name.size() - kSuffixDigits))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  name.remove_suffix(kSuffixDigits);
+  if (name.back() != '-') return 0;
+  name.remove_suffix(1);
+  size_t digits = 0;
+  while (digits < name.size() && digits < 10 && name[name.size() - 1 - digits] >= '0' &&
+         name[name.size() - 1 - digits] <= '9')
+    ++digits;
+  if (digits == 0 || digits == name.size() || name[name.size() - 1 - digits] != '.' || name.size() - digits < 3)
+    return 0;
+  long long pid = 0;
+  for (char c : name.substr(name.size() - digits)) pid = pid * 10 + (c - '0');
+  return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporaries in `folder` that this user's processes left when they were
+// killed outright: a process that has gone never comes back for its temporary.
+void remove_stale_temporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(dir)) {
+    const pid_t writer = writer_of(entry->d_name);
+    if (writer == 0 || writer == self || kill(writer, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 void sync_folder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -90,21 +154,44 @@ void sync_folder(const std::string& folder) {
   close(fd);
 }
 
-// The temporary file beside a target: made, written, and renamed into place or removed.
+// The folder part of a path, "" for one in the working directory, and the folder itself.
+struct Place {
+  std::string prefix;  // "" or the folder with its '/'
+  std::string folder;  // "." or the folder, without its last '/'
+
+  std::string base;    // the file's own name
+};
+Place place_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  Place p;
+  p.base = slash == std::string::npos ? path : path.substr(slash + 1);
+  p.prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  p.folder = p.prefix.empty() ? "." : p.prefix.size() == 1 ? p.prefix : p.prefix.substr(0, p.prefix.size() - 1);
+  return p;
+}
+
+// The temporary file beside a target: made, written, and renamed or linked into place,
+// or removed.
 class Temporary {
  public:
   ~Temporary() { remove(); }
 
   // "" or why none could be made. A name that exists is someone else's file (or a
   // link): never touched, another name is tried.
-  std::string create(const std::string& path, const std::string& folder_prefix, const std::string& base) {
-    const std::string prefix = folder_prefix + "." + base.substr(0, kMaxBaseInName) + ".";
+  std::string create(const std::string& path, const Place& place) {
+    remove_stale_temporaries(place.folder);
+    folder_ = place.folder;
+    const std::string prefix = place.prefix + "." + place.base.substr(0, kMaxBaseInName) + ".";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       name_ = prefix + unique_suffix() + ".tmp";
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd_ >= 0) return {};
-      if (errno != EEXIST) return path + ": cannot create a temporary file beside it: " + std::strerror(errno);
+      if (errno != EEXIST) {
+        name_.clear();
+        return path + ": cannot create a temporary file beside it: " + std::strerror(errno);
+      }
     }
+    name_.clear();
     return path + ": cannot find a free temporary name beside it";
   }
 
@@ -141,43 +228,150 @@ class Temporary {
     return {};
   }
 
-  void remove() {
+  // 0, or the system's error number (EEXIST: the name is taken).
+  int link_to(const std::string& path) const { return ::link(name_.c_str(), path.c_str()) == 0 ? 0 : errno; }
+
+  // "" once the temporary is gone, else where it was left: the end of a message.
+  std::string remove() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!name_.empty()) unlink(name_.c_str());
+    if (name_.empty()) return {};
+    std::string left;
+    if (unlink(name_.c_str()) != 0 && errno != ENOENT)
+      left = "; its temporary file " + place_of(name_).base + " is left in " + folder_ + " (" + std::strerror(errno) +
+             "; the next write there once this program has ended removes it)";
     name_.clear();
+    return left;
   }
 
  private:
   int fd_ = -1;
   std::string name_;  // "" once renamed or removed
+  std::string folder_;
 };
 
-}  // namespace
-
-std::string write_file_safely(const std::string& path, const void* data, size_t size) {
+std::string write_replacing(const std::string& path, const void* data, size_t size, const Replaceable* only) {
   if (path.empty()) return "cannot write a file of no name";
-  const size_t slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty() || base == "." || base == "..") return path + ": names a folder, not a file";
-  const std::string folder_prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const Place place = place_of(path);
+  if (place.base.empty() || place.base == "." || place.base == "..") return path + ": names a folder, not a file";
   struct stat st {};
   bool exists = false;
-  if (std::string refused = check_target(path, st, exists); !refused.empty()) return refused;
+  if (std::string refused = check_target(path, only, st, exists); !refused.empty()) return refused;
 
   SignalsHeldBack held_back;  // the temporary is gone or in place before a signal acts
   Temporary temporary;
-  if (std::string e = temporary.create(path, folder_prefix, base); !e.empty()) return e;
+  if (std::string e = temporary.create(path, place); !e.empty()) return e;
   // A file that is replaced keeps its permissions; a new one gets the usual 0666 less the umask.
   if (exists) fchmod(temporary.fd(), st.st_mode & 07777);
   std::string why = temporary.write(data, size);
   if (why.empty()) why = temporary.finish();
-  if (!why.empty()) return path + ": " + why + "; the file is left as it was";
+  if (!why.empty()) return path + ": " + why + "; the file is left as it was" + temporary.remove();
   // The target may have become something else meanwhile.
-  if (std::string refused = check_target(path, st, exists); !refused.empty()) return refused;
-  if (std::string e = temporary.rename_to(path); !e.empty()) return path + ": cannot rename into place: " + e;
-  sync_folder(folder_prefix.empty() ? "." : folder_prefix);
+  if (std::string refused = check_target(path, only, st, exists); !refused.empty())
+    return refused + temporary.remove();
+  if (std::string e = temporary.rename_to(path); !e.empty())
+    return path + ": cannot rename into place: " + e + "; the file is left as it was" + temporary.remove();
+  sync_folder(place.folder);
   return {};
+}
+
+}  // namespace
+
+std::string write_file_safely(const std::string& path, const void* data, size_t size) {
+  return write_replacing(path, data, size, nullptr);
+}
+
+std::string write_file_safely(const std::string& path, const void* data, size_t size, const Replaceable& only) {
+  return write_replacing(path, data, size, &only);
+}
+
+std::string check_replaceable(const std::string& path, const Replaceable& only) {
+  struct stat st {};
+  bool exists = false;
+  if (lstat(path.c_str(), &st) != 0) return {};  // nothing there: the write itself says what stops it
+  return check_target(path, &only, st, exists);
+}
+
+std::string write_new_file_safely(const std::string& folder, const std::function<std::string(int)>& name,
+                                  int& number, const void* data, size_t size, std::string& taken) {
+  const std::string prefix = folder.empty() || folder == "." ? std::string() : folder + "/";
+  const std::string first = prefix + name(number);
+  SignalsHeldBack held_back;
+  Temporary temporary;
+  if (std::string e = temporary.create(first, place_of(first)); !e.empty()) return e;
+  std::string why = temporary.write(data, size);
+  if (why.empty()) why = temporary.finish();
+  if (!why.empty()) return first + ": " + why + temporary.remove();
+  for (int tries = 0; tries < kMaxNewNames; ++tries, ++number) {
+    const std::string path = prefix + name(number);
+    const int error = temporary.link_to(path);
+    if (error == EEXIST) continue;
+    if (error != 0) return path + ": cannot link it into place: " + std::strerror(error) + temporary.remove();
+    taken = name(number);
+    // The file is whole under its name by now; a temporary that cannot be removed
+    // (the folder made read-only this instant) goes with the next write there.
+    temporary.remove();
+    sync_folder(prefix.empty() ? "." : prefix);
+    return {};
+  }
+  return prefix + name(number) + ": no free name is left" + temporary.remove();
+}
+
+// ---- Appended files -------------------------------------------------------------------
+
+AppendedFile::~AppendedFile() { close(); }
+
+std::string AppendedFile::open(const std::string& path) {
+  close();
+  path_ = path;
+  struct stat st {};
+  bool exists = false;
+  if (std::string refused = check_target(path, nullptr, st, exists); !refused.empty()) return refused;
+  // Never through a link, and never blocked by a fifo put there meanwhile.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd_ < 0) return path + ": cannot create it: " + std::strerror(errno);
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string kind = describe(st);
+    ::close(fd_);
+    fd_ = -1;
+    return path + ": is " + kind + ", not a regular file; it is left as it is";
+  }
+  if (ftruncate(fd_, 0) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    return path + ": cannot empty it: " + std::strerror(error);
+  }
+  fcntl(fd_, F_SETFL, O_APPEND);
+  size_ = 0;
+  return {};
+}
+
+std::string AppendedFile::append(std::string_view text) {
+  if (fd_ < 0) return path_ + ": is not open";
+  SignalsHeldBack held_back;  // a signal waits until the lines are whole
+  const size_t length = text.size();
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd_, text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const std::string why = std::strerror(errno);
+      if (ftruncate(fd_, size_) != 0) return path_ + ": " + why + "; a part of the lines is left at its end";
+      return path_ + ": " + why;
+    }
+    text.remove_prefix(static_cast<size_t>(put));
+  }
+  size_ += static_cast<off_t>(length);
+  return {};
+}
+
+std::string AppendedFile::close() {
+  if (fd_ < 0) return {};
+  std::string error;
+  if (fsync(fd_) != 0) error = path_ + ": " + std::strerror(errno);
+  if (::close(fd_) != 0 && error.empty()) error = path_ + ": " + std::strerror(errno);
+  fd_ = -1;
+  return error;
 }
 
 }  // namespace io

@@ -1,10 +1,16 @@
 // Writing files so that no reader ever sees half of one and nothing else is clobbered:
-// every file the project writes (screenshots, recordings, the tools' outputs) goes
-// through here. The bytes go to a fresh temporary file beside the target, made
-// exclusively under a name of its own and never through a link, and only a complete,
-// flushed file is renamed over the target. A failed write leaves the old file as it
-// was and no temporary behind. A target that exists and is not a regular file (a
-// directory, a device, a fifo, a symbolic link) is refused and left untouched.
+// every file the project writes whole (screenshots, the tools' outputs) goes through
+// here. The bytes go to a fresh temporary file beside the target, made exclusively
+// under a name of its own and never through a link, and only a complete, flushed file
+// is renamed over the target (or linked to a new name). A failed write leaves the old
+// file as it was and no temporary behind, or says where one was left. A target that
+// exists and is not a regular file (a directory, a device, a fifo, a symbolic link) is
+// refused and left untouched.
+//
+// Temporaries. A temporary is named .NAME.PID-XXXXXXXX.tmp, NAME the target's name
+// and PID the writing process's. A process killed outright (SIGKILL) while writing
+// leaves at most that one; every write into a folder first removes the temporaries
+// of this pattern there that belong to a process that has gone (and to this user).
 //
 // Signals. From the temporary's making to its rename (or removal) SIGTERM, SIGHUP,
 // SIGINT and SIGQUIT are held back in the calling thread: one that arrives meanwhile
@@ -14,14 +20,64 @@
 // A program's other threads are to hold the termination signals back for good, so
 // that they reach the thread that writes: the headless host's watchdog does, and so
 // do the GL driver's threads behind a window (Mesa's).
+//
+// Appended files. A file written as it grows (a recording) is made anew and appended
+// to; each append is one write of whole lines, never a rewrite of the file.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include <sys/types.h>
 
 namespace io {
 
 // Writes `size` bytes to `path`. Returns "" or a message naming the file.
 std::string write_file_safely(const std::string& path, const void* data, size_t size);
+
+// What a write may replace: only a file that begins with `signature` (an earlier
+// screenshot, never another file by the same name). `kind` names such a file in the
+// message of a refusal: "a PNG picture".
+struct Replaceable {
+  std::string_view signature;
+  const char* kind;
+};
+std::string write_file_safely(const std::string& path, const void* data, size_t size, const Replaceable& only);
+// "" unless something is at `path` that such a write would refuse to replace; then
+// the message the write would give.
+std::string check_replaceable(const std::string& path, const Replaceable& only);
+
+// Writes the bytes as a new file in `folder` ("" or "." for the working directory)
+// under `name(number)` for the first number, from `number` on, whose name is free. The
+// whole file is written to a temporary and then linked to that name, which fails
+// when the name is taken: the name appears with the whole file in it, and no file is
+// ever replaced. On success `number` is the one taken and `taken` its name.
+std::string write_new_file_safely(const std::string& folder, const std::function<std::string(int)>& name,
+                                  int& number, const void* data, size_t size, std::string& taken);
+
+// A file made anew (an existing regular file is emptied; anything else is refused)
+// and appended to.
+class AppendedFile {
+ public:
+  AppendedFile() = default;
+  ~AppendedFile();
+  AppendedFile(const AppendedFile&) = delete;
+  AppendedFile& operator=(const AppendedFile&) = delete;
+
+  // "" or a message naming the file.
+  std::string open(const std::string& path);
+  // Appends the text: "" or a message naming the file. A failed append leaves none of
+  // the text in the file, so that the same may be tried again.
+  std::string append(std::string_view text);
+  // Flushed to disk and closed: "" or a message naming the file.
+  std::string close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  off_t size_ = 0;  // what was appended in whole
+};
 
 }  // namespace io

@@ -9,7 +9,6 @@
 #include <emmintrin.h>  // 16-byte compares for the stencil
 #endif
 
-#include "zeq/bcheck.h"
 #include "zeq/jerror_private.h"
 
 namespace {
@@ -69,72 +68,20 @@ void copy_rows(row_copy how, uint8_t* d, intptr_t d_width, const uint8_t* s, int
 
 void copy_unclipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1, int y1,
                     int x2, int y2) {
-  if (!__zeq_buffer_checked(s) || !__zeq_buffer_checked(d)) return;
+  if (!__zeq_buffer_passes(s) || !__zeq_buffer_passes(d)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   copy_rows(how, d->offset[y] + x, d->width, s->offset[y1] + x1, s->width, int64_t{x2} - x1 + 1,
             int64_t{y2} - y1 + 1);
 }
 
-// Runs zeq_check_image on `img` and tells whether the copy may go on. Should a custom
-// exit function return after a failed check, the copy stops: a part the image lacks
-// is a failed call even where the copy would not read it, as with the palette.
-bool image_checked(const image* img) {
-  zeq_check_image(img);
-  return img && IMG_DATA_PTR(img) && IMG_PALETTE(img) && __zeq_buffer_whole(IMG_BUFFER(img));
-}
-
-// Cuts one axis of a copy to the destination's clip range. `at` is the destination
-// coordinate, `from` the source coordinate, `length` the count along the axis.
-// Returns false when nothing is left to copy.
-bool clip_to_destination(int64_t& at, int64_t& from, int64_t& length, int64_t source_last,
-                         int64_t dest_first, int64_t dest_last) {
-  if (at < dest_first) {
-    const int64_t cut = dest_first - at;
-    from += cut;
-    if (from > source_last) return false;
-    length -= cut;
-    at = dest_first;
-  } else if (at > dest_last) {
-    return false;
-  }
-  if (at + length > dest_last) length = dest_last - at + 1;
-  else if (at + length < dest_first) return false;
-  return true;
-}
-
-// The rectangle is clipped once to the source's clip rectangle, moving the
-// destination point along, then to the destination's. Coordinates are widened to
-// 64 bits so that a point far outside either buffer cannot overflow.
-void copy_clipped(row_copy how, buffer_rec* d, int x_in, int y_in, const buffer_rec* s, int x1_in,
-                  int y1_in, int x2_in, int y2_in) {
-  if (!__zeq_buffer_checked(s) || !__zeq_buffer_checked(d)) return;
-  int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-
-  if (x1 < s->cx1) {
-    x += s->cx1 - x1;
-    x1 = s->cx1;
-  } else if (x1 > s->cx2) {
-    return;
-  }
-  if (x2 > s->cx2) x2 = s->cx2;
-  else if (x2 < s->cx1) return;
-  if (y1 < s->cy1) {
-    y += s->cy1 - y1;
-    y1 = s->cy1;
-  } else if (y1 > s->cy2) {
-    return;
-  }
-  if (y2 > s->cy2) y2 = s->cy2;
-  else if (y2 < s->cy1) return;
-
-  int64_t length = x2 - x1 + 1;
-  int64_t rows = y2 - y1 + 1;
-  if (!clip_to_destination(x, x1, length, s->cx2, d->cx1, d->cx2)) return;
-  if (!clip_to_destination(y, y1, rows, s->cy2, d->cy1, d->cy2)) return;
-  copy_rows(how, d->offset[y] + x, d->width, s->offset[y1] + x1, s->width, length, rows);
+// The rectangle is clipped to the source's and then the destination's clip rectangle.
+[[gnu::always_inline]] inline void copy_clipped(row_copy how, buffer_rec* d, int x, int y, const buffer_rec* s, int x1,
+                                                int y1, int x2, int y2) {
+  if (!__zeq_buffer_passes(s) || !__zeq_buffer_passes(d)) return;
+  __zeq_copy_area a;
+  if (!__zeq_clip_copy(s, x, y, x1, y1, x2, y2, d->cx1, d->cy1, d->cx2, d->cy2, a)) return;
+  copy_rows(how, d->offset[a.y] + a.x, d->width, s->offset[a.y1] + a.x1, s->width, a.length, a.rows);
 }
 
 }  // namespace
@@ -206,12 +153,12 @@ void buff_stencil_buff_toNC(buffer_rec* d, int x, int y, const buffer_rec* s, in
 
 void buff_blit_img_to(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_to");
-  if (!__zeq_buffer_checked(d) || !image_checked(img)) return;
+  if (!__zeq_buffer_passes(d) || !__zeq_image_passes(img)) return;
   buff_blit_buff_to(d, x, y, img->buff, x1, y1, x2, y2);
 }
 
 void buff_blit_img_toNC(buffer_rec* d, int x, int y, const image* img, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("buff_blit_img_toNC");
-  if (!__zeq_buffer_checked(d) || !image_checked(img)) return;
+  if (!__zeq_buffer_passes(d) || !__zeq_image_passes(img)) return;
   buff_blit_buff_toNC(d, x, y, img->buff, x1, y1, x2, y2);
 }

@@ -8,7 +8,6 @@
 #endif
 #include <utility>
 
-#include "zeq/bcheck.h"
 #include "zeq/jerror_private.h"
 
 namespace {
@@ -164,7 +163,7 @@ void draw_by_decision(uint8_t* p, intptr_t major_step, intptr_t minor_step, int3
 
 void buff_draw_lineNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
   ZEQ_TRACE("buff_draw_lineNC");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (x2 < x1) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -197,7 +196,7 @@ void buff_draw_lineNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
 // ends far outside the buffer would overflow 32.
 void buff_draw_line(buffer_rec* buff, int x1_in, int y1_in, int x2_in, int y2_in, int c) {
   ZEQ_TRACE("buff_draw_line");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   int64_t x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
   if (x2 < x1) {
     std::swap(x1, x2);
@@ -263,12 +262,11 @@ bool clip_h_span(const buffer_rec* buff, int& x1, int y1, int& x2) {
   return true;
 }
 
-
 // The unclipped span with its own trace entry and check, inline so that the clipped
 // form, which draws through it, pays no second call.
 [[gnu::always_inline]] inline void draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
   ZEQ_TRACE("buff_draw_h_lineNC");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (x2 < x1) std::swap(x1, x2);
   fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
 }
@@ -280,27 +278,15 @@ void buff_draw_h_lineNC(buffer_rec* buff, int x1, int y1, int x2, int c) {
 }
 
 void buff_draw_h_line(buffer_rec* buff, int x1, int y1, int x2, int c) {
-  // Silent, on a sound buffer, both buffer checks pass: the call is made quietly. Its entry
-  // and the unclipped form's inside it (each with its check one level further in) are put
-  // where the full steps put them, and they are on the stack while the span is drawn.
-  if (__zeq_trace_silent_for(2) && __zeq_buffer_whole(buff)) {
-    const int32_t depth = __zeq_stack_end;
-    __zeq_stack[depth] = "buff_draw_h_line";
-    if (!clip_h_span(buff, x1, y1, x2)) return;
-    __zeq_stack[depth + 1] = "buff_draw_h_lineNC";
-    const __zeq_quiet_span quiet(depth, 2);
-    fill_span(buff->offset[y1] + x1, x2 - x1 + 1, static_cast<uint8_t>(c));
-    return;
-  }
   ZEQ_TRACE("buff_draw_h_line");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (!clip_h_span(buff, x1, y1, x2)) return;
   draw_h_lineNC(buff, x1, y1, x2, c);
 }
 
 void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {
   ZEQ_TRACE("buff_draw_v_lineNC");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (y2 < y1) std::swap(y1, y2);
   const uint8_t colour = static_cast<uint8_t>(c);
   const intptr_t width = buff->width;
@@ -311,7 +297,7 @@ void buff_draw_v_lineNC(buffer_rec* buff, int x1, int y1, int y2, int c) {
 
 void buff_draw_v_line(buffer_rec* buff, int x1, int y1, int y2, int c) {
   ZEQ_TRACE("buff_draw_v_line");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (x1 < buff->cx1 || x1 > buff->cx2) return;
   if (y2 < y1) std::swap(y1, y2);
   if (y2 > buff->cy2) y2 = buff->cy2;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "vpc/machine.h"  // the copies into screen memory, port 3DAh, idle
+#include "zeq/bblit_private.h"  // the clipping of a copy's rectangle
 #include "zeq/jerror_private.h"
 #include "zeq/misc_private.h"
 
@@ -28,11 +29,6 @@ bool screen_ready() {
   if (__zeq_screen_initted) return true;
   zeq_exit(zeq_msg(5));
   return false;
-}
-
-bool buffer_ready(const buffer_rec* b) {
-  zeq_check_buffer(b);
-  return b && b->buffer && b->offset;
 }
 
 void write_screen(uint32_t offset, const uint8_t* source, uint32_t count) {
@@ -60,7 +56,7 @@ void copy_rows(int x, int y, const buffer_rec* sbuff, int x1, int y1, int w, int
 // argument, reported as such.
 void screen_blit_fs_buffer(buffer_rec* buff) {
   ZEQ_TRACE("screen_blit_fs_buffer");
-  if (!screen_ready() || !buffer_ready(buff)) return;
+  if (!screen_ready() || !__zeq_buffer_passes(buff)) return;
   if (buff->width != screen_width || buff->height != screen_height) {
     zeq_exit(zeq_msg(2));
     return;
@@ -70,75 +66,21 @@ void screen_blit_fs_buffer(buffer_rec* buff) {
 
 void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("screen_blit_buff_toNC");
-  if (!screen_ready() || !buffer_ready(sbuff)) return;
+  if (!screen_ready() || !__zeq_buffer_passes(sbuff)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   copy_rows(x, y, sbuff, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
 }
 
-// Coordinates are widened to 64 bits for the clipping, so that a destination point or
-// a corner far outside the screen or the source cannot overflow on the way.
-void screen_blit_buff_to(int x_in, int y_in, buffer_rec* sbuff, int x1_in, int y1_in, int x2_in,
-                         int y2_in) {
+// The rectangle is clipped to the source's clip rectangle and then to the screen.
+void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("screen_blit_buff_to");
-  if (!screen_ready() || !buffer_ready(sbuff)) return;
-  int64_t x = x_in, y = y_in, x1 = x1_in, y1 = y1_in, x2 = x2_in, y2 = y2_in;
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-
-  // Against the source's clip rectangle.
-  if (x1 < sbuff->cx1) {
-    x += sbuff->cx1 - x1;
-    x1 = sbuff->cx1;
-  } else if (x1 > sbuff->cx2) {
-    return;
-  }
-  if (x2 > sbuff->cx2)
-    x2 = sbuff->cx2;
-  else if (x2 < sbuff->cx1)
-    return;
-  if (y1 < sbuff->cy1) {
-    y += sbuff->cy1 - y1;
-    y1 = sbuff->cy1;
-  } else if (y1 > sbuff->cy2) {
-    return;
-  }
-  if (y2 > sbuff->cy2)
-    y2 = sbuff->cy2;
-  else if (y2 < sbuff->cy1)
-    return;
-  int64_t w = x2 - x1 + 1;
-  int64_t h = y2 - y1 + 1;
-
-  // Against the screen.
-  if (x < 0) {
-    x1 -= x;
-    if (x1 > sbuff->cx2) return;
-    w += x;
-    x = 0;
-  } else if (x >= screen_width) {
-    return;
-  }
-  if (x + w >= screen_width)
-    w = screen_width - x;
-  else if (x + w < 0)
-    return;
-  if (y < 0) {
-    y1 -= y;
-    if (y1 > sbuff->cy2) return;
-    h += y;
-    y = 0;
-  } else if (y >= screen_height) {
-    return;
-  }
-  if (y + h >= screen_height)
-    h = screen_height - y;
-  else if (y + h < 0)
-    return;
-
+  if (!screen_ready() || !__zeq_buffer_passes(sbuff)) return;
+  __zeq_copy_area a;
+  if (!__zeq_clip_copy(sbuff, x, y, x1, y1, x2, y2, 0, 0, screen_width - 1, screen_height - 1, a)) return;
   // Everything is inside the screen and the source now, so it fits an int again.
-  copy_rows(static_cast<int>(x), static_cast<int>(y), sbuff, static_cast<int>(x1),
-            static_cast<int>(y1), static_cast<int>(w), static_cast<int>(h));
+  copy_rows(static_cast<int>(a.x), static_cast<int>(a.y), sbuff, static_cast<int>(a.x1), static_cast<int>(a.y1),
+            static_cast<int>(a.length), static_cast<int>(a.rows));
 }
 
 // ---- Fill and retrace ---------------------------------------------------------------------

@@ -20,13 +20,6 @@ bool clip_is_whole(const buffer_rec* b) {
   return b->cx1 == 0 && b->cy1 == 0 && b->cx2 == b->width - 1 && b->cy2 == b->height - 1;
 }
 
-// The validator ends the program on a bad record; should a custom exit function
-// return instead, the operation stops here rather than read the missing fields.
-bool checked(const buffer_rec* b) {
-  zeq_check_buffer(b);
-  return b && b->buffer && b->offset;
-}
-
 void set_whole_clip(buffer_rec* b) {
   b->cx1 = 0;
   b->cy1 = 0;
@@ -76,7 +69,7 @@ buffer_rec* buff_init(int32_t width, int32_t height) {
 
 buffer_rec* buff_free(buffer_rec* buff) {
   ZEQ_TRACE("buff_free");
-  zeq_check_buffer(buff);
+  __zeq_buffer_passes(buff);
   if (!buff) return nullptr;
   std::free(buff->buffer);
   std::free(buff->offset);
@@ -86,7 +79,7 @@ buffer_rec* buff_free(buffer_rec* buff) {
 
 buffer_rec* screen_buff_free(buffer_rec* buff) {
   ZEQ_TRACE("screen_buff_free");
-  zeq_check_buffer(buff);
+  __zeq_buffer_passes(buff);
   if (!buff) return nullptr;
   std::free(buff->offset);
   std::free(buff);
@@ -96,7 +89,7 @@ buffer_rec* screen_buff_free(buffer_rec* buff) {
 // ---- Filling -----------------------------------------------------------------------------
 void buff_fill(buffer_rec* buff, int colour) {
   ZEQ_TRACE("buff_fill");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (clip_is_whole(buff)) {
     std::memset(buff->buffer, colour & 0xFF,
                 static_cast<size_t>(buff->width) * static_cast<size_t>(buff->height));
@@ -107,7 +100,7 @@ void buff_fill(buffer_rec* buff, int colour) {
 
 void buff_fillNC(buffer_rec* buff, int colour) {
   ZEQ_TRACE("buff_fillNC");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   std::memset(buff->buffer, colour & 0xFF,
               static_cast<size_t>(buff->width) * static_cast<size_t>(buff->height));
 }
@@ -129,7 +122,7 @@ void buff_remap_colors(buffer_rec* buff, const uint8_t* remap) {
     zeq_exit(zeq_msg(2));
     return;
   }
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   uint8_t* const first = buff->buffer;
   for (uint8_t* p = first + static_cast<size_t>(buff->width) * static_cast<size_t>(buff->height);
        p != first;) {
@@ -140,7 +133,7 @@ void buff_remap_colors(buffer_rec* buff, const uint8_t* remap) {
 
 void buff_set_clip_region(buffer_rec* buff, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   ZEQ_TRACE("buff_set_clip_region");
-  if (!checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   x1 = clamp(x1, 0, buff->width - 1);
   x2 = clamp(x2, 0, buff->width - 1);
   y1 = clamp(y1, 0, buff->height - 1);
@@ -160,5 +153,5 @@ void buff_reset_clip_region(buffer_rec* buff) {
     return;
   }
   set_whole_clip(buff);
-  zeq_check_buffer(buff);
+  __zeq_buffer_passes(buff);
 }

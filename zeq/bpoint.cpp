@@ -1,7 +1,6 @@
 // Points: set and read single pixels, clipped and unclipped.
 #include "zeq/bpoint.h"
 
-#include "zeq/bcheck.h"
 #include "zeq/jerror_private.h"
 
 namespace {
@@ -14,7 +13,7 @@ bool inside_clip(const buffer_rec* buff, int x, int y) {
 
 void buff_draw_point(buffer_rec* buff, int x, int y, int c) {
   ZEQ_TRACE("buff_draw_point");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (inside_clip(buff, x, y)) buff->offset[y][x] = static_cast<uint8_t>(c);
 }
 

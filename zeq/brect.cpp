@@ -5,12 +5,11 @@
 #include <utility>
 
 #include "zeq/bline_private.h"  // __zeq_fill_span
-#include "zeq/bcheck.h"
 #include "zeq/jerror_private.h"
 
 void buff_draw_rectNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
   ZEQ_TRACE("buff_draw_rectNC");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const uint8_t colour = static_cast<uint8_t>(c);
@@ -25,7 +24,7 @@ void buff_draw_rectNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
 
 void buff_draw_rect(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
   ZEQ_TRACE("buff_draw_rect");
-  if (!__zeq_buffer_checked(buff)) return;
+  if (!__zeq_buffer_passes(buff)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x2 > buff->cx2) x2 = buff->cx2;

@@ -17,8 +17,7 @@
 #endif
 
 #include "zeq/jerror_private.h"
-#include "zeq/sprite_private.h"
-#include "zeq/sprite_runs_private.h"
+#include "zeq/sprite_runs_cache_private.h"
 
 // ---- Copying runs ---------------------------------------------------------------------------------
 //
@@ -111,13 +110,20 @@ struct rest_run {
 // keeps it in a register: a byte stored into the buffer could, for all the compiler knows, change
 // anything that lives in memory.
 //
-// The runs come decoded from the frame's stream (sprite_runs_private.h), all the visible rows'
-// runs one after the other, so a run costs its copy and little more: no code is read, and no
-// branch is taken per row. A frame too big to keep decoded is walked code by code.
+// The runs come from the cache of decoded runs (sprite_runs_cache_private.h), all the visible
+// rows' runs one after the other, so a run costs its copy and little more: no code is read, and
+// no branch is taken per row. A frame the cache has no entry for is walked code by code.
 //
 // The walk's helpers and the copies are always inlined: GCC's flatten (on the public members
 // below) makes them one with the member, clang's stops at the first call, which in the web
 // build cost a sprite's draw a call per run.
+
+// A frame to walk: frame number `number` of system s, whose record is f.
+struct placed_frame {
+  const sprite_system* s;
+  int32_t number;
+  const sprite_data_rec* f;
+};
 
 // Frame columns start to start + n - 1 of the row whose buffer pixels begin at out (column 0 of
 // the frame) and whose frame pixels begin at pix, cut to the visible columns.
@@ -151,13 +157,14 @@ template <bool CutLeft, bool CutRight, class Run>
 }
 
 template <bool CutLeft, bool CutRight, class Run>
-[[gnu::always_inline]] static inline void walk_rows(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y,
-                                                   int first, int last, int top, int bottom, Run& caller_run) {
+[[gnu::always_inline]] static inline void walk_rows(placed_frame p, buffer_rec* buff, int32_t x, int32_t y, int first,
+                                                   int last, int top, int bottom, Run& caller_run) {
+  const sprite_data_rec* f = p.f;
   if (f->width == 0) return;  // rows of no code, and no pixel
   uint8_t* const out = buff->offset[y + top] + x;  // x may be negative: only visible columns are added to it
   const ptrdiff_t stride = buff->width;
   Run run = caller_run;
-  if (const decoded_frame* d = __zeq_decoded(f)) {
+  if (const sprite_decoded_runs* d = __zeq_runs_of(p.s, p.number, f)) {
     const uint8_t* const pix = f->data;
     const frame_run* k = d->run() + d->row_first()[top];
     const frame_run* const end = d->run() + d->row_first()[bottom + 1];
@@ -173,8 +180,8 @@ template <bool CutLeft, bool CutRight, class Run>
 }
 
 template <class Run>
-static void walk_whole(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
-  if (f->height > 0) walk_rows<false, false>(f, buff, x, y, 0, f->width - 1, 0, f->height - 1, run);
+static void walk_whole(placed_frame p, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
+  if (p.f->height > 0) walk_rows<false, false>(p, buff, x, y, 0, p.f->width - 1, 0, p.f->height - 1, run);
 }
 
 // The visible part of a frame placed at (x, y) in buff's clip rectangle; false when none is.
@@ -199,60 +206,39 @@ struct visible_part {
 // A frame that crosses an edge of the clip rectangle is the rarer case: its clipping and row
 // loops stay out of the callers, which then keep only what a frame wholly inside needs.
 template <class Run>
-[[gnu::noinline]] static void walk_clipped(const sprite_data_rec* f, buffer_rec* buff, int32_t x, int32_t y,
-                                           Run& run) {
+[[gnu::noinline]] static void walk_clipped(placed_frame p, buffer_rec* buff, int32_t x, int32_t y, Run& run) {
   visible_part v;
-  if (!find_visible(f, buff, x, y, v)) return;
+  if (!find_visible(p.f, buff, x, y, v)) return;
   const bool cut_left = v.first > 0;
-  const bool cut_right = v.last < f->width - 1;
+  const bool cut_right = v.last < p.f->width - 1;
   if (!cut_left && !cut_right)
-    walk_rows<false, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows<false, false>(p, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else if (!cut_right)
-    walk_rows<true, false>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows<true, false>(p, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else if (!cut_left)
-    walk_rows<false, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows<false, true>(p, buff, x, y, v.first, v.last, v.top, v.bottom, run);
   else
-    walk_rows<true, true>(f, buff, x, y, v.first, v.last, v.top, v.bottom, run);
+    walk_rows<true, true>(p, buff, x, y, v.first, v.last, v.top, v.bottom, run);
 }
 
 // A frame wholly inside the clip rectangle is visible from end to end, as the unclipped forms
 // see it; a frame of no rows is not visible anywhere.
 template <class Run>
-[[gnu::always_inline]] static inline void walk_visible(const sprite_data_rec* f, buffer_rec* buff, int32_t x,
-                                                       int32_t y, Run& run) {
-  const int64_t w = f->width, h = f->height;
+[[gnu::always_inline]] static inline void walk_visible(placed_frame p, buffer_rec* buff, int32_t x, int32_t y,
+                                                       Run& run) {
+  const int64_t w = p.f->width, h = p.f->height;
   if (x >= buff->cx1 && y >= buff->cy1 && x + w - 1 <= buff->cx2 && y + h - 1 <= buff->cy2 && h > 0) [[likely]]
-    walk_rows<false, false>(f, buff, x, y, 0, static_cast<int>(w) - 1, 0, static_cast<int>(h) - 1, run);
+    walk_rows<false, false>(p, buff, x, y, 0, static_cast<int>(w) - 1, 0, static_cast<int>(h) - 1, run);
   else
-    walk_clipped(f, buff, x, y, run);
+    walk_clipped(p, buff, x, y, run);
 }
 
-// ---- Checks shared by the family -----------------------------------------------------------------------
+// ---- One sprite's draw, save or restore ---------------------------------------------------------------------
 //
-// A validator's own trace lines show only at debug level 2 and in the report of a failure. Below
-// level 2 the validators' tests run here first, and the validators themselves run, in their
-// order, only when one of the tests fails or when their own trace entry would not fit on the
-// stack, so that every failure (a full trace stack included) is reported exactly as ever while a
-// sound call pays for one trace entry instead of five.
+// Each operation is written once: its trace entry, its checks in their order, its work. The
+// all-sprites operations run it for each sprite that is on, inline.
 
-static inline bool frame_is_sound(const sprite_system* s, int32_t frame) {
-  return frame >= 0 && frame < s->number_loaded && s->sprite_data && s->sprite_data[frame];
-}
-
-static inline bool buffer_is_sound(const buffer_rec* buff) { return buff && buff->buffer && buff->offset; }
-
-// A sprite's record after the checks of draw, save and restore.
-[[gnu::always_inline]] static inline sprite_record* checked_sprite(sprite_system* s, int32_t snum,
-                                                                   buffer_rec* buff) {
-  if (!__zeq_validator_unseen() || !buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites ||
-      !frame_is_sound(s, s->sprites[snum]->frame)) {
-    zeq_check_buffer(buff);
-    __zeq_check_sprite_system_inline(s);
-    __zeq_check_sprite_inline(s, snum);
-    __zeq_check_frame_inline(s, s->sprites[snum]->frame);
-  }
-  return s->sprites[snum];
-}
+enum class sprite_op { save, draw, rest };
 
 // Save and restore need the store that sprite_kill_buffers may have released.
 [[gnu::always_inline]] static inline uint8_t* checked_store(sprite_record* r) {
@@ -260,110 +246,46 @@ static inline bool buffer_is_sound(const buffer_rec* buff) { return buff && buff
   return r->buffer;
 }
 
-[[gnu::always_inline]] static inline const sprite_data_rec* checked_frame(sprite_system* s, int32_t frame,
-                                                                          buffer_rec* buff) {
-  if (!__zeq_validator_unseen() || !buffer_is_sound(buff) || !s || !frame_is_sound(s, frame)) {
-    zeq_check_buffer(buff);
-    __zeq_check_sprite_system_inline(s);
-    __zeq_check_frame_inline(s, frame);
-  }
-  return s->sprite_data[frame];
-}
-
-// ---- One sprite's draw, save or restore ---------------------------------------------------------------------
-//
-// Each runs quietly (sprite_private.h) when it can, else in full with the validators.
-
-enum class sprite_op { save, draw, rest };
-
-template <sprite_op Op, bool Clipped>
-[[gnu::always_inline]] static inline void put_sprite(sprite_system* s, const sprite_record* r, uint8_t* store,
-                                                     buffer_rec* buff) {
-  const sprite_data_rec* f = s->sprite_data[r->frame];
-  auto walk = [&](auto& run) {
-    if constexpr (Clipped) walk_visible(f, buff, r->x, r->y, run);
-    else walk_whole(f, buff, r->x, r->y, run);
-  };
-  if constexpr (Op == sprite_op::save) {
-    save_run run{store};
-    walk(run);
-  } else if constexpr (Op == sprite_op::draw) {
-    draw_run run;
-    walk(run);
-  } else {
-    rest_run run{store};
-    walk(run);
-  }
-}
-
-template <sprite_op Op, bool Clipped>
-[[gnu::noinline]] static void one_sprite_in_full(sprite_system* s, int32_t snum, buffer_rec* buff, const char* name) {
-  ZEQ_TRACE(name);
-  sprite_record* r = checked_sprite(s, snum, buff);
-  if constexpr (Op == sprite_op::draw) {
-    put_sprite<Op, Clipped>(s, r, nullptr, buff);
-  } else {
-    uint8_t* store = checked_store(r);
-    if (store) put_sprite<Op, Clipped>(s, r, store, buff);
-  }
-}
-
 template <sprite_op Op, bool Clipped>
 [[gnu::always_inline]] static inline void one_sprite(sprite_system* s, int32_t snum, buffer_rec* buff,
                                                      const char* name) {
-  if (__zeq_quietly(name, [&] {
-        if (!buffer_is_sound(buff) || !s || snum < 0 || snum >= s->no_sprites) return false;
-        const sprite_record* r = s->sprites[snum];
-        if (!frame_is_sound(s, r->frame) || (Op != sprite_op::draw && !r->buffer)) return false;
-        put_sprite<Op, Clipped>(s, r, r->buffer, buff);
-        return true;
-      })) [[likely]]
-    return;
-  one_sprite_in_full<Op, Clipped>(s, snum, buff, name);
+  ZEQ_TRACE(name);
+  __zeq_buffer_passes(buff);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
+  sprite_record* r = s->sprites[snum];
+  __zeq_frame_passes(s, r->frame);
+  const placed_frame p{s, r->frame, s->sprite_data[r->frame]};
+  auto walk = [&](auto& run) {
+    if constexpr (Clipped) walk_visible(p, buff, r->x, r->y, run);
+    else walk_whole(p, buff, r->x, r->y, run);
+  };
+  if constexpr (Op == sprite_op::draw) {
+    draw_run run;
+    walk(run);
+  } else {
+    uint8_t* store = checked_store(r);
+    if (!store) return;
+    if constexpr (Op == sprite_op::save) {
+      save_run run{store};
+      walk(run);
+    } else {
+      rest_run run{store};
+      walk(run);
+    }
+  }
 }
 
 // ---- All sprites that are on --------------------------------------------------------------------------------
-//
-// Below level 2, with room on the trace for the operation, each sprite's call and their
-// validators, on a sound buffer and system, the operation's own checks pass unseen, and a sprite
-// that passes its own tests changes nothing that those findings rest on: its walk writes pixels
-// and its store, never the trace, the buffer's or the system's record. So the sprites are then
-// taken in one quiet loop that makes only each sprite's own tests, with its call's entry pushed
-// around them and its work. At the first sprite that fails one, the quiet loop gives up, and the
-// operation starts again in full from that sprite.
-
-template <sprite_op Op>
-[[gnu::noinline]] static void all_sprites_in_full(sprite_system* s, buffer_rec* buff, const char* all_name,
-                                                  const char* name, int32_t from) {
-  ZEQ_TRACE(all_name);
-  zeq_check_buffer(buff);
-  __zeq_check_sprite_system_inline(s);
-  for (int32_t i = from; i < s->no_sprites; ++i)
-    if (s->active_sprites[i] == 1) one_sprite<Op, true>(s, i, buff, name);
-}
 
 template <sprite_op Op>
 [[gnu::always_inline]] static inline void all_sprites(sprite_system* s, buffer_rec* buff, const char* all_name,
                                                       const char* name) {
-  int32_t i = 0;
-  if (__zeq_trace_silent_for(2) && buffer_is_sound(buff) && s && s->sprite_data) [[likely]] {
-    const int32_t depth = __zeq_stack_end;
-    {
-      const __zeq_quiet_entry entry(depth, all_name);
-      for (; i < s->no_sprites; ++i) {
-        if (s->active_sprites[i] != 1) continue;
-        const __zeq_quiet_entry call(depth + 1, name);
-        const sprite_record* r = s->sprites[i];
-        const int32_t frame = r->frame;
-        if (frame < 0 || frame >= s->number_loaded || !s->sprite_data[frame] ||
-            (Op != sprite_op::draw && !r->buffer)) [[unlikely]]
-          break;
-        put_sprite<Op, true>(s, r, r->buffer, buff);
-      }
-    }
-    if (i >= s->no_sprites) [[likely]] return;
-  }
-  all_sprites_in_full<Op>(s, buff, all_name, name, i);
+  ZEQ_TRACE(all_name);
+  __zeq_buffer_passes(buff);
+  __zeq_sprite_system_passes(s);
+  for (int32_t i = 0; i < s->no_sprites; ++i)
+    if (s->active_sprites[i] == 1) one_sprite<Op, true>(s, i, buff, name);
 }
 
 // Each public member has the walk of an uncut frame made part of it (flatten): for a frame of a
@@ -408,24 +330,32 @@ template <sprite_op Op>
 
 // ---- Any frame at any position ------------------------------------------------------------------------------------
 
+// The frame of a stencil or a stamp, after their checks.
+[[gnu::always_inline]] static inline placed_frame checked_frame(sprite_system* s, int32_t frame, buffer_rec* buff) {
+  __zeq_buffer_passes(buff);
+  __zeq_sprite_system_passes(s);
+  __zeq_frame_passes(s, frame);
+  return {s, frame, s->sprite_data[frame]};
+}
+
 void buff_stencil_sprite(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stencil_sprite");
-  const sprite_data_rec* f = checked_frame(s, frame, buff);
+  const placed_frame p = checked_frame(s, frame, buff);
   draw_run run;
-  walk_visible(f, buff, x, y, run);
+  walk_visible(p, buff, x, y, run);
 }
 
 void buff_stencil_spriteNC(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stencil_spriteNC");
-  const sprite_data_rec* f = checked_frame(s, frame, buff);
+  const placed_frame p = checked_frame(s, frame, buff);
   draw_run run;
-  walk_whole(f, buff, x, y, run);
+  walk_whole(p, buff, x, y, run);
 }
 
 // The stamp copies the frame's rectangle, transparent pixels too, without the code stream.
 void buff_stamp_sprite(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stamp_sprite");
-  const sprite_data_rec* f = checked_frame(s, frame, buff);
+  const sprite_data_rec* f = checked_frame(s, frame, buff).f;
   visible_part v;
   if (!find_visible(f, buff, x, y, v)) return;
   const uint8_t* pix = f->data + static_cast<size_t>(v.top) * f->width + v.first;
@@ -436,7 +366,7 @@ void buff_stamp_sprite(sprite_system* s, int32_t frame, buffer_rec* buff, int32_
 
 void buff_stamp_spriteNC(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stamp_spriteNC");
-  const sprite_data_rec* f = checked_frame(s, frame, buff);
+  const sprite_data_rec* f = checked_frame(s, frame, buff).f;
   const uint8_t* pix = f->data;
   uint8_t* out = buff->offset[y] + x;
   for (int r = 0; r < f->height; ++r, pix += f->width, out += buff->width) copy_run(out, pix, f->width);

@@ -6,9 +6,9 @@
 /// caller that the whole frame lies inside the buffer.
 ///
 /// A frame's runs are decoded from its code stream the first time it is drawn, saved, restored
-/// or stencilled, and kept in a fixed block of 128 KiB inside the library (nothing is
-/// allocated; a full block starts again empty). Each use checks that the stream is still the one
-/// decoded, so a frame's codes may be rebuilt or changed in place at any time. These
+/// or stencilled, and kept with its system until the library replaces or releases the frame's
+/// codes: that first use takes a block of memory for the frame. Each use checks that the stream
+/// is still the one decoded, so a program may change a frame's codes in place at any time. These
 /// operations are for one thread at a time, like the rest of the library.
 #pragma once
 

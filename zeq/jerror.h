@@ -5,19 +5,13 @@
 /// handlers behind them are the library's own (jerror_private.h).
 #pragma once
 
-#include <cstdint>
-
 #include "zeq/bmisc.h"
 
 struct image;
 struct sprite_system;
 
 // ---- State ---------------------------------------------------------------------------
-extern char __zeq_debug_level;   ///< 0 silent; non-zero diagnostics; 2 also the trace
-extern int32_t __zeq_stack_end;  ///< the call trace's depth, which zeq_check_buffer reads
-/// The most operations on the trace at once: entries 0 to 254 of __zeq_stack are used, never
-/// entry 255. An enter step at this depth ends the program with "Debug Stack Overflow.".
-constexpr int32_t __zeq_trace_capacity = 255;
+extern char __zeq_debug_level;  ///< 0 silent; non-zero diagnostics; 2 also the trace
 typedef void (*exit_function)(const char* message);
 
 // ---- The application title ----------------------------------------------------------------
@@ -31,16 +25,7 @@ void zeq_exit_details(const char* message);  ///< restore keyboard, mouse, video
 [[noreturn]] void zeq_default_exit_function(const char* message);
 
 // ---- Validators: return, or end the program through zeq_exit ----------------------------------
-void __zeq_check_buffer_traced(const buffer_rec* buff);
-/// A valid buffer at a silent level would only push and pop the validator's name,
-/// leaving the trace as it was, so that call is made only when it can be seen: a bad
-/// record, the printed trace, or a push that would overflow.
-inline void zeq_check_buffer(const buffer_rec* buff) {
-  if (buff && buff->buffer && buff->offset && __zeq_debug_level != 2 &&
-      __zeq_stack_end < __zeq_trace_capacity)
-    return;
-  __zeq_check_buffer_traced(buff);
-}
+void zeq_check_buffer(const buffer_rec* buff);
 void zeq_check_image(const image* img);
 void zeq_check_sprite_system(const sprite_system* sys);
 void zeq_check_sprite(const sprite_system* sys, int snum);

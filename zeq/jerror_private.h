@@ -1,16 +1,23 @@
 // The runtime's own state and machinery: the call trace that every traced operation
-// pushes and pops, the diagnostic lines, the saved signal actions, the message texts
-// and the signal handlers. The library's own; programs use jerror.h.
+// pushes and pops, the validators as the operations run them, the diagnostic lines, the
+// saved signal actions, the message texts and the signal handlers. The library's own;
+// programs use jerror.h.
 #pragma once
 
-#include <atomic>  // atomic_signal_fence: a quiet entry in place for a signal handler
 #include <csignal>  // struct sigaction: the saved signal actions
 #include <cstdint>
 
+#include "zeq/bblit.h"   // image, for its validator's tests
+#include "zeq/bmisc.h"   // buffer_rec
 #include "zeq/jerror.h"
+#include "zeq/sprite.h"  // sprite_system, for the sprite validators' tests
 
 // ---- State ---------------------------------------------------------------------------
 extern const char* __zeq_stack[256];  // the call trace, outermost first
+extern int32_t __zeq_stack_end;       // its depth: the number of entries in use
+// The most operations on the trace at once: entries 0 to 254 are used, never entry 255. An
+// enter step at this depth ends the program with "Debug Stack Overflow.".
+constexpr int32_t __zeq_trace_capacity = 255;
 extern char ZEQ_MESSAGE_STRING[81];   // where a diagnostic line with numbers is composed
 extern const char* __zeq_app_title;     // printed at the head of every fatal report
 extern const char __zeq_default_title[19];  // "ZeqLib Application"
@@ -30,104 +37,91 @@ extern const char* const __zeq_err_init;      // "Function Requires Screen Initi
 extern const char* const __zeq_err_unknown;   // "Unrecognised Failure."
 
 // ---- The call trace -------------------------------------------------------------------
-// Enter steps refused on a full stack (the exit function returned): their leave
-// steps pop nothing.
+// Enter steps refused on a full stack (the exit function returned): their leave steps pop
+// nothing. While one is waiting for its leave the stack is full, so every entry made
+// inside it takes the full step too.
 extern int32_t __zeq_trace_dropped;
-void __zeq_trace_enter_slow(const char* name);  // the full step: overflow, level 2 lines
-void __zeq_trace_leave_slow();
+[[gnu::cold]] void __zeq_trace_enter_slow(const char* name);  // overflow, the level-2 line
+[[gnu::cold]] void __zeq_trace_leave_slow();                  // underflow, the level-2 line
 
-// Push; at level 2 print "| "... "/" name. A silent push is a store and an
-// increment, kept inline because every small drawing call pays it.
-inline void __zeq_trace_enter(const char* name) {
-  if (__zeq_stack_end < __zeq_trace_capacity && __zeq_debug_level != 2) {
-    __zeq_stack[__zeq_stack_end++] = name;
-    return;
-  }
-  __zeq_trace_enter_slow(name);
-}
-
-// Pop; at level 2 print "| "... "\end".
-inline void __zeq_trace_leave() {
-  if (__zeq_stack_end > 0 && __zeq_trace_dropped == 0 && __zeq_debug_level != 2) {
-    --__zeq_stack_end;
-    return;
-  }
-  __zeq_trace_leave_slow();
-}
-
-// True when trace entries up to `deepest` levels below the current depth would all be silent
-// pushes and pops: not printed, not overflowing, with no refused entry waiting for its leave.
-// A call that knows it will pass its checks may then put its entries in the stack where the
-// full steps would and leave the depth as it found it, without moving it up and down.
-inline bool __zeq_trace_silent_for(int32_t deepest) {
-  return __zeq_debug_level != 2 && __zeq_trace_dropped == 0 && __zeq_stack_end + deepest < __zeq_trace_capacity;
-}
-
-// Enter on construction, leave on every return path.
-// A silent push remembers the depth it pushed at, and its leave puts that depth
-// back: the same as the decrement, since every operation it calls leaves the depth
-// as it found it, and it needs no reload of the trace state that the operation's own
-// byte stores might, for all the compiler knows, have changed.
+// A traced operation's entry: pushed on construction, popped on every way out. Below
+// level 2 with room on the stack the push is a store of the name and of the depth one
+// higher, and the pop a store of the depth it found, inline: every small drawing call pays
+// them. The full steps, which print, overflow and underflow, are out of line. Every
+// operation called in between leaves the depth as it found it, so putting back the depth
+// the push found is the decrement of the leave step.
 struct __zeq_trace_scope {
-  explicit __zeq_trace_scope(const char* name) {
-    const int32_t depth = __zeq_stack_end;
-    if (depth < __zeq_trace_capacity && __zeq_debug_level != 2) {
-      __zeq_stack[depth] = name;
-      __zeq_stack_end = depth + 1;
-      silent_depth_ = depth;
+  explicit __zeq_trace_scope(const char* name) : depth_(__zeq_stack_end) {
+    if (depth_ < __zeq_trace_capacity && __zeq_debug_level != 2) [[likely]] {
+      __zeq_stack[depth_] = name;
+      __zeq_stack_end = depth_ + 1;
     } else {
       __zeq_trace_enter_slow(name);
+      depth_ = -1;
     }
   }
   ~__zeq_trace_scope() {
-    if (silent_depth_ >= 0 && __zeq_trace_dropped == 0) __zeq_stack_end = silent_depth_;
+    if (depth_ >= 0) [[likely]] __zeq_stack_end = depth_;
     else __zeq_trace_leave_slow();
   }
-  int32_t silent_depth_ = -1;  // -1: the push took the full step
   __zeq_trace_scope(const __zeq_trace_scope&) = delete;
   __zeq_trace_scope& operator=(const __zeq_trace_scope&) = delete;
+
+ private:
+  int32_t depth_;  // the depth the push found; -1 when it took the full step
 };
-#define ZEQ_TRACE(name) __zeq_trace_scope __zeq_trace_this_call_(name)
+#define ZEQ_TRACE(name) const __zeq_trace_scope __zeq_trace_this_call_(name)
 
-// ---- Quiet calls ------------------------------------------------------------------------------
-// Below level 2, with room on the trace for an operation's entry and its validators' ones and no
-// refused entry waiting for its leave, a call whose checks pass shows nothing but its own entry.
-// Such a call is made quietly: its entry is pushed, the validators' tests are made inline and,
-// when they all pass, the work is done; then the entry is popped. A call that fails a test
-// takes its full path instead, where the validators themselves run in their order and the
-// failure is reported as ever. Quiet work changes no trace state and calls no traced operation.
+// ---- Validators, as the operations run them -------------------------------------------
+// A validator whose tests pass pushes its name and its nested validators' names, pops them
+// again and does nothing else. Below level 2, with room on the stack for those entries, that
+// is seen by no one: nothing is printed, nothing is left for a report to dump, and no entry
+// overflows (nor is a refused entry waiting, which would leave the stack full). Only then is
+// its call left out.
+inline bool __zeq_passing_check_unseen(int32_t entries) {
+  return __zeq_debug_level != 2 && __zeq_stack_end + entries <= __zeq_trace_capacity;
+}
 
-// Entries a quiet call has put in place above the depth, on the stack for the span of its
-// work. A signal handler may read the stack at any moment, so the depth is raised before the
-// work and lowered after it, even where nothing else in the call would read the depth, and
-// lowered on every way out of the call, as a full step's entry is.
-struct __zeq_quiet_span {
-  __zeq_quiet_span(int32_t depth, int32_t entries) : depth_(depth) {
-    __zeq_stack_end = depth + entries;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  }
-  ~__zeq_quiet_span() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    __zeq_stack_end = depth_;
-  }
-  __zeq_quiet_span(const __zeq_quiet_span&) = delete;
-  __zeq_quiet_span& operator=(const __zeq_quiet_span&) = delete;
-  const int32_t depth_;
-};
+// The validators (jerror.h), out of line and, as the operations call them, cold.
+[[gnu::cold]] void zeq_check_buffer(const buffer_rec* buff);
+[[gnu::cold]] void zeq_check_image(const image* img);
+[[gnu::cold]] void zeq_check_sprite_system(const sprite_system* sys);
+[[gnu::cold]] void zeq_check_sprite(const sprite_system* sys, int snum);
+[[gnu::cold]] void zeq_check_frame(const sprite_system* sys, int frame);
+[[gnu::cold]] void zeq_check_palette(const unsigned char* pal);
 
-// A quiet call's own entry: its name stored at `depth`, then on the stack for the call.
-struct __zeq_quiet_entry : __zeq_quiet_span {
-  __zeq_quiet_entry(int32_t depth, const char* name) : __zeq_quiet_span((__zeq_stack[depth] = name, depth), 1) {}
-};
+// An operation's run of a validator: the validator's own tests of the sound case inline,
+// the validator itself (trace entry, diagnostic line, exit), out of line, whenever it would
+// show. Gives whether the argument is sound, so that an operation whose check failed stops
+// there should the exit function return, rather than read what the check refused.
+template <class... Params, class... Args>
+[[gnu::always_inline]] inline bool __zeq_validated(bool sound, int32_t entries, void (*validator)(Params...),
+                                                   Args... args) {
+  if (sound && __zeq_passing_check_unseen(entries)) [[likely]] return true;
+  validator(args...);
+  return sound;
+}
 
-// Runs `body` under the quiet entry `name` when the trace allows it. The body makes the tests
-// and the work, and gives false when a test fails, before any work. True when the work is done;
-// false sends the caller down its full path.
-template <class Body>
-[[gnu::always_inline]] inline bool __zeq_quietly(const char* name, Body body) {
-  if (!__zeq_trace_silent_for(1)) return false;
-  const __zeq_quiet_entry entry(__zeq_stack_end, name);
-  return body();
+// Each validator's tests, in that form.
+inline bool __zeq_buffer_passes(const buffer_rec* b) {
+  return __zeq_validated(b && b->buffer && b->offset, 1, zeq_check_buffer, b);
+}
+inline bool __zeq_image_passes(const image* i) {  // with the buffer's and palette's checks inside
+  return __zeq_validated(i && i->data && i->palette && i->buff && i->buff->buffer && i->buff->offset, 2,
+                         zeq_check_image, i);
+}
+inline bool __zeq_palette_passes(const uint8_t* pal) {
+  return __zeq_validated(pal != nullptr, 1, zeq_check_palette, pal);
+}
+inline bool __zeq_sprite_system_passes(const sprite_system* s) {
+  return __zeq_validated(s != nullptr, 1, zeq_check_sprite_system, s);
+}
+inline bool __zeq_sprite_passes(const sprite_system* s, int32_t snum) {  // s is not tested
+  return __zeq_validated(snum < s->no_sprites && snum >= 0, 1, zeq_check_sprite, s, snum);
+}
+inline bool __zeq_frame_passes(const sprite_system* s, int32_t frame) {  // s is not tested
+  return __zeq_validated(frame < s->number_loaded && frame >= 0 && s->sprite_data && s->sprite_data[frame], 1,
+                         zeq_check_frame, s, frame);
 }
 
 // ---- Diagnostic lines (printed only at a non-zero debug level) -------------------------

@@ -62,6 +62,20 @@ uint8_t scaled(uint8_t component, uint32_t step) {
   return static_cast<uint8_t>((component * step) >> 6);
 }
 
+// A fade's steps from `first` to `last`, both included, counting up or down: the DAC is set
+// to the palette make(entry byte, step) gives, and each step lasts `wait` microseconds at least.
+template <class Make>
+void fade_steps(uint32_t first, uint32_t last, uint32_t wait, Make make) {
+  uint8_t working[kPaletteBytes];
+  for (uint32_t step = first;; step = first < last ? step + 1 : step - 1) {
+    const uint32_t start = uclock_read();
+    for (size_t j = 0; j < kPaletteBytes; ++j) working[j] = make(j, step);
+    screen_block_set_pal(working);
+    wait_since(start, wait);
+    if (step == last) return;
+  }
+}
+
 uint8_t weighted_sum(const uint8_t* entry) {
   return static_cast<uint8_t>((kRedWeight * entry[0] + kGreenWeight * entry[1] + kBlueWeight * entry[2]) >> 16);
 }
@@ -145,8 +159,7 @@ void screen_put_pal(int col, int red, int green, int blue) {
 void screen_block_set_pal(const uint8_t* pal) {
   ZEQ_TRACE("screen_block_set_pal");
   if (!screen_ready()) return;
-  zeq_check_palette(pal);
-  if (!pal) return;
+  if (!__zeq_palette_passes(pal)) return;
   vpc::outportb(kDacWriteIndex, 0);
   vpc::inportb(kIoDelay);
   for (size_t at = 0; at < kPaletteBytes; ++at) vpc::outportb(kDacData, pal[at] >> 2);
@@ -162,50 +175,29 @@ void screen_blank_pal() {
 void screen_fade_in_pal(const uint8_t* pal, uint32_t delaytime) {
   ZEQ_TRACE("screen_fade_in_pal");
   if (!present(pal)) return;
-  const uint32_t wait = delaytime >> 6;
-  uint8_t working[kPaletteBytes];
   if (!start_clock()) return;
-  for (uint32_t step = 1; step <= 63; ++step) {
-    const uint32_t start = uclock_read();
-    for (size_t j = 0; j < kPaletteBytes; ++j) working[j] = scaled(pal[j], step);
-    screen_block_set_pal(working);
-    wait_since(start, wait);
-  }
+  fade_steps(1, 63, delaytime >> 6, [pal](size_t j, uint32_t step) { return scaled(pal[j], step); });
   screen_block_set_pal(pal);
 }
 
 void screen_fade_to_pal(const uint8_t* pal1, const uint8_t* pal2, uint32_t delaytime) {
   ZEQ_TRACE("screen_fade_to_pal");
   if (!present(pal1) || !present(pal2)) return;
-  const uint32_t wait = delaytime >> 6;
-  uint8_t working[kPaletteBytes];
   if (!start_clock()) return;
   screen_block_set_pal(pal1);
-  for (uint32_t step = 1; step <= 63; ++step) {
-    const uint32_t start = uclock_read();
-    for (size_t j = 0; j < kPaletteBytes; ++j) {
-      const uint8_t from = pal1[j], to = pal2[j];
-      working[j] = to < from ? static_cast<uint8_t>(from - (((from - to) * step) >> 6))
-                             : static_cast<uint8_t>(from + (((to - from) * step) >> 6));
-    }
-    screen_block_set_pal(working);
-    wait_since(start, wait);
-  }
+  fade_steps(1, 63, delaytime >> 6, [pal1, pal2](size_t j, uint32_t step) {
+    const uint8_t from = pal1[j], to = pal2[j];
+    return to < from ? static_cast<uint8_t>(from - (((from - to) * step) >> 6))
+                     : static_cast<uint8_t>(from + (((to - from) * step) >> 6));
+  });
   screen_block_set_pal(pal2);
 }
 
 void screen_fade_out_pal(const uint8_t* pal, uint32_t delaytime) {
   ZEQ_TRACE("Entering screen_fade_out_pal");
   if (!present(pal)) return;
-  const uint32_t wait = delaytime >> 6;
-  uint8_t working[kPaletteBytes];
   if (!start_clock()) return;
-  for (uint32_t step = 64; step >= 1; --step) {
-    const uint32_t start = uclock_read();
-    for (size_t j = 0; j < kPaletteBytes; ++j) working[j] = scaled(pal[j], step);
-    screen_block_set_pal(working);
-    wait_since(start, wait);
-  }
+  fade_steps(64, 1, delaytime >> 6, [pal](size_t j, uint32_t step) { return scaled(pal[j], step); });
   screen_blank_pal();
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "zeq/jerror_private.h"
+#include "zeq/sprite_runs_cache_private.h"  // the frames' decoded runs, dropped with their codes
 #include "zeq/spriteio.h"  // generate_rle
 
 // ---- Constants ---------------------------------------------------------------------------------
@@ -26,14 +27,6 @@ static void* sprite_alloc_zeroed(size_t count, size_t size) {
   void* p = std::calloc(count, size);
   if (!p) zeq_exit(__zeq_err_malloc);
   return p;
-}
-
-static void sprite_release_frame(sprite_data_rec* f) {
-  if (!f) return;
-  std::free(f->data);
-  std::free(f->pattern);
-  std::free(f->rect_coords);
-  std::free(f);
 }
 
 // Wrapping addition: a sprite that keeps moving for ever must not overflow its position.
@@ -58,6 +51,15 @@ static int32_t sprite_frames_meet(const sprite_record* a, const sprite_data_rec*
   return 0;
 }
 
+// Sprite s1 of sys1 and sprite s2 of sys2, after their checks: both on, and a rectangle of one's
+// frame overlapping a rectangle of the other's.
+static int32_t sprite_pair_meets(const sprite_system* sys1, int32_t s1, const sprite_system* sys2, int32_t s2) {
+  if (!sys1->active_sprites[s1] || !sys2->active_sprites[s2]) return 0;
+  const sprite_record* a = sys1->sprites[s1];
+  const sprite_record* b = sys2->sprites[s2];
+  return sprite_frames_meet(a, sprite_frame_or_none(sys1, a->frame), b, sprite_frame_or_none(sys2, b->frame));
+}
+
 // ---- Creating and releasing a system -------------------------------------------------------------
 
 sprite_system* sprite_init(int32_t max_sprites, int32_t max_frames) {
@@ -78,8 +80,11 @@ sprite_system* sprite_init(int32_t max_sprites, int32_t max_frames) {
   s->no_frames = max_frames;
   s->number_loaded = 0;
   __zeq_diagf("%d frames supported.", s->no_frames);
-  if (s->no_frames > 0)
+  if (s->no_frames > 0) {
     s->sprite_data = static_cast<sprite_data_rec**>(sprite_alloc_zeroed(s->no_frames, sizeof(sprite_data_rec*)));
+    s->runs_cache =
+        static_cast<sprite_decoded_runs**>(sprite_alloc_zeroed(s->no_frames, sizeof(sprite_decoded_runs*)));
+  }
   if (s->sprites) {
     for (int32_t i = 0; i < s->no_sprites; ++i) {
       auto* r = static_cast<sprite_record*>(sprite_alloc_zeroed(1, sizeof(sprite_record)));
@@ -105,8 +110,9 @@ sprite_system* sprite_free(sprite_system* s) {
   }
   std::free(s->sprites);
   if (s->sprite_data)
-    for (int32_t i = 0; i < s->no_frames; ++i) sprite_release_frame(s->sprite_data[i]);
+    for (int32_t i = 0; i < s->no_frames; ++i) __zeq_release_frame(s, i);
   std::free(s->sprite_data);
+  std::free(s->runs_cache);
   std::free(s->active_sprites);
   std::free(s);
   return nullptr;
@@ -116,7 +122,7 @@ sprite_system* sprite_free(sprite_system* s) {
 
 void sprite_optimise_mem(sprite_system* s) {
   ZEQ_TRACE("sprite_optimise_mem");
-  __zeq_check_sprite_system_inline(s);
+  __zeq_sprite_system_passes(s);
   if (!s) return;
   __zeq_diagf("Biggest rle = %d", s->biggest_rle);
   __zeq_diagf("Optimise memory saving = %lld",
@@ -140,7 +146,7 @@ void sprite_kill_buffers(sprite_system* s) {
     zeq_exit(__zeq_err_nullparm);
     return;
   }
-  __zeq_check_sprite_system_inline(s);
+  __zeq_sprite_system_passes(s);
   for (int32_t i = 0; i < s->no_sprites; ++i) {
     std::free(s->sprites[i]->buffer);
     s->sprites[i]->buffer = nullptr;
@@ -151,8 +157,8 @@ void sprite_kill_buffers(sprite_system* s) {
 
 void sprite_turn_on(sprite_system* s, int32_t snum) {
   ZEQ_TRACE("sprite_turn_on");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
   if (s->active_sprites[snum] != 0) return;
   s->active_sprites[snum] = 1;
   s->no_active++;
@@ -160,8 +166,8 @@ void sprite_turn_on(sprite_system* s, int32_t snum) {
 
 void sprite_turn_off(sprite_system* s, int32_t snum) {
   ZEQ_TRACE("sprite_turn_off");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
   if (s->active_sprites[snum] != 1) return;
   sprite_set_mode(s, snum, 0);
   sprite_set_move_info(s, snum, 0, 0, 0);
@@ -172,38 +178,26 @@ void sprite_turn_off(sprite_system* s, int32_t snum) {
 
 // ---- Setting a sprite ---------------------------------------------------------------------------------------
 
-// The full path of a call that is not quiet (sprite_private.h), kept out of the quiet one.
-[[gnu::noinline]] static void sprite_set_xy_in_full(sprite_system* s, int32_t snum, int32_t x, int32_t y) {
+void sprite_set_xy(sprite_system* s, int32_t snum, int32_t x, int32_t y) {
   ZEQ_TRACE("sprite_set_xy");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
   s->sprites[snum]->x = x;
   s->sprites[snum]->y = y;
 }
 
-void sprite_set_xy(sprite_system* s, int32_t snum, int32_t x, int32_t y) {
-  if (__zeq_quietly("sprite_set_xy", [&] {
-        if (!s || snum < 0 || snum >= s->no_sprites) return false;
-        s->sprites[snum]->x = x;
-        s->sprites[snum]->y = y;
-        return true;
-      })) [[likely]]
-    return;
-  sprite_set_xy_in_full(s, snum, x, y);
-}
-
 void sprite_set_an_frame(sprite_system* s, int32_t snum, int32_t frame) {
   ZEQ_TRACE("sprite_set_an_frame");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
-  __zeq_check_frame_inline(s, frame);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
+  __zeq_frame_passes(s, frame);
   s->sprites[snum]->frame = frame;
 }
 
 void sprite_set_mode(sprite_system* s, int32_t snum, int32_t mode) {
   ZEQ_TRACE("sprite_set_mode");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
   if (mode != 0 && mode != 1) {
     zeq_exit("Invalid sprite mode");
     return;
@@ -213,8 +207,8 @@ void sprite_set_mode(sprite_system* s, int32_t snum, int32_t mode) {
 
 void sprite_set_move_info(sprite_system* s, int32_t snum, int32_t speed, int32_t xinc, int32_t yinc) {
   ZEQ_TRACE("sprite_set_move_info");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
   sprite_record* r = s->sprites[snum];
   r->speed = static_cast<uint8_t>(speed);
   r->xinc = static_cast<int8_t>(xinc);
@@ -227,10 +221,10 @@ void sprite_set_anim_info(sprite_system* s, int32_t snum, int32_t anspeed, int32
   // The sprite check alone would read through an absent system; refuse one the way the other
   // setters do, without changing what a valid call runs.
   if (!s) {
-    __zeq_check_sprite_system_inline(s);
+    __zeq_sprite_system_passes(s);
     return;
   }
-  __zeq_check_sprite_inline(s, snum);
+  __zeq_sprite_passes(s, snum);
   const auto rate = static_cast<uint8_t>(anspeed);
   const auto length = static_cast<uint8_t>(noframes);
   if (rate != 0 && length == 0) {
@@ -294,54 +288,30 @@ static inline void sprite_step(sprite_record* r) {
   r->animspeed_counter %= 16;
 }
 
-[[gnu::noinline]] static void sprite_update_in_full(sprite_system* s, int32_t snum) {
+// The operation's whole body, inline where the updates of all sprites call it.
+[[gnu::always_inline]] static inline void sprite_update(sprite_system* s, int32_t snum) {
   ZEQ_TRACE("sprite_update_anim_and_move");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, snum);
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, snum);
   if (s->active_sprites[snum] == 0) return;
   sprite_step(s->sprites[snum]);
 }
 
-void sprite_update_anim_and_move(sprite_system* s, int32_t snum) {
-  if (__zeq_quietly("sprite_update_anim_and_move", [&] {
-        if (!s || snum < 0 || snum >= s->no_sprites) return false;
-        if (s->active_sprites[snum] != 0) sprite_step(s->sprites[snum]);
-        return true;
-      })) [[likely]]
-    return;
-  sprite_update_in_full(s, snum);
-}
+void sprite_update_anim_and_move(sprite_system* s, int32_t snum) { sprite_update(s, snum); }
 
-[[gnu::noinline]] static void sprite_update_all_in_full(sprite_system* s) {
-  ZEQ_TRACE("sprite_update_all_anim_and_move");
-  __zeq_check_sprite_system_inline(s);
-  for (int32_t i = 0; i < s->no_sprites; ++i)
-    if (s->active_sprites[i]) sprite_update_anim_and_move(s, i);
-}
-
-// Quietly, below level 2 with room on the trace for this operation, each sprite's call and
-// their validators, no check can fail once the system is there: the sprite numbers are its
-// own. So each sprite that is on is updated in one loop, under its own call's entry.
 void sprite_update_all_anim_and_move(sprite_system* s) {
-  if (__zeq_trace_silent_for(2) && s) [[likely]] {
-    const int32_t depth = __zeq_stack_end;
-    const __zeq_quiet_entry entry(depth, "sprite_update_all_anim_and_move");
-    for (int32_t i = 0; i < s->no_sprites; ++i) {
-      if (!s->active_sprites[i]) continue;
-      const __zeq_quiet_entry call(depth + 1, "sprite_update_anim_and_move");
-      sprite_step(s->sprites[i]);
-    }
-    return;
-  }
-  sprite_update_all_in_full(s);
+  ZEQ_TRACE("sprite_update_all_anim_and_move");
+  __zeq_sprite_system_passes(s);
+  for (int32_t i = 0; i < s->no_sprites; ++i)
+    if (s->active_sprites[i]) sprite_update(s, i);
 }
 
 void sprite_do_all_anim_and_move_n_times(sprite_system* s, int32_t n) {
   ZEQ_TRACE("sprite_do_all_anim_and_move_n_times");
-  __zeq_check_sprite_system_inline(s);
+  __zeq_sprite_system_passes(s);
   for (int32_t i = 0; i < s->no_sprites; ++i) {
     if (!s->active_sprites[i]) continue;
-    for (int32_t k = 0; k < n; ++k) sprite_update_anim_and_move(s, i);
+    for (int32_t k = 0; k < n; ++k) sprite_update(s, i);
   }
 }
 
@@ -349,7 +319,7 @@ void sprite_do_all_anim_and_move_n_times(sprite_system* s, int32_t n) {
 
 int32_t sprite_find_first_free(sprite_system* s) {
   ZEQ_TRACE("sprite_find_first_free");
-  __zeq_check_sprite_system_inline(s);
+  __zeq_sprite_system_passes(s);
   if (s->no_active >= s->no_sprites) {
     zeq_exit("No Free Sprites.");
     return -1;
@@ -361,7 +331,7 @@ int32_t sprite_find_first_free(sprite_system* s) {
 
 int32_t sprite_find_first_frame(sprite_system* s) {
   ZEQ_TRACE("sprite_find_first_frame");
-  __zeq_check_sprite_system_inline(s);
+  __zeq_sprite_system_passes(s);
   if (s->number_loaded >= s->no_frames) {
     zeq_exit("No Free Sprite Frames.");
     return -1;
@@ -374,8 +344,8 @@ int32_t sprite_find_first_frame(sprite_system* s) {
 void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int32_t x1, int32_t y1, int32_t x2,
                             int32_t y2) {
   ZEQ_TRACE("sprite_build_from_buff");
-  __zeq_check_sprite_system_inline(s);
-  zeq_check_buffer(bf);
+  __zeq_sprite_system_passes(s);
+  __zeq_buffer_passes(bf);
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   if (static_cast<int64_t>(x2) - x1 > sprite_max_side - 1) x2 = x1 + static_cast<int32_t>(sprite_max_side - 1);
@@ -383,13 +353,12 @@ void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int
   // A number that is neither a defined frame nor the next free one would leave a gap in the
   // table, or lie outside it: refuse it before anything is stored.
   if (frame < 0 || frame > s->number_loaded || frame >= s->no_frames) {
-    __zeq_check_frame_inline(s, frame);
+    __zeq_frame_passes(s, frame);
     return;
   }
   if (s->sprite_data[frame]) {
     __zeq_diagf("Overwriting Frame %d.", frame);
-    sprite_release_frame(s->sprite_data[frame]);
-    s->sprite_data[frame] = nullptr;
+    __zeq_release_frame(s, frame);
   } else {
     s->number_loaded++;
   }
@@ -414,13 +383,13 @@ void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int
   }
   generate_rle(s, f);
   sprite_optimise_mem(s);
-  __zeq_check_frame_inline(s, frame);
+  __zeq_frame_passes(s, frame);
 }
 
 void sprite_add_rect(sprite_system* s, int32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   ZEQ_TRACE("sprite_add_rect");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_frame_inline(s, frame);
+  __zeq_sprite_system_passes(s);
+  __zeq_frame_passes(s, frame);
   sprite_data_rec* f = s->sprite_data[frame];
   // The count is 8 bits wide: a 256th rectangle would wrap it and lose the others.
   if (f->no_rects == 255) {
@@ -441,6 +410,19 @@ void sprite_add_rect(sprite_system* s, int32_t frame, int32_t x1, int32_t y1, in
   f->no_rects = static_cast<uint8_t>(n);
 }
 
+// ---- Internal: releasing a frame ---------------------------------------------------------------------------------
+
+void __zeq_release_frame(sprite_system* s, int32_t frame) {
+  sprite_data_rec* f = s->sprite_data[frame];
+  __zeq_drop_runs(s, frame);
+  if (!f) return;
+  std::free(f->data);
+  std::free(f->pattern);
+  std::free(f->rect_coords);
+  std::free(f);
+  s->sprite_data[frame] = nullptr;
+}
+
 // ---- Collision tests --------------------------------------------------------------------------------------------------
 
 // The sums are taken wide so that positions near the ends of the 32-bit range cannot overflow.
@@ -454,23 +436,17 @@ int32_t __zeq_intersect(int32_t x1, int32_t y1, const uint8_t* r1, int32_t x2, i
 
 int32_t sprite_do_intersect(sprite_system* s, int32_t s1, int32_t s2) {
   ZEQ_TRACE("sprite_do_intersect");
-  __zeq_check_sprite_system_inline(s);
-  __zeq_check_sprite_inline(s, s1);
-  __zeq_check_sprite_inline(s, s2);
-  if (!s->active_sprites[s1] || !s->active_sprites[s2]) return 0;
-  const sprite_record* a = s->sprites[s1];
-  const sprite_record* b = s->sprites[s2];
-  return sprite_frames_meet(a, sprite_frame_or_none(s, a->frame), b, sprite_frame_or_none(s, b->frame));
+  __zeq_sprite_system_passes(s);
+  __zeq_sprite_passes(s, s1);
+  __zeq_sprite_passes(s, s2);
+  return sprite_pair_meets(s, s1, s, s2);
 }
 
 int32_t sprites_do_intersect(sprite_system* sys1, int32_t s1, sprite_system* sys2, int32_t s2) {
   ZEQ_TRACE("sprites_do_intersect");
-  __zeq_check_sprite_system_inline(sys1);
-  __zeq_check_sprite_system_inline(sys2);
-  __zeq_check_sprite_inline(sys1, s1);
-  __zeq_check_sprite_inline(sys2, s2);
-  if (!sys1->active_sprites[s1] || !sys2->active_sprites[s2]) return 0;
-  const sprite_record* a = sys1->sprites[s1];
-  const sprite_record* b = sys2->sprites[s2];
-  return sprite_frames_meet(a, sprite_frame_or_none(sys1, a->frame), b, sprite_frame_or_none(sys2, b->frame));
+  __zeq_sprite_system_passes(sys1);
+  __zeq_sprite_system_passes(sys2);
+  __zeq_sprite_passes(sys1, s1);
+  __zeq_sprite_passes(sys2, s2);
+  return sprite_pair_meets(sys1, s1, sys2, s2);
 }

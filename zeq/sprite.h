@@ -33,6 +33,8 @@ struct sprite_record {
   uint8_t* buffer;          ///< the background store
 };
 
+struct sprite_decoded_runs;  ///< the library's own
+
 struct sprite_system {
   int32_t no_sprites;
   uint8_t* active_sprites;
@@ -42,6 +44,9 @@ struct sprite_system {
   int32_t number_loaded;
   int32_t biggest_rle;
   sprite_data_rec** sprite_data;
+  /// The library's own cache of decoded runs: an entry for each frame of sprite_data, made when
+  /// the frame is first drawn and dropped when the library replaces or frees the frame's codes.
+  struct sprite_decoded_runs** runs_cache;
 };
 
 // ---- Creating and releasing a system ----------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include "zeq/jerror_private.h"
 #include "zeq/jio.h"
+#include "zeq/sprite_private.h"             // releasing the frames of a damaged file
+#include "zeq/sprite_runs_cache_private.h"  // the decoded runs of a replaced stream are dropped
 
 // ---- Constants ------------------------------------------------------------------------------------
 
@@ -73,6 +75,8 @@ void generate_rle(sprite_system* sys, sprite_data_rec* srec) {
     rle_walk_row(srec->data + r * w, w, [&](uint8_t code) { *out++ = code; });
     *header = static_cast<uint8_t>(out - header - 1);
   }
+  // A stream the record held is the caller's to release; its decoded runs go now.
+  __zeq_drop_runs_of_stream(sys, srec->pattern);
   srec->pattern = stream;
 }
 
@@ -148,7 +152,7 @@ uint8_t sprite_load(const char* filename, sprite_system* sys) {
     zeq_exit(__zeq_err_nullparm);
     return SPRITE_LOAD_CANNOT_OPEN;
   }
-  zeq_check_sprite_system(sys);
+  __zeq_sprite_system_passes(sys);
   FILE* fp = std::fopen(filename, "rb");
   // The C library opens a directory too, and its first read then sets the stream's error
   // indicator, which would end the program with "File I/O Failure.": a directory is no
@@ -173,7 +177,7 @@ uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys) {
     zeq_exit(__zeq_err_nullparm);
     return SPRITE_LOAD_DAMAGED;
   }
-  zeq_check_sprite_system(sys);
+  __zeq_sprite_system_passes(sys);
   uint16_t count = 0;
   jio_read_elementary_type(spritefile, &count, 2);
   __zeq_diagf("%d Sprites In File.", count);
@@ -194,22 +198,16 @@ uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys) {
   for (int32_t i = 0; i < count; ++i) {
     sprite_data_rec* f = sprite_read_frame(spritefile, i);
     if (!f) {
-      for (int32_t k = first; k < first + i; ++k) {
-        sprite_data_rec* waiting = sys->sprite_data[k];
-        std::free(waiting->pattern);
-        std::free(waiting->rect_coords);
-        std::free(waiting->data);
-        std::free(waiting);
-        sys->sprite_data[k] = nullptr;
-      }
+      for (int32_t k = first; k < first + i; ++k) __zeq_release_frame(sys, k);
       sys->biggest_rle = biggest_before;
       return SPRITE_LOAD_DAMAGED;
     }
+    __zeq_drop_runs(sys, first + i);  // a frame number that gets a record keeps no earlier runs
     sys->sprite_data[first + i] = f;
     generate_rle(sys, f);
   }
   sys->number_loaded += count;
-  for (int32_t i = 0; i < sys->number_loaded; ++i) zeq_check_frame(sys, i);
+  for (int32_t i = 0; i < sys->number_loaded; ++i) __zeq_frame_passes(sys, i);
   sprite_optimise_mem(sys);
   return SPRITE_LOAD_OK;
 }
@@ -220,7 +218,7 @@ int32_t sprite_save(const char* filename, sprite_system* sys) {
     zeq_exit(__zeq_err_nullparm);
     return 0;
   }
-  zeq_check_sprite_system(sys);
+  __zeq_sprite_system_passes(sys);
   FILE* fp = std::fopen(filename, "wb");
   if (!fp) {
     __zeq_diagf("%s: File IO Error.", filename);
@@ -238,7 +236,7 @@ int32_t sprite_save_fp(FILE* sfile, sprite_system* sys) {
     zeq_exit(__zeq_err_nullparm);
     return 0;
   }
-  zeq_check_sprite_system(sys);
+  __zeq_sprite_system_passes(sys);
   // The count field holds 16 bits: a larger system cannot be written faithfully.
   if (sys->number_loaded > 0xFFFF) {
     __zeq_diagf("Too Many Frames (%d).", sys->number_loaded);

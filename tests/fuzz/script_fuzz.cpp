@@ -1,7 +1,8 @@
 // Fuzz target: the headless host's script parser on any text. It must give either
 // commands or one error with a line inside the text, never crash or hang, and the
 // commands' lines must rise with the text. Every command it gives must also be
-// written by the writer as a line that parses back into the same command.
+// written by the writer as a line that parses back into the same command, and a
+// screenshot's name must be one the host may write: a plain name in its folder.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (command.line < previous || command.line < 1 || static_cast<size_t>(command.line) > lines)
       std::abort();
     previous = command.line;
+    if (command.action == vpc::ScriptAction::screenshot && !vpc::screenshot_name_problem(command.file).empty())
+      std::abort();
     const std::string line = vpc::script_line(command);
     const vpc::ParsedScript again = vpc::parse_headless_script(line);
     if (!again.error.empty() || again.commands.size() != 1) std::abort();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,13 @@ class HeadlessRun : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Boots a fresh machine on the headless host with this script, in mode 13h with
-  // the keyboard handler installed.
-  void boot(const std::string& script) {
+  // the keyboard handler installed; the screenshots go to the test's folder.
+  void boot(const std::string& script, const std::string& screenshots = "") {
     std::ofstream(path("script.txt")) << script;
     vpc::Settings settings;
     settings.host = "headless";
     settings.script = path("script.txt");
+    settings.screenshots = screenshots.empty() ? dir_.string() : screenshots;
     settings.speed = vpc::Speed::unthrottled;
     vpc::machine_boot(settings);
     vpc::RealModeRegs regs;
@@ -90,11 +92,11 @@ class HeadlessRun : public ::testing::Test {
 TEST_F(HeadlessRun, ScriptKeysArriveAtTheirPictureAndScreenshotsShowTheScreen) {
   boot("# two screenshots around a grey key\n"
        "wait pictures 1\n"
-       "screenshot " + path("first.png") + "\n"
+       "screenshot first.png\n"
        "key Up\n"
        "byte 1e 9E\n"
        "wait pictures 3\n"
-       "screenshot " + path("fourth.png") + "\n"
+       "screenshot fourth.png\n"
        "press RightCtrl\n");
   for (int n = 0; n < 6; ++n) {
     present(picture(n));
@@ -271,16 +273,43 @@ TEST_F(HeadlessRun, BadScriptsEndTheRunWithStatus2BeforeItStarts) {
               "headless: cannot read the input script .*: Is a directory");
   settings.script = "/dev/zero";
   EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
-              "headless: /dev/zero: the script is larger than 16 MiB");
+              "headless: /dev/zero:2: the script is larger than 16 MiB");
 }
 
 TEST_F(HeadlessRun, ScreenshotThatCannotBeWrittenEndsTheRunWithStatus2) {
+  std::ofstream(path("file")) << "a file, where the folder would be made";
   EXPECT_EXIT(
       {
-        boot("wait pictures 1\nscreenshot " + path("no/such/dir/x.png") + "\n");
+        boot("wait pictures 1\nscreenshot x.png\n", path("file/shots"));
         present_forever();
       },
-      ::testing::ExitedWithCode(2), "headless: .*script.txt line 2: screenshot failed: .*x.png: cannot create");
+      ::testing::ExitedWithCode(2), "headless: .*script.txt line 2: screenshot failed: .*file/shots/x.png: cannot look at it: Not a directory");
+}
+
+// A screenshot replaces an earlier picture of its name, and nothing else: a file of
+// another kind is named before the run starts, and one that appears during the run
+// stops it there, each left as it was.
+TEST_F(HeadlessRun, AScreenshotReplacesOnlyAPicture) {
+  boot("wait pictures 1\nscreenshot shot.png\n");
+  present(picture(0));
+  const std::vector<uint8_t> first = screenshot("shot.png");
+  boot("wait pictures 1\nscreenshot shot.png\n");
+  present(picture(1));
+  EXPECT_NE(screenshot("shot.png"), first);
+
+  std::ofstream(path("notes.txt")) << "my notes";
+  EXPECT_EXIT(boot("wait pictures 1\nscreenshot notes.txt\n"), ::testing::ExitedWithCode(2),
+              "headless: .*script.txt:2: screenshot notes.txt: .*notes.txt: is not a PNG picture; it is left as it is\n");
+  EXPECT_EXIT(
+      {
+        boot("wait pictures 1\nscreenshot later.txt\n");
+        std::ofstream(path("later.txt")) << "written meanwhile";
+        present_forever();
+      },
+      ::testing::ExitedWithCode(2), "script.txt line 2: screenshot failed: .*later.txt: is not a PNG picture");
+  std::ifstream notes(path("notes.txt")), later(path("later.txt"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "my notes");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(later), {}), "written meanwhile");
 }
 
 }  // namespace

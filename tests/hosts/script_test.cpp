@@ -192,7 +192,7 @@ TEST(HeadlessScript, GoodScriptGivesItsCommandsWithTheirLines) {
       "byte e0 2A 0x1d\n"
       "wait idles 0\n"
       "wait ports 12345\n"
-      "screenshot shots/title 1.png  # with a blank in the name\n"
+      "screenshot title 1.png  # with a blank in the name\n"
       "mouse -5 +7\n"
       "buttons 3\n"
       "grace 50\n"
@@ -216,7 +216,7 @@ TEST(HeadlessScript, GoodScriptGivesItsCommandsWithTheirLines) {
   EXPECT_EQ(c[6].counter, vpc::ScriptCounter::ports);
   EXPECT_EQ(c[6].count, 12345u);
   EXPECT_EQ(c[7].action, vpc::ScriptAction::screenshot);
-  EXPECT_EQ(c[7].file, "shots/title 1.png");
+  EXPECT_EQ(c[7].file, "title 1.png");
   EXPECT_EQ(c[8].action, vpc::ScriptAction::mouse_move);
   EXPECT_EQ(c[8].dx, -5);
   EXPECT_EQ(c[8].dy, 7);
@@ -239,9 +239,57 @@ TEST(HeadlessScript, EmptyAndCommentOnlyScriptsHaveNoCommands) {
   }
 }
 
+vpc::ScriptCommand command_of(vpc::ScriptAction action) {
+  vpc::ScriptCommand command;
+  command.action = action;
+  return command;
+}
+
+// A script saved by an editor that marks UTF-8 files runs as the same script.
+TEST(HeadlessScript, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  vpc::ParsedScript script = vpc::parse_headless_script("\xEF\xBB\xBFwait pictures 2\nkey A\n");
+  ASSERT_EQ(script.error, "");
+  ASSERT_EQ(script.commands.size(), 2u);
+  EXPECT_EQ(script.commands[0].count, 2u);
+}
+
+// A screenshot's name from a script (a recording someone sent) is a plain file name
+// in the run's screenshot folder: never a path elsewhere, never a line break.
+TEST(HeadlessScript, ScreenshotNamesThatLeadOutOfTheFolderOrSplitALineAreRefused) {
+  const struct {
+    std::string name;
+    const char* message_part;
+  } refused[] = {
+      {"../../.bashrc", "without a folder: '../../.bashrc'"},
+      {"/home/u/.ssh/authorized_keys", "without a folder"},
+      {"shots/a.png", "without a folder"},
+      {"..", "not '..'"},
+      {".", "not '.'"},
+      {"a\x1b[2Jb.png", "holds a control character: 'a?[2Jb.png'"},
+      {"a\tb.png", "holds a control character"},
+      {"a\rb.png", "holds a control character"},
+      {"a\x7f.png", "holds a control character"},
+      {std::string(256, 'x'), "longer than 255 bytes"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    vpc::ParsedScript script = vpc::parse_headless_script("wait pictures 1\nscreenshot " + c.name + "\n");
+    EXPECT_EQ(script.error_line, 2);
+    EXPECT_NE(script.error.find(c.message_part), std::string::npos) << script.error;
+    vpc::ScriptCommand command = command_of(vpc::ScriptAction::screenshot);
+    command.file = c.name;
+    EXPECT_EQ(vpc::script_line(command), "");  // nor is such a line ever written
+  }
+  for (const char* name : {"..x.png", "x..png", ".hidden.png", "title 1.png", "\xc3\xa9t\xc3\xa9.png", "pds-0001.png"}) {
+    SCOPED_TRACE(name);
+    vpc::ParsedScript script = vpc::parse_headless_script("screenshot "s + name);
+    EXPECT_EQ(script.error, "");
+  }
+}
+
 TEST(HeadlessScript, BadLinesAreReportedWithTheirLineNumber) {
   const struct {
-    const char* text;
+    std::string text;
     int line;
     const char* message_part;
   } cases[] = {
@@ -267,20 +315,16 @@ TEST(HeadlessScript, BadLinesAreReportedWithTheirLineNumber) {
       {"exit 256", 1, "not an exit status"},
       {"exit 1 2", 1, "usage: exit"},
       {"Press A", 1, "unknown command 'Press'"},
+      {"key A\n" + std::string(70000, ' ') + "key B", 2, "the line is longer than 65536 bytes"},
+      {"\xEF\xBB\xBFkey A\n\xEF\xBB\xBFkey B", 2, "unknown command '???key'"},  // a mark only starts the script
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 40));
     vpc::ParsedScript script = vpc::parse_headless_script(c.text);
     EXPECT_EQ(script.error_line, c.line);
     EXPECT_NE(script.error.find(c.message_part), std::string::npos) << script.error;
     EXPECT_TRUE(script.commands.empty());
   }
-}
-
-vpc::ScriptCommand command_of(vpc::ScriptAction action) {
-  vpc::ScriptCommand command;
-  command.action = action;
-  return command;
 }
 
 // What a command gives when it is written and parsed again, or the parser's error.
@@ -317,8 +361,8 @@ TEST(HeadlessScript, EveryVerbWritesALineThatParsesBackIntoItsCommand) {
     add(c, std::string("wait ") + vpc::script_counter_name(counter) + " 1000000000000");
   }
   c = command_of(vpc::ScriptAction::screenshot);
-  c.file = "shots/title 1#2.png";
-  add(c, "screenshot shots/title 1#2.png");
+  c.file = "title 1#2.png";
+  add(c, "screenshot title 1#2.png");
   c = command_of(vpc::ScriptAction::mouse_move);
   c.dx = -32767;
   c.dy = 32767;
@@ -388,7 +432,7 @@ TEST(HeadlessScript, CommandsNoLineCanHoldWriteNothing) {
   std::vector<vpc::ScriptCommand> cases;
   vpc::ScriptCommand c = command_of(vpc::ScriptAction::send_bytes);
   cases.push_back(c);  // no bytes
-  for (std::string file : {""s, " lead.png"s, "trail.png "s, "#hash.png"s, "a #b.png"s, "a\tb\n.png"s, "a\0b"s}) {
+  for (std::string file : {""s, " lead.png"s, "trail.png "s, "#hash.png"s, "a #b.png"s, "a\tb\n.png"s, "a\0b"s, "a/b.png"s}) {
     c = command_of(vpc::ScriptAction::screenshot);
     c.file = file;
     cases.push_back(c);

@@ -1,6 +1,8 @@
 // Safe file writing: whole files or none, nothing but the target ever touched, targets
-// that are not regular files refused, concurrent writers, a full disk, and signals
-// during a write (in a child writing on and on, and in the game taking screenshots).
+// that are not regular files refused, concurrent writers, a full disk, signals during
+// a write (in a child writing on and on, and in the game taking screenshots), what a
+// kill or a folder made read-only leaves and the next write sweeps away, new files
+// under numbered names, and appended files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +251,125 @@ TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnore
   });
   EXPECT_TRUE(ignored.exited() && ignored.exit_code() == 0) << ignored.status;
   EXPECT_EQ(read(path("out.bin")), "whole");
+}
+
+// A temporary of this writer's pattern whose process has gone is removed by the next
+// write into its folder; one of a live process, or of another pattern, is left.
+TEST_F(SafeFile, TheNextWriteRemovesTheTemporariesOfProcessesThatHaveGone) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = ".shot.png." + std::to_string(gone) + "-0badcafe.tmp";
+  const std::string alive = ".shot.png.1-0badcafe.tmp";  // init lives as long as the machine
+  for (const std::string& name : {dead, alive, std::string(".notes.") + std::to_string(gone) + "-xyz.tmp"})
+    put(path(name), "left");
+  ASSERT_EQ(write(path("other.bin"), "x"), "");
+  EXPECT_EQ(names(), (std::set<std::string>{"other.bin", alive, ".notes." + std::to_string(gone) + "-xyz.tmp"}));
+}
+
+// SIGKILL cannot be held back: a writer killed while writing leaves its temporary, at
+// most that one, and the next write into the folder removes it.
+TEST_F(SafeFile, AKilledWriterLeavesAtMostOneTemporaryWhichTheNextWriteRemoves) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const ProcessResult child = signalled_while_writing(dir_, path("out.bin"), SIGKILL, [] {});
+    EXPECT_TRUE(child.killed_by(SIGKILL)) << child.status;
+    EXPECT_LE(names().size(), 2u);
+    ASSERT_EQ(write(path("out.bin"), "after"), "");
+    EXPECT_EQ(names(), std::set<std::string>{"out.bin"});
+  }
+}
+
+// A folder made read-only while a write is under way: the rename fails and so does the
+// temporary's removal, and the message says which temporary was left, and where.
+TEST_F(SafeFile, AFailedRenameSaysWhatItLeftAndWhere) {
+  constexpr uid_t kNobody = 65534;  // root writes in any folder: the writer is someone else
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+  }
+  ChildProcess child([&] {
+    if (root && setuid(kNobody) != 0) _exit(2);
+    const std::string text(64 << 20, 'w');
+    std::printf("%s", io::write_file_safely(path("out.bin"), text.data(), text.size()).c_str());
+  });
+  for (bool writing = false; !writing;)
+    for (const auto& entry : fs::directory_iterator(dir_)) writing |= entry.path().filename().string()[0] == '.';
+  chmod(dir_.c_str(), 0555);
+  const ProcessResult result = child.finish();
+  chmod(dir_.c_str(), 0755);
+  ASSERT_EQ(names().size(), 1u);
+  const std::string left = *names().begin();
+  EXPECT_EQ(result.output, path("out.bin") + ": cannot rename into place: Permission denied; the file is left as it was; its temporary file " +
+                               left + " is left in " + dir_.string() + " (Permission denied; the next write there once this program has ended removes it)");
+  const ProcessResult next = run_in_child([&] {
+    if (root && setuid(kNobody) != 0) _exit(2);
+    _exit(write(path("other.bin"), "x").empty() ? 0 : 1);
+  });
+  EXPECT_EQ(next.exit_code(), 0);
+  EXPECT_EQ(names(), std::set<std::string>{"other.bin"});
+}
+
+std::string numbered(int number) { return "pds-" + std::to_string(number) + ".png"; }
+
+// A new file takes the first free number; its name never shows it empty or in part,
+// even to a writer killed outright, and no file is ever replaced.
+TEST_F(SafeFile, NewFilesTakeTheFirstFreeNameOnlyOnceWhole) {
+  put(path("pds-2.png"), "someone's");
+  int number = 1;
+  std::string taken;
+  ASSERT_EQ(io::write_new_file_safely(dir_.string(), numbered, number, "one", 3, taken), "");
+  EXPECT_EQ(taken, "pds-1.png");
+  ++number;
+  ASSERT_EQ(io::write_new_file_safely(dir_.string(), numbered, number, "three", 5, taken), "");
+  EXPECT_EQ(taken, "pds-3.png");
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(read(path("pds-2.png")), "someone's");
+
+  const std::string text(4 << 20, 'w');
+  ChildProcess child([&] {
+    for (int n = 4;; ++n) io::write_new_file_safely(dir_.string(), numbered, n, text.data(), text.size(), taken);
+  });
+  while (!fs::exists(path("pds-6.png"))) std::this_thread::yield();
+  kill(child.pid(), SIGKILL);
+  child.finish();
+  int temporaries = 0;
+  for (const std::string& name : names()) {
+    if (name[0] == '.') {
+      ++temporaries;
+    } else if (name != "pds-1.png" && name != "pds-2.png" && name != "pds-3.png") {
+      EXPECT_EQ(read(path(name)).size(), text.size()) << name;
+    }
+  }
+  EXPECT_LE(temporaries, 1);
+  number = 1;
+  ASSERT_EQ(io::write_new_file_safely(dir_.string(), numbered, number, "next", 4, taken), "");
+  for (const std::string& name : names()) EXPECT_NE(name[0], '.') << name;
+}
+
+// An appended file is made anew, never through a link or into a fifo, and grows by
+// whole appends: one that fails (the disk full) leaves none of its text.
+TEST_F(SafeFile, AnAppendedFileGrowsByWholeAppendsOnly) {
+  put(path("victim.txt"), "precious");
+  fs::create_symlink("victim.txt", path("link"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  for (const char* refused : {"link", "fifo"}) {
+    io::AppendedFile file;
+    EXPECT_NE(file.open(path(refused)).find("not a regular file"), std::string::npos) << refused;
+  }
+  EXPECT_EQ(read(path("victim.txt")), "precious");
+  put(path("log.txt"), "an older, longer text");
+  const ProcessResult child = run_in_child([&] {
+    io::AppendedFile file;
+    if (!file.open(path("log.txt")).empty() || !file.append("first\n").empty()) _exit(1);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    if (file.append(std::string(10000, 'x')).empty()) _exit(2);
+    if (!file.append("second\n").empty()) _exit(3);
+    _exit(file.close().empty() ? 0 : 4);
+  });
+  EXPECT_EQ(child.exit_code(), 0);
+  EXPECT_EQ(read(path("log.txt")), "first\nsecond\n");
 }
 
 // The game taking screenshot after screenshot, ended by a signal at whatever point it

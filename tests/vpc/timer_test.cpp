@@ -354,13 +354,14 @@ std::string file_bytes(const fs::path& path) {
 // moment now and then; the script takes screenshots at marks of each counter.
 RunResult run_timed_program(const fs::path& dir) {
   std::ofstream(dir / "script.txt") << "grace 100000\n"
-                                     << "wait pictures 5\nscreenshot " << (dir / "a.png").string() << "\n"
-                                     << "wait idles 37\nscreenshot " << (dir / "b.png").string() << "\n"
-                                     << "wait ports 150\nscreenshot " << (dir / "c.png").string() << "\n";
+                                     << "wait pictures 5\nscreenshot a.png\n"
+                                     << "wait idles 37\nscreenshot b.png\n"
+                                     << "wait ports 150\nscreenshot c.png\n";
   for (const char* name : {"a.png", "b.png", "c.png"}) fs::remove(dir / name);
   vpc::Settings s;
   s.host = "headless";
   s.script = (dir / "script.txt").string();
+  s.screenshots = dir.string();
   s.speed = vpc::Speed::unthrottled;
   vpc::machine_boot(s);
   vpc::RealModeRegs regs;

@@ -1,7 +1,7 @@
 // The web page in a real browser (Debian's chromium, headless): the game played
 // with the keyboard from the logo to its end, its pictures checked pixel for pixel
 // against the native headless host's screenshots of the same input; the page's own
-// keys (screenshot, fullscreen), the screen's place and scale, the Pause button, the
+// keys (screenshot, fullscreen, pause), the screen's place and scale, the Pause button, the
 // status line, a short screen; and what the page says when it cannot run: a missing
 // data file, a bad or refused setting, a file missing or never coming, the disk.
 //
@@ -76,7 +76,9 @@ function some(prefix, count, first = 0) {
   return pictures;
 }
 
-async function openPage(query = "") {
+// Square pixels unless a test asks for more: the canvas then holds the screen's pixels
+// as they are, to compare with the headless host's.
+async function openPage(query = "?VPC_ASPECT=0") {
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 }, acceptDownloads: true });
   const errors = [];
   page.on("pageerror", error => {
@@ -176,14 +178,14 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("Ctrl+Alt+S downloads the screen as a 320 x 200 PNG and Alt+Enter goes fullscreen, neither reaching the machine but Ctrl", async () => {
+  test("Ctrl+F5 downloads the screen as a 320 x 200 PNG and Alt+Enter goes fullscreen, neither reaching the machine but Ctrl", async () => {
     const page = await openPage();
     await waitForPicture(page, one("logo"));
     await page.keyboard.press("Space");
     await waitForPicture(page, one("menu-new-game"));
     const before = await page.evaluate(() => window.pds.sent.length);
 
-    const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+Alt+KeyS")]);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+F5")]);
     const shot = readPng(fs.readFileSync(await download.path()));
     assert.equal(shot.width, 320);
     assert.equal(shot.height, 200);
@@ -206,62 +208,83 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("the screen is where the window's placement puts it: the largest whole-number scale, centred, sharp", async () => {
-    for (const [query, shownHeight] of [["?VPC_ASPECT=0", 200], ["?VPC_ASPECT=1", 240]]) {
+  test("the screen is where the window's placement puts it: 4:3 at whole-number scales by default, square pixels with VPC_ASPECT=0", async () => {
+    // Rooms the window's placement knows (its header): 960 x 800 holds 3 x 4 at 4:3, 1600 x
+    // 1200 5 x 6, 640 x 480 no pair nearer 4:3 than 2 x 2; a room smaller than the screen
+    // shows it smaller, whole.
+    for (const [query, room, picture] of [
+      ["", [960, 800], [960, 800]], ["", [1600, 1200], [1600, 1200]], ["", [640, 480], [640, 400]],
+      ["?VPC_ASPECT=0", [960, 800], [960, 600]], ["?VPC_ASPECT=0", [1600, 1200], [1600, 1000]], ["", [300, 180], null],
+    ]) {
       const page = await openPage(query);
       await page.waitForFunction(() => window.pds.presents > 0);
-      for (const viewport of [{ width: 1000, height: 800 }, { width: 700, height: 500 }, { width: 300, height: 200 }]) {
-        await page.setViewportSize(viewport);
-        await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-        const { shown, room, ratio, backing, smooth } = await page.evaluate(() => {
-          const canvas = document.getElementById("screen");
-          return {
-            shown: canvas.getBoundingClientRect().toJSON(),
-            room: document.getElementById("stage").getBoundingClientRect().toJSON(),
-            ratio: window.devicePixelRatio,
-            backing: [canvas.width, canvas.height],
-            smooth: canvas.classList.contains("smooth"),
-          };
-        });
-        const where = `${query} in ${viewport.width} x ${viewport.height}`;
-        const deviceWidth = Math.floor(room.width * ratio), deviceHeight = Math.floor(room.height * ratio);
-        const scale = Math.min(Math.floor(deviceWidth / 320), Math.floor(deviceHeight / shownHeight));
-        if (scale >= 1) {
-          assert.equal(shown.width * ratio, 320 * scale, where);
-          assert.equal(shown.height * ratio, shownHeight * scale, where);
-          // Square pixels are enlarged by the browser, sharp; the 4:3 picture is drawn at
-          // the whole-number scale, sharp, and stretched.
-          assert.deepEqual(backing, shownHeight === 200 ? [320, 200] : [320 * scale, 200 * scale], where);
-          assert.equal(smooth, shownHeight !== 200, where);
-        } else {
-          assert.ok(shown.width <= room.width && shown.height <= room.height, `${where}: the whole screen, smaller`);
-        }
-        assert.ok(Math.abs(shown.x - room.x - (room.width - shown.width) / 2) <= 0.5, `${where}: centred`);
-        assert.ok(Math.abs(shown.y - room.y - (room.height - shown.height) / 2) <= 0.5, `${where}: centred`);
+      // The viewport whose stage is the room: the stage is the viewport less the bar.
+      const stage = await page.evaluate(() => document.getElementById("stage").getBoundingClientRect().toJSON());
+      await page.setViewportSize({ width: room[0] + 1000 - stage.width, height: room[1] + 800 - stage.height });
+      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const { shown, inside, backing, smooth } = await page.evaluate(() => {
+        const canvas = document.getElementById("screen");
+        return {
+          shown: canvas.getBoundingClientRect().toJSON(),
+          inside: document.getElementById("stage").getBoundingClientRect().toJSON(),
+          backing: [canvas.width, canvas.height],
+          smooth: canvas.classList.contains("smooth"),
+        };
+      });
+      const where = `${query || "4:3"} in ${room.join(" x ")}`;
+      assert.deepEqual([inside.width, inside.height], room, `${where}: the room`);
+      assert.deepEqual(backing, [320, 200], `${where}: the canvas holds the screen's pixels`);
+      if (picture) {
+        assert.deepEqual([shown.width, shown.height], picture, where);
+        assert.equal(smooth, false, `${where}: sharp`);
+      } else {
+        assert.ok(shown.width <= room[0] && shown.height <= room[1] && shown.width > 0, `${where}: the whole screen, smaller`);
+        assert.equal(smooth, true, where);
       }
+      assert.ok(Math.abs(shown.x - inside.x - (inside.width - shown.width) / 2) <= 0.5, `${where}: centred`);
+      assert.ok(Math.abs(shown.y - inside.y - (inside.height - shown.height) / 2) <= 0.5, `${where}: centred`);
       await page.close();
     }
   });
 
-  test("the Pause button freezes the machine (no picture, no key reaches it) and says so outside the picture", async () => {
-    const page = await openPage();
-    await waitForPicture(page, one("logo"));
-    await page.click("#pause");
-    await page.waitForFunction(() => window.pds.paused);
-    assert.match(await page.textContent("#status"), /^Paused: .*the Resume button resumes$/);
-    const held = await page.evaluate(() => window.pds.sent.length);
-    await page.focus("#screen");
-    await page.keyboard.press("Space");
-    await page.waitForTimeout(500);
-    assert.ok((await canvasRgb(page)).equals(refs.shots["logo"]), "still the logo");
-    assert.equal(await page.evaluate(() => window.pds.sent.length), held, "no key reached the machine");
-    await page.click("#pause");
-    await page.waitForFunction(() => !window.pds.paused);
-    assert.equal(await page.textContent("#status"), "Running");
-    await page.focus("#screen");
-    await page.keyboard.press("Space");
-    await waitForPicture(page, one("menu-new-game"));
-    await page.close();
+  test("Alt+Pause and the Pause button hold play still, its clock stopped, no key reaching it, and say so; either resumes", async () => {
+    for (const [pause, resume] of [["Alt+Pause", "button"], ["button", "Alt+Pause"]]) {
+      const page = await openPage();
+      const press = async how => {
+        if (how === "button") await page.click("#pause");
+        else await page.keyboard.press(how);
+        await page.focus("#screen");
+      };
+      await waitForPicture(page, one("logo"));
+      await page.keyboard.press("Space");
+      await waitForPicture(page, one("menu-new-game"));
+      await page.keyboard.press("Enter");
+      await waitForPicture(page, some("standing", STANDING));
+      await press(pause);
+      await page.waitForFunction(() => window.pds.paused);
+      assert.equal(await page.textContent("#status"), "Paused: Alt+Pause or the Resume button resumes", pause);
+      assert.equal(await page.textContent("#pause"), "Resume");
+      // The character's standing animation runs on the machine's clock: it stops.
+      const still = await canvasRgb(page);
+      const pictures = await page.evaluate(() => window.pds.pictures);
+      const sent = await page.evaluate(() => window.pds.sent.length);
+      await page.keyboard.down("ArrowRight");
+      await page.waitForTimeout(600);
+      assert.ok((await canvasRgb(page)).equals(still), `${pause}: the picture stands`);
+      assert.equal(await page.evaluate(() => window.pds.pictures), pictures, `${pause}: no picture was made`);
+      await page.keyboard.up("ArrowRight");
+      // Nothing of the pause keys either: the Alt of a combination never reaches it.
+      const during = (await page.evaluate(() => window.pds.sent)).slice(sent);
+      assert.deepEqual(during, [], `${pause}: no key reached the machine`);
+      await press(resume);
+      await page.waitForFunction(() => !window.pds.paused);
+      assert.equal(await page.textContent("#status"), "Running");
+      assert.equal(await page.textContent("#pause"), "Pause");
+      // Play goes on from the picture it stood at: the next ones are the standing ones.
+      await waitForOtherPicture(page, still);
+      await waitForPicture(page, some("standing", STANDING));
+      await page.close();
+    }
   });
 
   test("the status asks for a click only while the screen does not have the keys", async () => {
@@ -301,7 +324,7 @@ describe("reports in the panel", () => {
 
     const page = await browser.newPage();
     await page.route("**/kelpo.qlx", route => route.fulfill({ status: 404, body: "not found" }));
-    await page.goto(site.url);
+    await page.goto(site.url + "?VPC_ASPECT=0");
     await page.focus("#screen");
     await waitForPicture(page, one("logo"));
     await page.keyboard.press("Space");

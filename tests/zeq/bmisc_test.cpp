@@ -8,6 +8,7 @@
 #include "tests/support/fatal_exit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace's depth
 
 // The allocation-failure case asks for more memory than exists; the sanitizer's
 // allocator must answer that with a null pointer, as the ordinary one does.

@@ -2,12 +2,13 @@
 // screen and keyboard are taken over, so that the fatal path's own restoring steps
 // fail again while it runs, and a fatal signal arriving in the same state. Either
 // way the report is printed once, whole, and the machine is given back. And a crash
-// inside a drawing operation's pixel work names the operation, however quietly it ran.
+// inside a drawing operation's pixel work at debug level 0 names the operation.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <sys/mman.h>
 
@@ -36,7 +37,8 @@ void take_over_machine_and_fill_trace() {
   screen_set_app_title("PebbleDriftSaga");
   if (screen_set_video_mode() != 1) std::abort();
   kb_init();
-  for (int i = 0; i < 255; ++i) __zeq_trace_enter(kDeep);
+  static std::deque<__zeq_trace_scope> deep;  // held to the end of the process
+  for (int i = 0; i < 255; ++i) deep.emplace_back(kDeep);
 }
 
 std::string report_with_full_stack(const char* message) {
@@ -104,7 +106,7 @@ TEST_P(CrashInPixelWork, ReportsTheOperationOnTheStack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    QuietOperations, CrashInPixelWork,
+    AtLevelZero, CrashInPixelWork,
     ::testing::Values(CrashCase{"HLine", [](buffer_rec* b) { buff_draw_h_line(b, 0, 5, 20, 7); },
                                 "buff_draw_h_line\nbuff_draw_h_lineNC\n"},
                       CrashCase{"Sprite",

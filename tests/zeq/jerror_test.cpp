@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <deque>
 #include <string>
 
 #include "tests/support/fatal_exit.h"
@@ -138,18 +139,31 @@ TEST_F(Runtime, MessageTableGivesUnrecognisedOutsideOneToFive) {
 TEST_F(Runtime, TraceStackHoldsTwoHundredFiftyFiveAndRejectsTheNext) {
   static const char* const name = "deep";
   zeq_set_exit_function(throwing_exit);
-  for (int i = 0; i < 255; ++i) __zeq_trace_enter(name);
+  std::deque<__zeq_trace_scope> entries;
+  for (int i = 0; i < 255; ++i) entries.emplace_back(name);
   EXPECT_EQ(__zeq_stack_end, 255);
   std::string message;
   try {
-    __zeq_trace_enter(name);
+    ZEQ_TRACE(name);
   } catch (const Exited& e) {
     message = e.message;
   }
   EXPECT_EQ(message, "Debug Stack Overflow.");
   EXPECT_EQ(__zeq_stack_end, 255);
-  __zeq_stack_end = 0;
-  EXPECT_EQ(exit_message_of([] { __zeq_trace_leave(); }), "Debug Stack Underflow.");
+  while (!entries.empty()) entries.pop_back();  // innermost first, as the calls return
+  EXPECT_EQ(__zeq_stack_end, 0);
+  // A leave step that finds the stack empty: an entry made at level 2 (the full steps) whose
+  // depth was lost meanwhile.
+  static std::string underflow;
+  zeq_set_exit_function([](const char* m) { underflow = m; });
+  __zeq_debug_level = 2;
+  testing::internal::CaptureStdout();
+  {
+    ZEQ_TRACE(name);
+    __zeq_stack_end = 0;
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(underflow, "Debug Stack Underflow.");
   EXPECT_EQ(__zeq_stack_end, 0);
 }
 
@@ -157,10 +171,14 @@ TEST_F(Runtime, DefaultExitAtDepthThreePrintsBannerAndWholeReport) {
   const ProcessResult r = run_in_child([] {
     __zeq_debug_level = 1;
     screen_set_app_title("PebbleDriftSaga");
-    __zeq_trace_enter("outer");
-    __zeq_trace_enter("middle");
-    __zeq_trace_enter("inner");
-    zeq_exit("Something failed.");
+    ZEQ_TRACE("outer");
+    {
+      ZEQ_TRACE("middle");
+      {
+        ZEQ_TRACE("inner");
+        zeq_exit("Something failed.");
+      }
+    }
   });
   ASSERT_TRUE(r.exited());
   EXPECT_EQ(r.exit_code(), 0);
@@ -197,7 +215,7 @@ TEST_F(Runtime, CustomExitGetsTheMessageWithoutReportAndNoneRestoresDefault) {
       _exit(7);
     });
     __zeq_debug_level = 1;
-    __zeq_trace_enter("one");
+    ZEQ_TRACE("one");
     zeq_exit("Boom.");
   });
   EXPECT_EQ(custom.exit_code(), 7);
@@ -224,7 +242,7 @@ TEST_F(Runtime, SignalPrintsReportAndTakesItsPreviousCourse) {
       std::signal(c.sig, SIG_DFL);  // a sanitizer may have taken some signals over
       for (int i = 0; i < c.setups; ++i) __zeq_setup_signals();
       __zeq_debug_level = 1;  // no banner: the handler goes straight to the report
-      __zeq_trace_enter("screen_blit_fs_buffer");
+      ZEQ_TRACE("screen_blit_fs_buffer");
       std::raise(c.sig);
     });
     EXPECT_TRUE(r.killed_by(c.sig)) << c.text << " status " << r.status;

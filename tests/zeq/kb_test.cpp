@@ -10,6 +10,7 @@
 #include "vpc/inspect.h"
 #include "vpc/machine.h"
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace's depth
 #include "zeq/kb_private.h"
 #include "zeq/misc_private.h"
 #include "tests/support/machine.h"

@@ -12,6 +12,7 @@
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace's depth
 #include "zeq/misc_private.h"
 #include "zeq/mouse_private.h"
 #include "tests/support/machine.h"

@@ -18,6 +18,7 @@
 #include "vpc/inspect.h"
 #include "zeq/def_pal.h"
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace's depth
 #include "zeq/misc.h"
 #include "zeq/palette.h"
 #include "tests/support/machine.h"

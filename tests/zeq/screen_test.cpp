@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <random>
@@ -339,7 +340,8 @@ TEST_F(Screen, FatalErrorInsideTheFatalPathStillReportsOnce) {
     boot("novbe");
     if (screen_set_video_mode() != 1) return;
     std::atexit(print_video_mode_at_exit);
-    for (int i = 0; i < 255; ++i) __zeq_trace_enter("deep");
+    std::deque<__zeq_trace_scope> deep;
+    for (int i = 0; i < 255; ++i) deep.emplace_back("deep");
     zeq_exit("First failure.");
   });
   ASSERT_TRUE(r.exited());

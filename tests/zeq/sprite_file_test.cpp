@@ -13,6 +13,7 @@
 
 #include "tests/support/fatal_exit.h"
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace's depth
 #include "zeq/jio.h"
 #include "zeq/sprite.h"
 #include "zeq/spriteio.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -12,8 +13,20 @@
 #include <string>
 #include <vector>
 
-#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer, as GCC and clang tell of it: bytes a test makes unreadable are reported when read.
+#if defined(__SANITIZE_ADDRESS__)
+#define PDS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PDS_ASAN 1
+#endif
+#endif
+#ifdef PDS_ASAN
 #include <sanitizer/asan_interface.h>
+
+// A released block is handed out again at once, as the C library does in a release build, so
+// that a frame's stream may be given the place of one released before it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"; }
 #endif
 
 #include "tests/support/fatal_exit.h"
@@ -278,19 +291,26 @@ TEST_F(Render, ClippedFamilyMatchesThePixelByPixelReference) {
 }
 
 // A frame's runs are decoded once and kept; what is drawn must follow its codes as they stand.
-// Frames too big to keep are drawn from their codes.
-TEST_F(Render, FramesTooBigToKeepDecodedMatchTheReference) {
+// The widest frames are kept as well; a system record that keeps no cache of decoded runs (one
+// a program made itself) has its frames drawn from their codes.
+TEST_F(Render, WideFramesAndFramesOfASystemWithoutItsCacheMatchTheReference) {
   std::mt19937 rng(7);
-  for (const int w : {200, 255}) {
-    Bytes pixels(w * 64);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i + i / w) % 2 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
-    sys = sprite_free(sys);
-    sys = sprite_init(1, 1);
-    const int frame = add_frame(sys, w, 64, pixels);
-    for (int round = 0; round < 20; ++round) {
-      fill_randomly(rng);
-      const int x = -w / 2 + static_cast<int>(rng() % (320 + w / 2)), y = -32 + static_cast<int>(rng() % 232);
-      ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, x, y, std::to_string(w) + " at " + std::to_string(x)));
+  for (const bool cached : {true, false}) {
+    for (const int w : {200, 255}) {
+      Bytes pixels(w * 64);
+      for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (i + i / w) % 2 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
+      sys = sprite_free(sys);
+      sys = sprite_init(1, 1);
+      const int frame = add_frame(sys, w, 64, pixels);
+      sprite_decoded_runs** const cache = sys->runs_cache;
+      if (!cached) sys->runs_cache = nullptr;
+      for (int round = 0; round < 20; ++round) {
+        fill_randomly(rng);
+        const int x = -w / 2 + static_cast<int>(rng() % (320 + w / 2)), y = -32 + static_cast<int>(rng() % 232);
+        ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, x, y, std::to_string(w) + " at " + std::to_string(x)));
+      }
+      sys->runs_cache = cache;
     }
   }
 }
@@ -329,14 +349,120 @@ TEST_F(Render, AShorterStreamAtAKeptAddressIsReadOnlyToItsEnd) {
   ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, 100, 100, "noisy"));
   std::memcpy(f->pattern, g->pattern, shorter);
   std::memcpy(f->data, g->data, w * h);
-#ifdef __SANITIZE_ADDRESS__
+#ifdef PDS_ASAN
   ASAN_POISON_MEMORY_REGION(f->pattern + shorter, 8 + 2 * 8);  // the rest of the longer stream
 #endif
   ASSERT_NO_FATAL_FAILURE(expect_clipped_family(frame, 100, 100, "clear"));
-#ifdef __SANITIZE_ADDRESS__
+#ifdef PDS_ASAN
   ASAN_UNPOISON_MEMORY_REGION(f->pattern + shorter, 8 + 2 * 8);
 #endif
   sprite_free(other);
+}
+
+// Bytes after a stream, up to the end of its block, made unreadable where AddressSanitizer runs.
+void poison_after(const sprite_data_rec* f, size_t length, size_t block) {
+#ifdef PDS_ASAN
+  ASAN_POISON_MEMORY_REGION(f->pattern + length, block - length);
+#else
+  (void)f, (void)length, (void)block;
+#endif
+}
+void unpoison_after(const sprite_data_rec* f, size_t length, size_t block) {
+#ifdef PDS_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(f->pattern + length, block - length);
+#else
+  (void)f, (void)length, (void)block;
+#endif
+}
+
+// Loads `count` frames of w x h `pixels` from a sprite file into s.
+void load_frames(sprite_system* s, int count, int w, int h, const Bytes& pixels) {
+  FILE* fp = std::tmpfile();
+  const uint8_t head[] = {static_cast<uint8_t>(count), 0};
+  std::fwrite(head, 1, sizeof head, fp);
+  for (int k = 0; k < count; ++k) {
+    const uint8_t size[] = {static_cast<uint8_t>(w), static_cast<uint8_t>(h)};
+    std::fwrite(size, 1, sizeof size, fp);
+    std::fwrite(pixels.data(), 1, pixels.size(), fp);
+    std::fputc(0, fp);
+  }
+  std::rewind(fp);
+  ASSERT_EQ(sprite_load_fp(fp, s), 0);
+  std::fclose(fp);
+}
+
+// A file of 15 x 1 frames with every other pixel set (16-byte streams) is loaded, drawn and
+// released; then a file of fully opaque 15 x 1 frames, whose 2-byte streams are given places the
+// others had (a few small blocks taken in between move which). Each stream is read only to its
+// end: the library makes every stream exactly as long as it is, and AddressSanitizer, where it
+// runs, reports a read past one.
+TEST_F(Render, FramesOfAFileLoadedWhereAnotherFileWasAreReadOnlyToTheirEnds) {
+  Bytes every_other(15, 0);
+  for (int j = 0; j < 15; j += 2) every_other[j] = 3;
+  std::mt19937 rng(15);
+  bool same_place = false;
+  const auto draw_all_frames = [&](const std::string& what) {
+    fill_randomly(rng);
+    const Bytes before = pixels_of(buff);
+    Bytes drawn = before;
+    for (int k = 0; k < 8; ++k) {
+      sprite_set_an_frame(sys, k, k);
+      sprite_set_xy(sys, k, 310 - 20 * k, 10 + k);  // the first cut at the right edge
+      sprite_turn_on(sys, k);
+      drawn = Reference{buff}.drawn(drawn, sys->sprite_data[k], 310 - 20 * k, 10 + k, false);
+    }
+    buff_save_all_sprites(sys, buff);
+    buff_draw_all_sprites(sys, buff);
+    EXPECT_EQ(pixels_of(buff), drawn) << what;
+    buff_rest_all_sprites(sys, buff);
+    EXPECT_EQ(pixels_of(buff), before) << what;
+    for (int k = 0; k < 8; ++k) ASSERT_NO_FATAL_FAILURE(expect_clipped_family(k, 5 + 20 * k, 40, what));
+  };
+  for (int between = 0; between < 3; ++between) {
+    sys = sprite_free(sys);
+    sys = sprite_init(8, 8);
+    ASSERT_NO_FATAL_FAILURE(load_frames(sys, 8, 15, 1, every_other));
+    ASSERT_NO_FATAL_FAILURE(draw_all_frames("every other"));
+    std::vector<const uint8_t*> released;
+    for (int k = 0; k < 8; ++k) released.push_back(sys->sprite_data[k]->pattern);
+    sys = sprite_free(sys);
+    std::vector<void*> blocks;
+    for (int i = 0; i < between; ++i) blocks.push_back(std::malloc(15));
+    sys = sprite_init(8, 8);
+    ASSERT_NO_FATAL_FAILURE(load_frames(sys, 8, 15, 1, Bytes(15, 6)));
+    for (int k = 0; k < 8; ++k)
+      same_place |= std::find(released.begin(), released.end(), sys->sprite_data[k]->pattern) != released.end();
+    ASSERT_NO_FATAL_FAILURE(draw_all_frames("opaque"));
+    for (void* block : blocks) std::free(block);
+  }
+#ifdef PDS_ASAN
+  EXPECT_TRUE(same_place) << "no stream was given the place of a released one";
+#else
+  (void)same_place;  // where the C library puts a block is its own choice
+#endif
+}
+
+// A 15 x 1 frame with every other pixel set, drawn, then its codes rewritten in place to the
+// valid 2-byte stream of a fully opaque row, the rest of its 16-byte block made unreadable: it
+// is drawn as its codes now stand, reading none of the block after them.
+TEST_F(Render, CodesRewrittenInPlaceToATwoByteStreamAreReadOnlyToTheirEnd) {
+  Bytes every_other(15, 0);
+  for (int j = 0; j < 15; j += 2) every_other[j] = 3;
+  ASSERT_NO_FATAL_FAILURE(load_frames(sys, 1, 15, 1, every_other));
+  sprite_data_rec* f = sys->sprite_data[0];
+  std::mt19937 rng(2);
+  fill_randomly(rng);
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(0, 20, 20, "every other"));
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(0, 312, 20, "every other, cut"));
+  f->pattern[0] = 1;
+  f->pattern[1] = 0x1F;
+  std::memset(f->data, 6, 15);
+  sys->biggest_rle = 15;  // the sprites' stores made to hold the 15 pixels the frame now covers
+  sprite_optimise_mem(sys);
+  poison_after(f, 2, 16);
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(0, 20, 20, "opaque"));
+  ASSERT_NO_FATAL_FAILURE(expect_clipped_family(0, 312, 20, "opaque, cut"));
+  unpoison_after(f, 2, 16);
 }
 
 TEST_F(Render, UnclippedFormsMatchTheReferenceInsideTheBuffer) {

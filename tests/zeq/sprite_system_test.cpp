@@ -12,6 +12,7 @@
 #include "tests/support/fatal_exit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"
+#include "zeq/jerror_private.h"  // the trace's depth
 #include "zeq/sprite_private.h"
 
 namespace {

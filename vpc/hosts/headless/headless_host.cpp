@@ -4,9 +4,20 @@
 // (wake), never on host time. Host time only guards against a run that never
 // ends: the pump points check it (poll), and a watchdog thread ends a run that
 // reaches no pump point in time (blocked in an open, deep in a long computation).
+// Both are armed before the script is read, so a script that never comes (a fifo
+// nobody writes) ends the run at its limit too.
+//
+// The script is read twice: once whole, line by line, before the program starts, so
+// that every line in error is reported first; then again line by line as the run
+// goes, so that a script of any length (a recording of a long session) runs in little
+// memory. A regular file is read again from the disk, up to where the first reading
+// ended; anything else (a pipe) is kept in memory from the first reading, up to 16 MiB.
+#include <fcntl.h>
 #include <signal.h>  // pthread_sigmask: the watchdog holds back every signal
-#include <unistd.h>  // write, _exit, getpid
+#include <sys/stat.h>
+#include <unistd.h>  // write, _exit, getpid, pread
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,9 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -34,7 +48,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kDefaultGrace = 2000;                 // pictures + idles after the last command
 constexpr std::chrono::seconds kGraceTimeLimit{20};      // host time after the last command
 constexpr std::chrono::seconds kDefaultTimeLimit{120};   // host time for the whole run
-constexpr size_t kMaxScriptSize = 16 * 1024 * 1024;
+constexpr size_t kMaxHeldScriptSize = 16 * 1024 * 1024;  // of a script that is not a regular file
+constexpr int kMaxReportedErrors = 20;
 constexpr int kStatusOutlived = 124;  // the run outlived its script (as timeout(1) reports)
 constexpr int kStatusScriptError = 2;
 // The pump points end a run at its time limit whenever the program reaches one; the
@@ -50,6 +65,9 @@ struct LimitText {
 constexpr LimitText kTimeLimitText = {
     "the run took longer than its time limit of %lld s of host time (%s, at line %d)",
     "the run took longer than its time limit of %lld s of host time (%s, an empty script)"};
+constexpr LimitText kReadingTimeText = {
+    "the run took longer than its time limit of %lld s of host time (%s, while reading its line %d)",
+    "the run took longer than its time limit of %lld s of host time (%s, while opening it)"};
 constexpr LimitText kGraceTimeText = {
     "the program did not end within %lld s of host time after the script's last command (%s line %d)",
     "the program did not end within %lld s of host time of its empty script (%s)"};
@@ -196,20 +214,146 @@ void disarm() {
 
 }  // namespace watchdog
 
+// ---- The script, line by line -----------------------------------------------------------
+// A regular file is read from its descriptor at its own offsets (pread: a forked
+// child's reads never move the parent's), and again for the second reading; anything
+// else is read as it comes and kept, up to 16 MiB, for the second reading. A line
+// longer than the longest a script may hold comes back cut to one byte more than that
+// (so that the parser refuses it), the rest of it skipped.
+class ScriptFile {
+ public:
+  ScriptFile() = default;
+  ~ScriptFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  // "" or why it cannot be read.
+  std::string open(const std::string& name) {
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return "cannot read the input script " + name + ": " + std::strerror(errno);
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return "cannot read the input script " + name + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "cannot read the input script " + name + ": " + std::strerror(EISDIR);
+    held_ = !S_ISREG(st.st_mode);
+    return "";
+  }
+
+  // Back to the first line, for the second reading: up to where the first one ended.
+  void rewind() {
+    end_ = offset_;
+    offset_ = 0;
+    start_ = 0;
+    skipping_ = false;
+    if (!held_) buffer_.clear();
+  }
+
+  // The next line, without its newline, valid until the next call; false at the end,
+  // or with `error` set when the file cannot be read.
+  bool next(std::string_view& line, std::string& error) {
+    for (;;) {
+      const size_t newline = buffer_.find('\n', start_);
+      if (newline != std::string::npos) {
+        const size_t from = start_;
+        start_ = newline + 1;
+        if (skipping_) {
+          skipping_ = false;
+          continue;
+        }
+        line = std::string_view(buffer_).substr(from, newline - from);
+        return true;
+      }
+      if (!skipping_ && buffer_.size() - start_ > kMaxLineLength) {
+        line = std::string_view(buffer_).substr(start_, kMaxLineLength + 1);
+        skipping_ = true;
+        start_ = buffer_.size();
+        return true;
+      }
+      if (skipping_) start_ = buffer_.size();
+      const size_t got = refill(error);
+      if (!error.empty()) return false;
+      if (got == 0) {
+        if (start_ == buffer_.size() || skipping_) return false;
+        line = std::string_view(buffer_).substr(start_);
+        start_ = buffer_.size();
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = 65536;
+
+  // Reads another block after what is left of the buffer; gives how much came.
+  size_t refill(std::string& error) {
+    if (fd_ < 0) return 0;
+    if (!held_) {
+      buffer_.erase(0, start_);
+      start_ = 0;
+    }
+    const uint64_t room = end_ - offset_;
+    if (room == 0) return 0;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, room));
+    const size_t had = buffer_.size();
+    buffer_.resize(had + want);
+    ssize_t got;
+    do {
+      got = held_ ? ::read(fd_, buffer_.data() + had, want)
+                  : ::pread(fd_, buffer_.data() + had, want, static_cast<off_t>(offset_));
+    } while (got < 0 && errno == EINTR);
+    buffer_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+    if (got < 0) {
+      error = std::string("cannot read it: ") + std::strerror(errno);
+      return 0;
+    }
+    offset_ += static_cast<uint64_t>(got);
+    if (held_ && got == 0) {
+      ::close(fd_);  // all of it is in the buffer now
+      fd_ = -1;
+    }
+    // An endless source (a device, a pipe that never closes) is refused as too large
+    // instead of filling memory.
+    if (held_ && buffer_.size() > kMaxHeldScriptSize)
+      error = "the script is larger than 16 MiB (one that is not a regular file is kept in memory)";
+    return static_cast<size_t>(got);
+  }
+
+  int fd_ = -1;
+  bool held_ = false;          // not a regular file: all of it is kept in the buffer
+  std::string buffer_;
+  size_t start_ = 0;           // of the next line in the buffer
+  uint64_t offset_ = 0;        // in the file, of the buffer's end
+  uint64_t end_ = UINT64_MAX;  // in the file, where reading stops
+  bool skipping_ = false;      // the rest of a line too long
+};
+
+// What the first reading found.
+struct ScriptSummary {
+  int commands = 0;
+  int last_line = 0;        // of the last command, 0 without any
+  uint64_t first_time_limit = 0;  // the first command's seconds, when it is a time-limit
+};
+
 class HeadlessHost;
 HeadlessHost* active_host = nullptr;  // for the note at exit when the script is unfinished
 
 class HeadlessHost : public Host {
  public:
-  HeadlessHost(std::string script_name, std::vector<ScriptCommand> commands)
-      : script_name_(std::move(script_name)), commands_(std::move(commands)), started_(Clock::now()) {
+  HeadlessHost(std::string script_name, std::unique_ptr<ScriptFile> script, const ScriptSummary& summary,
+               std::string screenshots, Clock::time_point started)
+      : script_name_(std::move(script_name)),
+        script_(std::move(script)),
+        summary_(summary),
+        screenshots_(std::move(screenshots)),
+        started_(started) {
+    if (summary_.first_time_limit) time_limit_ = std::chrono::seconds(summary_.first_time_limit);
     static bool note_registered = false;
     if (!note_registered) {
       note_registered = true;
       std::atexit(note_unfinished_script);
     }
     active_host = this;
-    watchdog::start();
     arm_watchdog();
     run();
   }
@@ -224,11 +368,11 @@ class HeadlessHost : public Host {
     if (in_grace_) {
       uint64_t used = (now.pictures - grace_from_.pictures) + (now.idles - grace_from_.idles);
       if (used >= grace_) {
-        if (commands_.empty())
+        if (summary_.commands == 0)
           end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles of its empty script (%s)",
                   static_cast<unsigned long long>(grace_), script_name_.c_str());
         end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles after the script's last command (%s line %d)",
-                static_cast<unsigned long long>(grace_), script_name_.c_str(), last_line());
+                static_cast<unsigned long long>(grace_), script_name_.c_str(), summary_.last_line);
       }
       set_grace_marks(now, grace_ - used);
       return;
@@ -237,7 +381,6 @@ class HeadlessHost : public Host {
       set_wait_mark();  // woken for another reason: keep waiting
       return;
     }
-    ++next_;
     run();
   }
 
@@ -248,15 +391,34 @@ class HeadlessHost : public Host {
       end_at_limit(kTimeLimitText, time_limit_.count(), current_line());
     }
     if (in_grace_ && now - grace_started_ > kGraceTimeLimit) {
-      end_at_limit(kGraceTimeText, kGraceTimeLimit.count(), last_line());
+      end_at_limit(kGraceTimeText, kGraceTimeLimit.count(), summary_.last_line);
     }
   }
 
  private:
-  // Runs commands from next_ until one waits or the script ends.
+  // The script's next command, read now; false at its end.
+  bool next_command() {
+    std::string_view line;
+    std::string error;
+    while (script_->next(line, error)) {
+      ++line_number_;
+      switch (parse_script_line(line, line_number_, current_, error)) {
+        case LineKind::blank: continue;
+        case LineKind::command: return true;
+        case LineKind::error:
+          end_run(kStatusScriptError, "%s:%d: %s (the script changed after it was first read)", script_name_.c_str(),
+                  line_number_, error.c_str());
+      }
+    }
+    if (!error.empty())
+      end_run(kStatusScriptError, "%s:%d: %s (a second time)", script_name_.c_str(), line_number_ + 1, error.c_str());
+    return false;
+  }
+
+  // Runs commands until one waits or the script ends.
   void run() {
-    while (next_ < commands_.size()) {
-      const ScriptCommand& command = commands_[next_];
+    while (next_command()) {
+      const ScriptCommand& command = current_;
       watchdog::line.store(command.line, std::memory_order_relaxed);
       switch (command.action) {
         case ScriptAction::send_bytes:
@@ -292,8 +454,8 @@ class HeadlessHost : public Host {
           std::fflush(stdout);
           std::exit(static_cast<int>(command.count));
       }
-      ++next_;
     }
+    script_done_ = true;
     start_grace();
   }
 
@@ -310,11 +472,11 @@ class HeadlessHost : public Host {
     in_grace_ = true;
     grace_from_ = counters();
     grace_started_ = Clock::now();
-    watchdog::line.store(last_line(), std::memory_order_relaxed);
+    watchdog::line.store(summary_.last_line, std::memory_order_relaxed);
     arm_watchdog();
     if (grace_ == 0) {
       end_run(kStatusOutlived, "the program did not end by the script's last command (%s line %d) and the grace is 0",
-              script_name_.c_str(), last_line());
+              script_name_.c_str(), summary_.last_line);
     }
     set_grace_marks(grace_from_, grace_);
   }
@@ -329,10 +491,16 @@ class HeadlessHost : public Host {
     wake_at.idles = now.idles + half;
   }
 
+  // Into the screenshot folder (made when missing), over an earlier picture at most.
   void screenshot(const ScriptCommand& command) {
-    std::vector<uint8_t> rgb(320 * 200 * 3);
+    std::vector<uint8_t> rgb(320 * 200 * 3), png;
     host_render_screen(rgb.data());
-    std::string error = io::write_png_rgb(command.file, 320, 200, rgb.data());
+    std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
+    if (error.empty()) {
+      std::error_code ignored;  // a folder that cannot be made is reported by the file
+      if (!screenshots_.empty()) std::filesystem::create_directories(screenshots_, ignored);
+      error = io::write_file_safely(screenshot_path(screenshots_, command.file), png.data(), png.size(), io::kPngPicture);
+    }
     if (!error.empty())
       end_run(kStatusScriptError, "%s line %d: screenshot failed: %s", script_name_.c_str(), command.line, error.c_str());
   }
@@ -352,8 +520,7 @@ class HeadlessHost : public Host {
     end_run(kStatusOutlived, text.with_line, seconds, script_name_.c_str(), line);
   }
 
-  int last_line() const { return commands_.empty() ? 0 : commands_.back().line; }
-  int current_line() const { return next_ < commands_.size() ? commands_[next_].line : last_line(); }
+  int current_line() const { return script_done_ ? summary_.last_line : current_.line; }
 
   [[noreturn]] __attribute__((format(printf, 3, 4))) void end_run(int status, const char* format, ...) {
     watchdog::disarm();  // the watchdog may not end the run as well
@@ -371,8 +538,8 @@ class HeadlessHost : public Host {
 
   static void note_unfinished_script() {
     HeadlessHost* host = active_host;
-    if (!host || host->finished_ || host->in_grace_) return;
-    const ScriptCommand& command = host->commands_[host->next_];
+    if (!host || host->finished_ || host->in_grace_ || host->script_done_) return;
+    const ScriptCommand& command = host->current_;
     if (command.action == ScriptAction::wait) {
       uint64_t reached = counter_value(counters(), command.counter) + command.count - host->wait_target_;
       std::fprintf(stderr, "headless: the program ended before its script did: %s line %d (wait %s %llu) had reached %llu\n",
@@ -384,9 +551,20 @@ class HeadlessHost : public Host {
     }
   }
 
+ public:
+  // Where a screenshot of `name` goes: the screenshot folder, or the working directory.
+  static std::string screenshot_path(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+  }
+
+ private:
   std::string script_name_;
-  std::vector<ScriptCommand> commands_;
-  size_t next_ = 0;
+  std::unique_ptr<ScriptFile> script_;
+  ScriptSummary summary_;
+  std::string screenshots_;
+  int line_number_ = 0;       // of the line last read
+  ScriptCommand current_;     // the command running, or waited on
+  bool script_done_ = false;  // every command has run
   bool finished_ = false;
   ScriptCounter wait_counter_ = ScriptCounter::pictures;
   uint64_t wait_target_ = 0;
@@ -398,46 +576,73 @@ class HeadlessHost : public Host {
 };
 
 [[noreturn]] void script_error(const std::string& message) {
+  watchdog::disarm();
   std::fflush(stdout);
   std::fprintf(stderr, "headless: %s\n", message.c_str());
   std::exit(kStatusScriptError);
 }
 
-// Reads at most one byte past the size limit, so that an endless file (a device, a
-// pipe that never closes) is refused as too large instead of filling memory; a
-// directory or an unreadable file is refused with the system's reason.
-std::string read_script(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) script_error("cannot read the input script " + name + ": " + std::strerror(errno));
-  // Read straight into the text, block by block: a block on the stack would not fit a
-  // small one.
-  constexpr size_t kBlock = 65536;
-  std::string text;
-  for (;;) {
-    size_t had = text.size();
-    text.resize(had + kBlock);
-    size_t got = std::fread(text.data() + had, 1, kBlock, file);
-    text.resize(had + got);
-    if (got < kBlock || text.size() > kMaxScriptSize) break;
+// The first reading: every line parsed, and each screenshot's file looked at, before
+// the program starts. Every line in error is reported (the first 20 of them); a
+// time-limit as the first command holds from then on, for the rest of the reading too.
+ScriptSummary check_script(ScriptFile& script, const std::string& name, const std::string& screenshots,
+                           Clock::time_point started) {
+  ScriptSummary summary;
+  int errors = 0, line_number = 0;
+  auto report = [&](int line, const std::string& message) {
+    if (++errors <= kMaxReportedErrors) std::fprintf(stderr, "headless: %s:%d: %s\n", name.c_str(), line, message.c_str());
+  };
+  std::string_view line;
+  std::string error;
+  ScriptCommand command;
+  watchdog::line.store(1, std::memory_order_relaxed);
+  while (script.next(line, error)) {
+    watchdog::line.store(++line_number + 1, std::memory_order_relaxed);  // the line read next
+    switch (parse_script_line(line, line_number, command, error)) {
+      case LineKind::blank: break;
+      case LineKind::error: report(line_number, error); break;
+      case LineKind::command:
+        if (summary.commands++ == 0 && command.action == ScriptAction::time_limit) {
+          summary.first_time_limit = command.count;
+          watchdog::arm(started + std::chrono::seconds(command.count), kReadingTimeText,
+                        static_cast<long long>(command.count), name);
+        }
+        summary.last_line = line_number;
+        if (command.action == ScriptAction::screenshot) {
+          const std::string path = HeadlessHost::screenshot_path(screenshots, command.file);
+          if (std::string refused = io::check_replaceable(path, io::kPngPicture); !refused.empty())
+            report(line_number, "screenshot " + command.file + ": " + refused);
+        }
+        break;
+    }
+    error.clear();
   }
-  bool failed = std::ferror(file);
-  int error = errno;
-  std::fclose(file);
-  if (failed) script_error("cannot read the input script " + name + ": " + std::strerror(error));
-  if (text.size() > kMaxScriptSize) script_error(name + ": the script is larger than 16 MiB");
-  return text;
+  if (!error.empty()) script_error(name + ":" + std::to_string(line_number + 1) + ": " + error);
+  if (errors > kMaxReportedErrors)
+    std::fprintf(stderr, "headless: %s: %d more lines in error\n", name.c_str(), errors - kMaxReportedErrors);
+  if (errors > 0) {
+    watchdog::disarm();
+    std::fflush(stdout);
+    std::exit(kStatusScriptError);
+  }
+  return summary;
 }
 
 }  // namespace
 
-// The host table (host_table.cpp.in) names this factory.
+// The host table (host_table.cpp.in) names this factory. The time limit holds from
+// here on, before the script is even opened.
 std::unique_ptr<Host> make_headless_host(const Settings& settings) {
+  const Clock::time_point started = Clock::now();
   if (settings.script.empty()) script_error("no input script: name its file in VPC_SCRIPT");
-  std::string script = read_script(settings.script);
-  ParsedScript parsed = parse_headless_script(script);
-  if (!parsed.error.empty())
-    script_error(settings.script + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
-  return std::make_unique<HeadlessHost>(settings.script, std::move(parsed.commands));
+  watchdog::start();
+  watchdog::line.store(0, std::memory_order_relaxed);
+  watchdog::arm(started + kDefaultTimeLimit, kReadingTimeText, kDefaultTimeLimit.count(), settings.script);
+  auto script = std::make_unique<ScriptFile>();
+  if (std::string error = script->open(settings.script); !error.empty()) script_error(error);
+  const ScriptSummary summary = check_script(*script, settings.script, settings.screenshots, started);
+  script->rewind();
+  return std::make_unique<HeadlessHost>(settings.script, std::move(script), summary, settings.screenshots, started);
 }
 
 }  // namespace vpc

@@ -18,6 +18,7 @@
 //   time-limit S       seconds of host time the whole run may take (120)
 //   exit [STATUS]      end the run now with STATUS (0 by default)
 //
+// A line holds at most 64 KiB; a byte-order mark at the start of the first is skipped.
 // KEY is a name of vpc/hosts/keys/scancodes (case does not matter). Numbers are decimal.
 // Example: "key Down   # to OPTIONS" on line 3 gives one send_bytes command of
 // E0 50 E0 D0 with line 3.
@@ -30,6 +31,7 @@ namespace vpc {
 namespace {
 
 constexpr uint64_t kMaxCount = 1000000000000ull;  // a trillion: far beyond any run
+constexpr size_t kMaxScreenshotName = 255;        // a file name's longest on Linux
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -203,22 +205,23 @@ bool write_wait(const ScriptCommand& command, std::string& arguments) {
   return true;
 }
 
-// A screenshot's file is the rest of the line, so that a name may hold blanks.
+// A screenshot's file is the rest of the line, so that a name may hold blanks. It is
+// a plain file name in the run's screenshot folder: a script (a recording someone
+// sent) must never reach a file elsewhere, nor split a line it is written into.
 std::string parse_screenshot(const Line& line, ScriptCommand& command) {
   std::string_view file = rest_of(line.text, line.words[0]);
   if (file.empty()) return "usage: screenshot FILE";
-  if (file.find('\0') != std::string_view::npos) return "the file name holds a NUL byte";
+  if (std::string problem = screenshot_name_problem(file); !problem.empty()) return problem;
   command.file = std::string(file);
   return "";
 }
 
 bool write_screenshot(const ScriptCommand& command, std::string& arguments) {
   const std::string& file = command.file;
-  if (file.empty() || is_blank(file.front()) || is_blank(file.back()) || file.front() == '#') return false;
-  for (size_t i = 0; i < file.size(); ++i) {
-    if (file[i] == '\n' || file[i] == '\0') return false;
+  if (!screenshot_name_problem(file).empty() || is_blank(file.front()) || is_blank(file.back()) || file.front() == '#')
+    return false;
+  for (size_t i = 1; i < file.size(); ++i)
     if (file[i] == '#' && is_blank(file[i - 1])) return false;
-  }
   arguments = file;
   return true;
 }
@@ -302,6 +305,33 @@ std::string parse_line(const Line& line, ScriptCommand& command) {
 
 }  // namespace
 
+std::string screenshot_name_problem(std::string_view name) {
+  if (name.empty()) return "usage: screenshot FILE";
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127)
+      return "a screenshot's name holds a control character: " + quoted(name);
+  if (name.find('/') != std::string_view::npos)
+    return "a screenshot is named by a plain file name, without a folder: " + quoted(name);
+  if (name == "." || name == "..") return "a screenshot is named by a plain file name, not " + quoted(name);
+  if (name.size() > kMaxScreenshotName) return "a screenshot's name is longer than 255 bytes: " + quoted(name);
+  return "";
+}
+
+LineKind parse_script_line(std::string_view line, int number, ScriptCommand& command, std::string& error) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) line.remove_prefix(kByteOrderMark.size());
+  if (line.size() > kMaxLineLength) {
+    error = "the line is longer than " + std::to_string(kMaxLineLength) + " bytes";
+    return LineKind::error;
+  }
+  std::vector<std::string_view> words = words_of(line);
+  if (words.empty()) return LineKind::blank;
+  command = ScriptCommand{};
+  command.line = number;
+  error = parse_line(Line{line, std::move(words)}, command);
+  return error.empty() ? LineKind::command : LineKind::error;
+}
+
 ParsedScript parse_headless_script(std::string_view text) {
   ParsedScript script;
   int line_number = 0;
@@ -313,18 +343,17 @@ ParsedScript parse_headless_script(std::string_view text) {
     position = end + 1;
     ++line_number;
 
-    std::vector<std::string_view> words = words_of(line);
-    if (words.empty()) continue;
     ScriptCommand command;
-    command.line = line_number;
-    std::string error = parse_line(Line{line, std::move(words)}, command);
-    if (!error.empty()) {
-      script.commands.clear();
-      script.error = std::move(error);
-      script.error_line = line_number;
-      return script;
+    std::string error;
+    switch (parse_script_line(line, line_number, command, error)) {
+      case LineKind::blank: break;
+      case LineKind::command: script.commands.push_back(std::move(command)); break;
+      case LineKind::error:
+        script.commands.clear();
+        script.error = std::move(error);
+        script.error_line = line_number;
+        return script;
     }
-    script.commands.push_back(std::move(command));
   }
   return script;
 }

@@ -4,6 +4,7 @@
 // described in docs/headless.md and above the parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,8 +45,21 @@ struct ParsedScript {
 
 // ---- Parsing ----------------------------------------------------------------------
 // Never fails other than by `error`: any text, of any length or content, gives
-// either commands or one message with its line.
+// either commands or one message with its line (the first line in error).
 ParsedScript parse_headless_script(std::string_view text);
+
+// One line (without its newline) of a script read line by line: a command, nothing
+// (a blank line, a comment), or an error message. Line `number` 1 may begin with a
+// UTF-8 byte-order mark.
+enum class LineKind { blank, command, error };
+constexpr size_t kMaxLineLength = 65536;
+LineKind parse_script_line(std::string_view line, int number, ScriptCommand& command, std::string& error);
+
+// "" when `name` may name a screenshot: a plain file name, in the run's screenshot
+// folder. Else why not: a folder part ('/', so nothing absolute either), "." or "..",
+// a control character (a newline would split the line a recording writes it on), or
+// more than 255 bytes.
+std::string screenshot_name_problem(std::string_view name);
 
 // ---- Writing ----------------------------------------------------------------------
 // The script line that parses back into `command` (all but its line number), with no
@@ -56,9 +70,9 @@ ParsedScript parse_headless_script(std::string_view text);
 //   {send_bytes, bytes E0 2A 1D}       ->  "byte e0 2a 1d"
 //   {wait, counter idles, count 30}    ->  "wait idles 30"
 //   {mouse_move, dx -3, dy 12}         ->  "mouse -3 12"
-//   {screenshot, file "shots/a 1.png"} ->  "screenshot shots/a 1.png"
+//   {screenshot, file "title 1.png"}   ->  "screenshot title 1.png"
 // A command that no line can hold gives "": no bytes, a value out of its verb's
-// range, a file name that is empty, holds a line break or NUL, starts or ends with a
+// range, a file name that screenshot_name_problem refuses, that starts or ends with a
 // blank, or holds a blank before a '#'.
 std::string script_line(const ScriptCommand& command);
 

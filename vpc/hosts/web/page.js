@@ -21,10 +21,11 @@
   const WIDTH = 320, HEIGHT = 200;
   // The kinds of input event the web host takes (the same numbers there).
   const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3, MOUSE_MOTION = 4, MOUSE_BUTTONS = 5, PAUSE = 6;
+  const PAD_BUTTON = 7, PAD_STICK = 8, PAD_GONE = 9;
   // The counters a test's step names (the same numbers there).
   const STEP_COUNTERS = { release: 0, pictures: 1, idles: 2, ports: 3 };
-  // Keys that stay the browser's as well: its own fullscreen and tools, and reload (F5,
-  // but with Ctrl, which the machine gets alone).
+  // Keys that stay the browser's as well: its own fullscreen and tools, and reload (F5;
+  // Ctrl+F5 is the screenshot's, and the machine gets its Ctrl alone).
   const BROWSER_KEYS = new Set(["F11", "F12"]);
   // A file that gives no byte for this long is given up on (tests set a shorter one).
   const STALL_MS = window.pdsStallMs || 20000;
@@ -102,22 +103,19 @@
   // ---- The screen --------------------------------------------------------------------
   let aspect = false;
   let place = null;  // the web host's placement, once the program is there
-  let placed = null;  // {x, y, width, height, scale} in device pixels
-  const source = document.createElement("canvas");  // the 320 x 200 picture, for a scaled canvas
-  source.width = WIDTH;
-  source.height = HEIGHT;
-  const sourceContext = source.getContext("2d");
-  const picture = sourceContext.createImageData(WIDTH, HEIGHT);
-  let context = canvas.getContext("2d");
+  let placed = null;  // {x, y, width, height, scaleX, scaleY} in device pixels
+  const context = canvas.getContext("2d");
+  const picture = context.createImageData(WIDTH, HEIGHT);
 
-  // The picture goes where the window's placement puts it in the stage: the largest
-  // whole-number scale that fits, centred, in device pixels. Where the output panel
-  // would cost the picture a step of scale (a short screen), the panel goes below it.
+  // The picture goes where the window's placement puts it in the stage, in device
+  // pixels: whole-number scales across and down (4:3 or square pixels), centred. Where
+  // the output panel would cost the picture a step of scale (a short screen), the panel
+  // goes below it.
   function placeIn(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const at = place(Math.floor(width * ratio), Math.floor(height * ratio), aspect ? 1 : 0) >> 2;
     const p = Module.HEAP32;
-    return { x: p[at], y: p[at + 1], width: p[at + 2], height: p[at + 3], scale: p[at + 4] };
+    return { x: p[at], y: p[at + 1], width: p[at + 2], height: p[at + 3], scaleX: p[at + 4], scaleY: p[at + 5] };
   }
 
   function layout() {
@@ -135,7 +133,8 @@
       room = { width: room.width, height: Math.max(height, 0) };
     } else if (!output.hidden) {
       const panel = output.getBoundingClientRect().height;
-      if (placeIn(room.width, room.height + panel).scale > placeIn(room.width, room.height).scale) {
+      const below = placeIn(room.width, room.height + panel), beside = placeIn(room.width, room.height);
+      if (below.width * below.height > beside.width * beside.height) {
         body.classList.add("output-below");
         stage.style.height = room.height + panel + "px";
         room = stage.getBoundingClientRect();
@@ -147,17 +146,10 @@
     canvas.style.top = (upright ? 8 : p.y / ratio) + "px";
     canvas.style.width = p.width / ratio + "px";
     canvas.style.height = p.height / ratio + "px";
-    // Whole-number scales both ways: the browser enlarges the screen's pixels, sharp.
-    // Otherwise the canvas holds the screen at its whole-number scale and is stretched.
-    const exact = p.scale >= 1 && p.width % WIDTH === 0 && p.height % HEIGHT === 0;
-    const width = exact || p.scale < 1 ? WIDTH : WIDTH * p.scale;
-    const height = exact || p.scale < 1 ? HEIGHT : HEIGHT * p.scale;
-    canvas.classList.toggle("smooth", !exact);
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      context = canvas.getContext("2d");
-    }
+    // The canvas holds the screen's 320 x 200 pixels; at whole-number scales the browser
+    // enlarges each to a block of them, sharp. A room smaller than the screen shows it
+    // smaller, smoothly.
+    canvas.classList.toggle("smooth", p.scaleX < 1);
     draw();
   }
 
@@ -166,15 +158,7 @@
   let changed = null;  // {x, y, width, height} not drawn yet
   function draw(part = { x: 0, y: 0, width: WIDTH, height: HEIGHT }) {
     changed = null;
-    if (canvas.width === WIDTH) {
-      context.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
-      return;
-    }
-    const kx = canvas.width / WIDTH, ky = canvas.height / HEIGHT;
-    sourceContext.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
-    context.imageSmoothingEnabled = false;
-    context.drawImage(source, part.x, part.y, part.width, part.height,
-                      part.x * kx, part.y * ky, part.width * kx, part.height * ky);
+    context.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
   }
 
   function drawAtNextFrame(part) {
@@ -273,7 +257,7 @@
     if (document.hidden) focusLost();
   });
 
-  // The keys the on-screen keys and gamepads hold, each held by how many of them: a key
+  // The keys the on-screen keys hold, each held by how many of them: a key
   // is pressed when the first takes it and let go when the last lets it go, as a key
   // of the keyboard is.
   const holders = new Map();
@@ -289,7 +273,6 @@
     for (const element of document.querySelectorAll(".touch .down")) element.classList.remove("down");
     padPointers.clear();
     padHeld.clear();
-    padsHeld.clear();
   }
 
   // ---- The mouse -----------------------------------------------------------------------
@@ -439,34 +422,38 @@
   }, { passive: true });
 
   // ---- Gamepads ----------------------------------------------------------------------------
-  // Read at every animation frame while one is connected: the pad (the standard mapping's
-  // buttons 12 to 15) and the left stick as the arrows, A (button 0) as Enter and B
-  // (button 1) as Escape. VPC_GAMEPAD=0 leaves them alone. The page looks for them from
-  // the player's first input on the page (a key, a click, a touch): once a page looks,
-  // the browser polls the system's gamepads 60 times a second, which costs an idle page
-  // more than all else it does.
-  const PAD_BUTTONS = [[0, "Enter"], [1, "Escape"], [12, "ArrowUp"], [13, "ArrowDown"], [14, "ArrowLeft"], [15, "ArrowRight"]];
-  const STICK = 0.5;
-  const padsHeld = new Set();
+  // Read at every animation frame while one is connected; each change of a button (the
+  // standard mapping's numbers) or of the left stick goes to the host, which turns it
+  // into keys as the window does (vpc/hosts/keys/gamepad_keys.h). VPC_GAMEPAD=0 leaves
+  // them alone. The page looks for them from the player's first input on the page (a
+  // key, a click, a touch): once a page looks, the browser polls the system's gamepads
+  // 60 times a second, which costs an idle page more than all else it does.
+  const padsSeen = new Map();  // by the gamepad's index: {buttons, x, y} as last sent
   let readingPads = false;
   function readPads() {
-    const now = new Set();
-    let connected = false;
+    const present = new Set();
     for (const gamepad of navigator.getGamepads ? navigator.getGamepads() : []) {
       if (!gamepad || !gamepad.connected) continue;
-      connected = true;
-      for (const [index, code] of PAD_BUTTONS) if (gamepad.buttons[index] && gamepad.buttons[index].pressed) now.add(code);
-      const [x = 0, y = 0] = gamepad.axes;
-      if (x < -STICK) now.add("ArrowLeft");
-      if (x > STICK) now.add("ArrowRight");
-      if (y < -STICK) now.add("ArrowUp");
-      if (y > STICK) now.add("ArrowDown");
+      const pad = gamepad.index;
+      present.add(pad);
+      let seen = padsSeen.get(pad);
+      if (!seen) padsSeen.set(pad, seen = { buttons: [], x: 0, y: 0 });
+      gamepad.buttons.forEach((button, index) => {
+        const down = button.pressed;
+        if (down !== (seen.buttons[index] || false)) queue({ kind: PAD_BUTTON, pad: pad, button: index, down: down });
+        seen.buttons[index] = down;
+      });
+      const x = Math.round((gamepad.axes[0] || 0) * 1000), y = Math.round((gamepad.axes[1] || 0) * 1000);
+      if (x !== seen.x || y !== seen.y) queue({ kind: PAD_STICK, pad: pad, x: x, y: y });
+      seen.x = x;
+      seen.y = y;
     }
-    for (const code of padsHeld) if (!now.has(code)) hold(code, false);
-    for (const code of now) if (!padsHeld.has(code)) hold(code, true);
-    padsHeld.clear();
-    for (const code of now) padsHeld.add(code);
-    readingPads = connected && !state.ended;
+    for (const pad of padsSeen.keys()) {
+      if (present.has(pad)) continue;
+      padsSeen.delete(pad);
+      queue({ kind: PAD_GONE, pad: pad });
+    }
+    readingPads = present.size > 0 && !state.ended;
     if (readingPads) requestAnimationFrame(readPads);
   }
   function padConnected() {
@@ -582,6 +569,9 @@
     VPC_SCALE: "the page shows the screen at the largest whole-number scale that fits",
     VPC_SCREENSHOTS: "the page's screenshots are downloads, which the browser puts where it puts downloads",
     VPC_RECORD: "the page records no session",
+    VPC_RENDERER: "the page's picture is drawn by the browser",
+    VPC_DIR: "the program starts in the page's folder, with the page's data files",
+    VPC_VERBOSE: "the page chooses no renderer and no folder to report",
   };
 
   // The environment holds bytes: a value goes in as its UTF-8 bytes, so that the

@@ -10,7 +10,11 @@
 //   pdsTakeInput()          the next input event, or null: {kind, code, repeat, ctrl}
 //                           for keys, {kind, dx, dy, width, height} for a motion of
 //                           the mouse over a picture of that size (device pixels),
-//                           {kind, buttons} for the mouse's buttons
+//                           {kind, buttons} for the mouse's buttons, {kind} for the
+//                           Pause button, {kind, pad, button, down} for a gamepad's
+//                           button (the Gamepad API's standard mapping), {kind, pad,
+//                           x, y} for its left stick (thousandths), {kind, pad} for a
+//                           gamepad gone
 //   pdsSent(kind, code)     a key event that reached the machine (for the page's record)
 //   pdsFullscreen()         Alt+Enter: fullscreen on or off
 //   pdsPresent(rgba, n, part)  a new 320 x 200 RGBA picture, which the page keeps and
@@ -30,7 +34,8 @@
 // machine. For example, a press of the grey Up arrow arrives as {kind: 1, code:
 // "ArrowUp"}, becomes E0h 48h in the keyboard controller's FIFO and is recorded as
 // pdsSent(1, "ArrowUp"); its release is {kind: 2, ...}, E0h C8h and pdsSent(3, ...).
-// The on-screen keys and the gamepad arrive the same way, as the keys they stand for.
+// The on-screen keys arrive the same way, as the keys they stand for; a gamepad's
+// buttons and stick become keys here, as in the window (vpc/hosts/keys/gamepad_keys.h).
 //
 // The program's loops stay as they are. Wherever the machine waits (an idle, the
 // period-speed pacing) wait() suspends the WebAssembly stack (Asyncify) for that span,
@@ -40,8 +45,9 @@
 // has passed. A picture reaches the page only when the screen memory or the DAC
 // changed since the last one, and the page draws it at its next animation frame.
 //
-// Paused (the pause key, or the page's Pause button), the host keeps the machine where
-// it is: its clock stands, and no key reaches it until the pause key comes again. A
+// Paused (Alt+Pause, or the page's Pause button), the host keeps the machine where it
+// is, as the window does: its clock stands, and the key policy lets no key through
+// until the pause keys (or Resume) come again; the page says "Paused: Alt+Pause". A
 // test holds the machine the same way at counter marks of its choosing, as a headless
 // script's `wait` lines do, and gives its input while the machine is held; that input
 // reaches the machine at the mark, so the page replays a headless script exactly.
@@ -50,10 +56,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "vpc/hosts/host.h"
+#include "vpc/hosts/keys/gamepad_keys.h"
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
 #include "vpc/hosts/window/placement.h"
@@ -69,10 +77,10 @@ constexpr double kFrameMs = 1000.0 / 60;      // a display frame: how often poll
 constexpr double kLongestRunMs = 1000.0 / 60;  // between turns of the browser
 constexpr double kPausedWaitMs = 1000;         // a paused machine looks at its input this often, or on input
 
-// The page's own keys as the key policy (key_policy.h) has them, for the page's help
-// line, and the pause key among them (none yet: the page's Pause button pauses).
-constexpr char kPageKeysHelp[] = "Alt+Enter: fullscreen \u00b7 Ctrl+Alt+S: screenshot";
-constexpr char kPauseKey[] = "";
+// The page's own keys as the key policy (key_policy.h) names them, for the page's help
+// line.
+const std::string kPageKeysHelp = std::string(kFullscreenKeys) + ": fullscreen \u00b7 " + kScreenshotKeys +
+                                  ": screenshot \u00b7 " + kPauseKeys + ": pause";
 
 // The kinds of input event pdsTakeInput hands over; page.js uses the same numbers.
 enum PageEvent {
@@ -83,6 +91,9 @@ enum PageEvent {
   kMouseMotion = 4,
   kMouseButtons = 5,
   kPauseButton = 6,
+  kPadButton = 7,
+  kPadStick = 8,
+  kPadGone = 9,
 };
 // The kinds pdsSent records, as "1 ArrowUp".
 enum SentKind { kSentPress = 1, kSentRepeat = 2, kSentRelease = 3 };
@@ -96,19 +107,24 @@ struct PageInput {
   bool repeat = false, ctrl = false;
   int dx = 0, dy = 0, width = 0, height = 0;  // mouse motion over a picture of width x height
   unsigned buttons = 0;
+  int pad = 0, button = 0;    // a gamepad and its button
+  bool down = false;
+  int stick_x = 0, stick_y = 0;  // thousandths
 };
 
 // clang-format off
 EM_JS(void, js_open, (const char* codes, int aspect, const char* help, const char* pause), {
   Module.pdsOpen(UTF8ToString(codes), aspect != 0, {help: UTF8ToString(help), pause: UTF8ToString(pause)});
 });
-// Fills `values` (kind, repeat, ctrl, dx, dy, width, height, buttons) and `code`.
+// Fills `values` (kind, repeat, ctrl, dx, dy, width, height, buttons, pad, button, down,
+// x, y) and `code`.
 EM_JS(int, js_take_input, (char* code, int size, int* values), {
   var event = Module.pdsTakeInput();
   if (!event) return 0;
   stringToUTF8(event.code || "", code, size);
   var fields = [event.kind, event.repeat ? 1 : 0, event.ctrl ? 1 : 0, event.dx | 0, event.dy | 0,
-                event.width | 0, event.height | 0, event.buttons | 0];
+                event.width | 0, event.height | 0, event.buttons | 0, event.pad | 0, event.button | 0,
+                event.down ? 1 : 0, event.x | 0, event.y | 0];
   for (var i = 0; i < fields.length; ++i) HEAP32[(values >> 2) + i] = fields[i];
   return event.kind;
 });
@@ -147,6 +163,20 @@ EM_ASYNC_JS(double, js_next_step, (int* counter), {
 });
 // clang-format on
 
+// The Gamepad API's standard mapping: the buttons that play, as GamepadKeys has them.
+bool gamepad_button(int standard, GamepadKeys::Button& button) {
+  switch (standard) {
+    case 0: button = GamepadKeys::a; return true;
+    case 1: button = GamepadKeys::b; return true;
+    case 9: button = GamepadKeys::start; return true;
+    case 12: button = GamepadKeys::dpad_up; return true;
+    case 13: button = GamepadKeys::dpad_down; return true;
+    case 14: button = GamepadKeys::dpad_left; return true;
+    case 15: button = GamepadKeys::dpad_right; return true;
+  }
+  return false;
+}
+
 // The part of the screen that changed since the page last got it, as rows and columns
 // (a changed DAC is all of it): the page draws only that, and the browser then
 // composites only that.
@@ -166,7 +196,11 @@ uint64_t counter_value(const Counters& c, int which) {
 class WebHost : public Host {
  public:
   explicit WebHost(const Settings& settings)
-      : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), shown_screen_(kScreenBytes), shown_dac_(256 * 3) {
+      : gamepads_on_(settings.gamepad),
+        rgb_(kScreenBytes * 3),
+        rgba_(kScreenBytes * 4, 255),
+        shown_screen_(kScreenBytes),
+        shown_dac_(256 * 3) {
     std::string codes;
     int count = 0;
     const KeyScanCode* keys = all_keys(count);
@@ -174,7 +208,7 @@ class WebHost : public Host {
       if (i) codes += ',';
       codes += keys[i].dom_code;
     }
-    js_open(codes.c_str(), settings.aspect ? 1 : 0, kPageKeysHelp, kPauseKey);
+    js_open(codes.c_str(), settings.aspect ? 1 : 0, kPageKeysHelp.c_str(), kPauseKeys);
     last_turn_ms_ = emscripten_get_now();
     // The counters stand at 0: a test's first step counts from the boot, as a script's
     // first wait does.
@@ -206,15 +240,6 @@ class WebHost : public Host {
     hold();
   }
 
-  // The pause key's action (and the page's Pause button): the machine stops where it
-  // is until it comes again.
-  void toggle_pause() {
-    if (paused_)
-      paused_ = false;
-    else
-      pause_asked_ = true;
-  }
-
  private:
   void give_turn(double ms) {
     js_wait(ms);
@@ -224,7 +249,7 @@ class WebHost : public Host {
   // ---- Input ---------------------------------------------------------------------------
   void take_input() {
     PageInput input;
-    int values[8];
+    int values[13];
     while ((input.kind = js_take_input(input.code, sizeof input.code, values)) != kNone) {
       input.repeat = values[1] != 0;
       input.ctrl = values[2] != 0;
@@ -233,9 +258,14 @@ class WebHost : public Host {
       input.width = values[5];
       input.height = values[6];
       input.buttons = static_cast<unsigned>(values[7]);
+      input.pad = values[8];
+      input.button = values[9];
+      input.down = values[10] != 0;
+      input.stick_x = values[11];
+      input.stick_y = values[12];
       take(input);
     }
-    if (pause_asked_ && !paused_) stay_paused();
+    if (pause_asked_ && !in_pause_) stay_paused();
   }
 
   void take(const PageInput& input) {
@@ -246,11 +276,16 @@ class WebHost : public Host {
         if (const KeyScanCode* key = key_by_dom_code(input.code))
           keys_.take({input.kind == kKeyDown ? KeyEvent::down : KeyEvent::up, key, input.repeat, input.ctrl}, outcomes_);
         break;
+      case kPadButton:
+      case kPadStick:
+      case kPadGone:
+        take_gamepad(input);
+        break;
       case kFocusLost:
         keys_.focus_lost(outcomes_);
         break;
       case kMouseMotion:
-        if (!paused_ && input.width > 0 && input.height > 0) {
+        if (!keys_.paused() && input.width > 0 && input.height > 0) {
           Placement picture;
           picture.width = input.width;
           picture.height = input.height;
@@ -260,25 +295,40 @@ class WebHost : public Host {
         }
         break;
       case kMouseButtons:
-        if (!paused_) set_buttons(input.buttons);
+        page_buttons_ = input.buttons;
+        if (!keys_.paused()) set_buttons(input.buttons);
         break;
       case kPauseButton:
-        toggle_pause();
+        keys_.toggle_pause(outcomes_);
         break;
     }
     for (const KeyOutcome& outcome : outcomes_) act_on(outcome);
+  }
+
+  // A gamepad's change, as the keys it holds or lets go (each gamepad its own).
+  void take_gamepad(const PageInput& input) {
+    if (!gamepads_on_) return;
+    pad_events_.clear();
+    GamepadKeys& pad = pads_[input.pad];
+    GamepadKeys::Button button;
+    if (input.kind == kPadButton && gamepad_button(input.button, button))
+      pad.button(button, input.down, pad_events_);
+    else if (input.kind == kPadStick)
+      pad.stick(input.stick_x / 1000.0, input.stick_y / 1000.0, pad_events_);
+    else if (input.kind == kPadGone)
+      pad.release_all(pad_events_);
+    if (input.kind == kPadGone) pads_.erase(input.pad);
+    for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
   }
 
   void act_on(const KeyOutcome& outcome) {
     switch (outcome.kind) {
       case KeyOutcome::press:
       case KeyOutcome::repeat:
-        if (paused_) break;  // a paused machine takes no input
         send(outcome.key->make, outcome.key->make_length);
         js_sent(outcome.kind == KeyOutcome::press ? kSentPress : kSentRepeat, outcome.key->dom_code);
         break;
       case KeyOutcome::release:
-        if (paused_) break;
         send(outcome.key->break_code, outcome.key->break_length);
         js_sent(kSentRelease, outcome.key->dom_code);
         break;
@@ -288,6 +338,11 @@ class WebHost : public Host {
       case KeyOutcome::screenshot:
         render(Part{});
         js_screenshot(rgba_.data());
+        break;
+      case KeyOutcome::pause:  // held once the input at hand is taken
+        pause_asked_ = true;
+        break;
+      case KeyOutcome::resume:  // the pause's loop sees it end
         break;
     }
   }
@@ -302,23 +357,26 @@ class WebHost : public Host {
     for (int i = 0; i < length; ++i) host_queue_key_byte(bytes[i]);
   }
 
-  // Paused: every key the machine holds is let go first (its release would otherwise
-  // come while no input reaches it), then the host waits for the pause key, taking the
-  // page's input as it comes and passing none of it on.
+  // The pause: the machine stays at this point, its clock stopped, while the page goes
+  // on taking input, which the key policy holds back, until the pause keys or Resume
+  // come. What the pause's end releases, and the mouse's buttons if they changed, reach
+  // the machine then.
   void stay_paused() {
     pause_asked_ = false;
-    outcomes_.clear();
-    keys_.focus_lost(outcomes_);
-    for (const KeyOutcome& outcome : outcomes_) act_on(outcome);
-    set_buttons(0);
-    paused_ = true;
+    if (!keys_.paused()) return;  // resumed in the same input
+    host_pause_begins();
     present();
     js_paused(1);
-    while (paused_) {
+    in_pause_ = true;
+    while (keys_.paused()) {
       give_turn(kPausedWaitMs);
-      take_input();
+      take_input();  // a resume and a new pause at once: still paused
     }
+    in_pause_ = false;
+    pause_asked_ = false;
     js_paused(0);
+    set_buttons(page_buttons_);
+    host_pause_ends();
   }
 
   // ---- A test's hold ---------------------------------------------------------------------
@@ -404,17 +462,21 @@ class WebHost : public Host {
                part.right - part.left + 1, part.bottom - part.top + 1);
   }
 
+  const bool gamepads_on_;  // VPC_GAMEPAD
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> rgba_;
   std::vector<uint8_t> shown_screen_;
   std::vector<uint8_t> shown_dac_;
   KeyPolicy keys_;
   std::vector<KeyOutcome> outcomes_;
+  std::map<int, GamepadKeys> pads_;  // by the page's gamepad index
+  std::vector<KeyEvent> pad_events_;
   PointerMotion motion_;
-  unsigned buttons_ = 0;  // the mouse's buttons as the machine last got them
+  unsigned buttons_ = 0;       // the mouse's buttons as the machine last got them
+  unsigned page_buttons_ = 0;  // and as the page last gave them
   bool mouse_in_use_ = false;
-  bool paused_ = false;
   bool pause_asked_ = false;
+  bool in_pause_ = false;
   int step_counter_ = kStepRelease;
   uint64_t step_target_ = 0;
   double next_look_ms_ = 0;
@@ -430,15 +492,17 @@ std::unique_ptr<Host> make_web_host(const Settings& settings) { return std::make
 
 // The picture's place in a room of width x height device pixels, for the page's
 // layout: the window's placement (vpc/hosts/window/placement.h), so that the page and
-// the window show the screen alike. Gives x, y, width, height and scale, in that order.
+// the window show the screen alike. Gives x, y, width, height and the scales across
+// and down, in that order.
 extern "C" EMSCRIPTEN_KEEPALIVE const int* pds_place_picture(int width, int height, int aspect) {
-  static int placed[5];
+  static int placed[6];
   const vpc::Placement p = vpc::place_picture(width, height, aspect != 0);
   placed[0] = p.x;
   placed[1] = p.y;
   placed[2] = p.width;
   placed[3] = p.height;
-  placed[4] = p.scale;
+  placed[4] = p.scale_x;
+  placed[5] = p.scale_y;
   return placed;
 }
 

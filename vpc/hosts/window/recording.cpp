@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "io/safe_file.h"
-
 namespace vpc {
 
 namespace {
@@ -15,12 +13,13 @@ constexpr uint64_t kReplayGraceMargin = 1000;
 
 Recording::Recording(std::string file, std::string profile) : file_(std::move(file)), profile_(std::move(profile)) {}
 
+std::string Recording::open() { return out_.open(file_); }
+
 void Recording::lock_keys(uint8_t flags) {
   locks_.clear();
   for (auto [bit, name] : {std::pair{0x40, "caps"}, std::pair{0x20, "num"}, std::pair{0x10, "scroll"}})
     if (flags & bit) locks_ += (locks_.empty() ? "" : ",") + std::string(name);
   if (locks_.empty()) locks_ = "none";
-  changed_ = true;
 }
 
 void Recording::at(const Counters& now, ScriptCounter which) {
@@ -36,9 +35,8 @@ void Recording::at(const Counters& now, ScriptCounter which) {
 }
 
 void Recording::add(const ScriptCommand& command) {
-  text_ += script_line(command);
-  text_ += '\n';
-  changed_ = true;
+  unsaved_ += script_line(command);
+  unsaved_ += '\n';
 }
 
 void Recording::end(const Counters& now, int status) {
@@ -57,13 +55,18 @@ void Recording::finish(const Counters& now) {
 }
 
 std::string Recording::save() {
-  if (!changed_) return "";
-  changed_ = false;
-  size_t slash = file_.rfind('/');
-  std::string whole = "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=" +
-                      (slash == std::string::npos ? file_ : file_.substr(slash + 1)) + " VPC_LOCKS=" + locks_ +
-                      (profile_.empty() ? "" : " VPC_PROFILE=" + profile_) + "\n" + text_;
-  return io::write_file_safely(file_, whole.data(), whole.size());
+  if (!first_line_written_) {
+    size_t slash = file_.rfind('/');
+    unsaved_.insert(0, "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=" +
+                           (slash == std::string::npos ? file_ : file_.substr(slash + 1)) + " VPC_LOCKS=" + locks_ +
+                           (profile_.empty() ? "" : " VPC_PROFILE=" + profile_) + "\n");
+    first_line_written_ = true;
+  }
+  if (unsaved_.empty()) return "";
+  // Lines that could not be written (a full disk) are kept and tried again with the next.
+  std::string error = out_.append(unsaved_);
+  if (error.empty()) unsaved_.clear();
+  return error;
 }
 
 }  // namespace vpc

@@ -12,12 +12,17 @@
 //   screenshot pds-0001.png
 //   exit 0
 //
-// The whole script is written out through the safe writer now and then and at the end.
+// The file is made anew when the session starts and appended to now and then (about
+// once a second) and at the end: only what was added since, never the whole again.
+// Each event added is one the machine got: the window merges the mouse motions held
+// for one counter step into one before it delivers them, so that a session in constant
+// motion writes a line a step, not a line a motion.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "io/safe_file.h"
 #include "vpc/hosts/headless/headless_script.h"
 #include "vpc/hosts/host.h"
 
@@ -28,7 +33,10 @@ class Recording {
   // `profile`: the VPC_PROFILE the session runs with, or "" for the default.
   Recording(std::string file, std::string profile);
 
-  // The lock keys on at boot: the replay must start with the same.
+  // Makes the file, empty: "" or the safe writer's message. Nothing is written until
+  // the first save, when the lock keys are known.
+  std::string open();
+  // The lock keys on at boot (before the first save): the replay must start with the same.
   void lock_keys(uint8_t flags);
   // The events that follow reached the machine when counter `which` had reached its
   // value in `now`.
@@ -39,15 +47,16 @@ class Recording {
   // The program ended by itself: the replay may need more than the default grace to
   // reach its end.
   void finish(const Counters& now);
-  // Writes the script out if it changed; "" or the safe writer's message.
+  // Appends what was added since the last save; "" or the safe writer's message.
   std::string save();
 
  private:
   std::string file_;
   std::string profile_;
   std::string locks_ = "none";
-  std::string text_;
-  bool changed_ = true;
+  io::AppendedFile out_;
+  bool first_line_written_ = false;
+  std::string unsaved_;  // lines added since the last save
   Counters last_;
 };
 

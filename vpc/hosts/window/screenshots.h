@@ -1,8 +1,8 @@
 // The window's screenshots: 320 x 200 PNGs of what the screen shows through the DAC,
 // the same bytes the headless host writes, named pds-0001.png, pds-0002.png, ... in
-// the VPC_SCREENSHOTS folder (made when missing). Each takes the next number whose
-// file does not exist yet, created exclusively, so an earlier screenshot is never
-// overwritten.
+// the VPC_SCREENSHOTS folder (made when missing). Each is written whole and then
+// linked to the next number whose name is free (io/safe_file.h), so an earlier
+// screenshot or any other file is never overwritten, and no name shows a part of one.
 #pragma once
 
 #include <cstdint>

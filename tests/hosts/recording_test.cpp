@@ -1,0 +1,228 @@
+// The window's recording and its numbered screenshots, without a window: a long
+// session in constant mouse motion recorded the way the window records it (the
+// motions held for a counter step merged into one), replayed headless to the same
+// screenshots; the file appended to, never rewritten; and screenshots cut short by a
+// kill, which leave no name without its whole picture.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io/png_image.h"
+#include "tests/support/process.h"
+#include "vpc/hosts/window/recording.h"
+#include "vpc/hosts/window/screenshots.h"
+#include "vpc/inspect.h"
+#include "vpc/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ChildProcess;
+
+std::string text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Recorded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pds-recording-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+constexpr uint64_t kMillisecond = 1000000;
+constexpr uint64_t kHour = 3600000 * kMillisecond;
+
+// The player's hand, a motion a millisecond: right and left, down and up, in runs
+// long enough to push the pointer against the edges of its range.
+void motion_at(uint64_t ms, int& dx, int& dy) {
+  dx += (ms / 1700) % 2 ? -1 : 1;
+  dy += (ms / 2300) % 2 ? -1 : 1;
+}
+
+// The window as it records, on the machine's own clock in place of the host's (at
+// period speed they are one): each millisecond brings a motion, and the motions held
+// when a counter next steps reach the machine as one, recorded after a wait on that
+// counter. A screenshot a simulated minute, a save a simulated second.
+class SimulatedWindow : public vpc::Host {
+ public:
+  SimulatedWindow(vpc::Recording& recording, const fs::path& shots) : recording_(recording), shots_(shots.string()) {
+    wake_at = {1, 1, 1};  // the machine's first step, from a boot at zero
+  }
+  uint64_t motions = 0;
+
+  void wake() override {
+    const vpc::Counters& now = vpc::counters();
+    const vpc::ScriptCounter which = now.port_accesses == wake_at.port_accesses ? vpc::ScriptCounter::ports
+                                     : now.idles == wake_at.idles                ? vpc::ScriptCounter::idles
+                                                                                 : vpc::ScriptCounter::pictures;
+    const uint64_t ms = vpc::machine_time_ns() / kMillisecond;
+    int dx = 0, dy = 0;
+    for (; delivered_ms_ < ms; ++motions) motion_at(++delivered_ms_, dx, dy);
+    if (dx || dy) {
+      recording_.at(now, which);
+      vpc::host_mouse_motion(dx, dy);
+      vpc::ScriptCommand move;
+      move.action = vpc::ScriptAction::mouse_move;
+      move.dx = dx;
+      move.dy = dy;
+      recording_.add(move);
+    }
+    if (ms / 60000 != minute_) {
+      minute_ = ms / 60000;
+      recording_.at(now, which);
+      vpc::ScriptCommand shot;
+      shot.action = vpc::ScriptAction::screenshot;
+      shot.file = shots_.write();
+      recording_.add(shot);
+    }
+    if (ms / 1000 != second_) {
+      second_ = ms / 1000;
+      EXPECT_EQ(recording_.save(), "");
+    }
+    every_step();
+  }
+
+ private:
+  void every_step() {
+    const vpc::Counters& now = vpc::counters();
+    wake_at = {now.pictures + 1, now.idles + 1, now.port_accesses + 1};
+  }
+  vpc::Recording& recording_;
+  vpc::ScreenshotFolder shots_;
+  uint64_t delivered_ms_ = 0, minute_ = 0, second_ = 0;
+};
+
+// A program that follows the mouse: each picture shows a square where the driver puts
+// the pointer, and it waits for the retrace between pictures.
+void follow_the_mouse(uint64_t until_ns) {
+  vpc::RealModeRegs regs;
+  regs.ax = 0x0013;
+  vpc::real_mode_int(0x10, regs);
+  regs = {};
+  vpc::real_mode_int(0x33, regs);  // the driver reset: its ranges and the pointer at the centre
+  std::vector<uint8_t> screen(64000, 1);
+  int x = 0, y = 0;
+  while (vpc::machine_time_ns() < until_ns) {
+    regs = {};
+    regs.ax = 0x0003;
+    vpc::real_mode_int(0x33, regs);
+    for (int row = 0; row < 4; ++row) std::fill_n(&screen[(y + row) * 320 + x], 4, 1);
+    x = std::min(regs.cx / 2, 316);
+    y = std::min<int>(regs.dx, 196);
+    for (int row = 0; row < 4; ++row) std::fill_n(&screen[(y + row) * 320 + x], 4, 15);
+    vpc::copy_to_selector(vpc::first_megabyte_selector(), 0xA0000, screen.data(), screen.size());
+    vpc::inportb(0x3DA);
+    vpc::idle();
+  }
+}
+
+// An hour of a mouse never still, at 1000 motions a second: its recording stays a
+// line or two a picture, and replays to the same 60 screenshots, byte for byte.
+TEST_F(Recorded, AnHourInConstantMotionStaysSmallAndReplaysToTheSameScreenshots) {
+  const fs::path file = dir_ / "session.txt", shots = dir_ / "shots", replayed = dir_ / "replayed";
+  vpc::Recording recording(file.string(), "");
+  ASSERT_EQ(recording.open(), "");
+  vpc::Settings settings;
+  settings.host = "none";
+  settings.speed = vpc::Speed::unthrottled;
+  settings.lock_keys = 0;
+  auto window = std::make_unique<SimulatedWindow>(recording, shots);
+  SimulatedWindow& simulated = *window;
+  vpc::machine_boot(settings, std::move(window));
+  follow_the_mouse(kHour + 1000 * kMillisecond);
+  recording.end(vpc::counters(), 0);
+  ASSERT_EQ(recording.save(), "");
+  EXPECT_GE(simulated.motions, 3600000u);
+  const uintmax_t size = fs::file_size(file);
+  std::printf("an hour of motion: %ju bytes of recording\n", size);
+  EXPECT_LT(size, 16u << 20);
+
+  const test_support::ProcessResult replay = ChildProcess([&] {
+                                               vpc::Settings headless;
+                                               headless.host = "headless";
+                                               headless.script = file.string();
+                                               headless.screenshots = replayed.string();
+                                               headless.speed = vpc::Speed::unthrottled;
+                                               vpc::machine_boot(headless);
+                                               follow_the_mouse(2 * kHour);
+                                             }).finish();
+  EXPECT_EQ(replay.exit_code(), 0) << replay.status;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(shots)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 60u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(text_of(shots / name) == text_of(replayed / name));
+  }
+  EXPECT_NE(text_of(shots / "pds-0001.png"), text_of(shots / "pds-0002.png"));
+}
+
+// The file is appended to: what an earlier save wrote stays as it is, in the same
+// file, and the first line names the settings of the replay.
+TEST_F(Recorded, SavesAppendToTheFileTheyMade) {
+  const fs::path file = dir_ / "session.txt";
+  vpc::Recording recording(file.string(), "novbe");
+  ASSERT_EQ(recording.open(), "");
+  recording.lock_keys(0x40 | 0x10);
+  recording.at({0, 12, 0}, vpc::ScriptCounter::idles);
+  vpc::ScriptCommand key;
+  key.bytes = {0x1E};
+  recording.add(key);
+  ASSERT_EQ(recording.save(), "");
+  const std::string first = text_of(file);
+  EXPECT_EQ(first,
+            "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=session.txt "
+            "VPC_LOCKS=caps,scroll VPC_PROFILE=novbe\nwait idles 12\npress A\n");
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  recording.end({3, 12, 40}, 0);
+  ASSERT_EQ(recording.save(), "");
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(text_of(file), first + "wait ports 40\nexit 0\n");
+}
+
+// The window's screenshots taken one after another in a child killed outright: every
+// numbered name holds a whole picture (none is taken empty first), at most one
+// temporary is left, and the next screenshot there removes it.
+TEST_F(Recorded, ScreenshotsCutShortByAKillLeaveNoNameWithoutItsPicture) {
+  vpc::Settings settings;
+  settings.host = "none";
+  ChildProcess child([&] {
+    vpc::machine_boot(settings);
+    vpc::ScreenshotFolder folder(dir_.string());
+    for (;;) folder.write();
+  });
+  while (!fs::exists(dir_ / "pds-0004.png")) usleep(100);
+  kill(child.pid(), SIGKILL);
+  child.finish();
+  int temporaries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    io::PngImage image;
+    if (name[0] == '.') ++temporaries;
+    else EXPECT_EQ(io::read_png(entry.path().string(), image), "") << name;
+  }
+  EXPECT_LE(temporaries, 1);
+  vpc::machine_boot(settings);
+  EXPECT_NE(vpc::ScreenshotFolder(dir_.string()).write(), "");
+  for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_NE(entry.path().filename().string()[0], '.');
+}
+
+}  // namespace
