@@ -116,6 +116,36 @@ export function readShot(dir, name) {
   return readPng(fs.readFileSync(path.join(dir, name))).rgb;
 }
 
+// The native game's screenshots under a script: {name: rgb}, by file name without ".png".
+export function referenceShots(script) {
+  const run = runNative(script);
+  if (run.status !== 0) throw new Error(`the reference run failed: ${run.stderr}`);
+  const shots = {};
+  for (const file of fs.readdirSync(run.dir)) if (file.endsWith(".png")) shots[file.slice(0, -4)] = readShot(run.dir, file);
+  fs.rmSync(run.dir, { recursive: true });
+  return shots;
+}
+
+// The pictures that waitForPicture looks for: of shots, the names given.
+export function picturesOf(shots, names) {
+  return new Map(names.map(name => [hash(shots[name]), name]));
+}
+// Names prefix-first to prefix-(first + count - 1).
+export function numbered(prefix, count, first = 0) {
+  return Array.from({ length: count }, (_, i) => `${prefix}-${first + i}`);
+}
+
+// A script's part from play's start to the title after it: every standing picture (the
+// character's animation), Right held for `moving` pictures, each a screenshot, then
+// Escape back to the title, shot as menu-after-play.
+export function playScript(standing, moving) {
+  let script = "";
+  for (let i = 0; i < standing; ++i) script += `wait pictures 1\nscreenshot standing-${i}.png\n`;
+  script += "press Right\n";
+  for (let i = 1; i <= moving; ++i) script += `wait pictures 1\nscreenshot moved-${i}.png\n`;
+  return script + "release Right\npress Escape\nwait pictures 2\nrelease Escape\nwait pictures 30\nscreenshot menu-after-play.png\n";
+}
+
 // The key names of headless scripts and the DOM codes of the same keys, from the hosts'
 // one key table (vpc/hosts/keys/scancodes.cpp): name in lower case to code.
 export function keyCodes() {

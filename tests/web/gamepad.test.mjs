@@ -5,20 +5,16 @@
 // alone.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import { hash, launch, readShot, runNative, servePage, waitForPicture } from "./browser.mjs";
+import { launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture } from "./browser.mjs";
 
+const STANDING = 20;  // every frame of the character's standing animation
 const MOVING = 250;
 let browser, site, shots;
 
 before(async () => {
-  let script = "wait pictures 2\nwait idles 20\nscreenshot logo.png\nkey Space\nwait pictures 20\nscreenshot menu.png\nkey Enter\nwait pictures 30\nscreenshot standing.png\npress Right\n";
-  for (let i = 1; i <= MOVING; ++i) script += `wait pictures 1\nscreenshot moved-${i}.png\n`;
-  script += "release Right\npress Escape\nwait pictures 2\nrelease Escape\nwait pictures 30\nscreenshot menu-after-play.png\n";
-  const run = runNative(script);
-  shots = {};
-  for (const file of fs.readdirSync(run.dir)) if (file.endsWith(".png")) shots[file.slice(0, -4)] = readShot(run.dir, file);
-  fs.rmSync(run.dir, { recursive: true });
+  shots = referenceShots("wait pictures 2\nwait idles 20\nscreenshot logo.png\nkey Space\nwait pictures 20\nscreenshot menu.png\n" +
+                         "key Enter\nwait pictures 10\n" + playScript(STANDING, MOVING) +
+                         "key Escape\nwait pictures 1\nkey Enter\n");  // the quit dialog, and out
   browser = await launch();
   site = await servePage();
 });
@@ -27,8 +23,8 @@ after(async () => {
   await site?.close();
 });
 
-const one = name => new Map([[hash(shots[name]), name]]);
-const moved = () => new Map(Array.from({ length: MOVING }, (_, i) => [hash(shots[`moved-${i + 1}`]), `moved-${i + 1}`]));
+const one = name => picturesOf(shots, [name]);
+const moved = () => picturesOf(shots, numbered("moved", MOVING, 1));
 
 // A page whose navigator.getGamepads() gives the test's pad: pad.set({buttons, axes}).
 async function openWithPad(query = "") {
@@ -67,7 +63,7 @@ test("a gamepad plays: A as Enter, the pad and the stick as the arrows, B as Esc
   await waitForPicture(page, one("menu"));
   await page.evaluate(() => window.testPad.connect());
   await press(page, [0]);
-  await waitForPicture(page, one("standing"));
+  await waitForPicture(page, picturesOf(shots, numbered("standing", STANDING)));
 
   await press(page, [15], 500);
   const first = await waitForPicture(page, moved());

@@ -12,7 +12,8 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { PAGE_DIR, canvasRgb, hash, launch, readShot, runNative, servePage, waitForOtherPicture, waitForPicture } from "./browser.mjs";
+import { PAGE_DIR, canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, runNative, servePage, waitForOtherPicture,
+         waitForPicture } from "./browser.mjs";
 import { readPng } from "./png.mjs";
 
 const STANDING = 20;  // play pictures before the Right arrow: every frame of the character's animation
@@ -48,16 +49,8 @@ screenshot menu-new-game-again.png
 key Enter
 wait pictures 10
 `;
-  for (let i = 0; i < STANDING; ++i) script += `wait pictures 1\nscreenshot standing-${i}.png\n`;
-  script += "press Right\n";
-  for (let i = 1; i <= MOVING; ++i) script += `wait pictures 1\nscreenshot moved-${i}.png\n`;
-  script += `release Right
-press Escape
-wait pictures 2
-release Escape
-wait pictures 30
-screenshot menu-after-play.png
-key Escape
+  script += playScript(STANDING, MOVING);
+  script += `key Escape
 wait pictures 1
 screenshot quit-after-play.png
 key Enter
@@ -67,14 +60,8 @@ key Enter
 
 let browser, site, refs;
 
-function one(name) {
-  return new Map([[hash(refs.shots[name]), name]]);
-}
-function some(prefix, count, first = 0) {
-  const pictures = new Map();
-  for (let i = first; i < first + count; ++i) pictures.set(hash(refs.shots[`${prefix}-${i}`]), `${prefix}-${i}`);
-  return pictures;
-}
+const one = name => picturesOf(refs.shots, [name]);
+const some = (prefix, count, first = 0) => picturesOf(refs.shots, numbered(prefix, count, first));
 
 // Square pixels unless a test asks for more: the canvas then holds the screen's pixels
 // as they are, to compare with the headless host's.
@@ -100,13 +87,7 @@ async function endedWith(page) {
 }
 
 before(async () => {
-  const run = runNative(referenceScript());
-  assert.equal(run.status, 0, `the reference run failed: ${run.stderr}`);
-  refs = { shots: {} };
-  for (const file of fs.readdirSync(run.dir)) {
-    if (file.endsWith(".png")) refs.shots[file.slice(0, -4)] = readShot(run.dir, file);
-  }
-  fs.rmSync(run.dir, { recursive: true });
+  refs = { shots: referenceShots(referenceScript()) };
   browser = await launch();
   site = await servePage();
 });

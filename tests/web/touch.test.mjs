@@ -6,8 +6,7 @@
 // scrolls and zooms nothing; the keys hidden while a keyboard is used.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import { canvasRgb, hash, launch, readShot, runNative, servePage, waitForPicture } from "./browser.mjs";
+import { canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture } from "./browser.mjs";
 
 const STANDING = 20;
 const MOVING = 250;
@@ -23,16 +22,8 @@ screenshot menu.png
 key Enter
 wait pictures 10
 `;
-  for (let i = 0; i < STANDING; ++i) script += `wait pictures 1\nscreenshot standing-${i}.png\n`;
-  script += "press Right\n";
-  for (let i = 1; i <= MOVING; ++i) script += `wait pictures 1\nscreenshot moved-${i}.png\n`;
-  script += `release Right
-press Escape
-wait pictures 2
-release Escape
-wait pictures 30
-screenshot menu-after-play.png
-key Escape
+  script += playScript(STANDING, MOVING);
+  script += `key Escape
 wait pictures 1
 screenshot quit.png
 key Enter
@@ -41,19 +32,11 @@ key Enter
 }
 
 let browser, site, shots;
-const one = name => new Map([[hash(shots[name]), name]]);
-function some(prefix, count, first = 0) {
-  const pictures = new Map();
-  for (let i = first; i < first + count; ++i) pictures.set(hash(shots[`${prefix}-${i}`]), `${prefix}-${i}`);
-  return pictures;
-}
+const one = name => picturesOf(shots, [name]);
+const some = (prefix, count, first = 0) => picturesOf(shots, numbered(prefix, count, first));
 
 before(async () => {
-  const run = runNative(referenceScript());
-  assert.equal(run.status, 0, `the reference run failed: ${run.stderr}`);
-  shots = {};
-  for (const file of fs.readdirSync(run.dir)) if (file.endsWith(".png")) shots[file.slice(0, -4)] = readShot(run.dir, file);
-  fs.rmSync(run.dir, { recursive: true });
+  shots = referenceShots(referenceScript());
   browser = await launch();
   site = await servePage();
 });
