@@ -18,7 +18,7 @@ install(CODE "
   endif()")
 
 set(ZEQ_PUBLIC_HEADERS zeq.h misc.h blit.h palette.h def_pal.h uclock.h bmisc.h bpoint.h bline.h
-    brect.h bblit.h sprite.h bsprite.h spriteio.h jio.h kb.h jerror.h ident.h mouse.h)
+    brect.h bblit.h sprite.h bsprite.h spriteio.h jio.h kb.h jerror.h ident.h mouse.h text.h picture.h)
 list(TRANSFORM ZEQ_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/zeq/)
 install(FILES ${ZEQ_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zeq)
 
