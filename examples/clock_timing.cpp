@@ -6,7 +6,7 @@
 // (about 17 a second). The upper square slows down with the pictures; the lower one keeps
 // its speed, whatever the picture rate. Escape ends the program.
 //
-// It reads the font qlix1.fnt from its working directory (build/run).
+// It reads the font qlix1.fnt from its working directory (build/examples).
 #include <cstdint>
 #include <cstdio>
 
@@ -34,6 +34,7 @@ int main() {
   }
   if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED) {
     screen_restore_video_mode();
+    std::puts("qlix1.fnt is missing: run it in build/examples.");
     return 1;
   }
   kb_init();

@@ -28,7 +28,7 @@ struct ExampleRun {
   const char* profile;  // the PC it runs on (VPC_PROFILE)
   std::vector<const char*> shots;                  // the script's screenshots, compared with expected/
   std::vector<std::vector<const char*>> the_same;  // screenshots that must be identical
-  std::vector<const char*> data = {};              // the data files it reads, from the build's run folder
+  std::vector<const char*> data = {};              // the data files it opens, from beside the examples
 };
 
 const ExampleRun kRuns[] = {
@@ -78,7 +78,7 @@ class TempDir {
 // Runs the program in `dir`, with its data files, under its script; the exit status as
 // waitpid gives it.
 int run_headless(const ExampleRun& run, const fs::path& dir) {
-  for (const char* file : run.data) fs::copy_file(fs::path(PDS_RUN_DIR) / file, dir / file);
+  for (const char* file : run.data) fs::copy_file(fs::path(PDS_EXAMPLES_BINARY_DIR) / file, dir / file);
   const std::string program = std::string(PDS_EXAMPLES_BINARY_DIR) + "/" + run.program;
   const std::string script = std::string(PDS_EXAMPLES_SOURCE_DIR) + "/" + run.script + ".vpc";
   std::fflush(stdout);

@@ -8,7 +8,7 @@
  * missed. The line under the keys shows the trap of mixing the two: KEY_LEFT is a key
  * code, no scan code, so kb_keydown(KEY_LEFT) is 0 while Left is held.
  *
- * It reads the font qlix1.fnt from its working directory (build/run). */
+ * It reads the font qlix1.fnt from its working directory (build/examples). */
 #include <stdio.h>
 #include <string.h>
 
@@ -103,6 +103,7 @@ int main(void) {
   }
   if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED) {
     screen_restore_video_mode();
+    puts("qlix1.fnt is missing: run it in build/examples.");
     return 1;
   }
   kb_init();

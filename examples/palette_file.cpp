@@ -7,7 +7,7 @@
 // prints for each fade the delay it asked for and the time the clock measured. Escape ends
 // it at any pause.
 //
-// It reads pal.qlx and the font qlix1.fnt from its working directory (build/run).
+// It reads pal.qlx and the font qlix1.fnt from its working directory (build/examples).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,7 @@ int main() {
   uint8_t* pal = pal_load("pal.qlx");  // null when missing or shorter than 768 bytes
   if (!pal || text_load_font("qlix1.fnt") != TEXT_FONT_LOADED) {
     screen_restore_video_mode();
-    std::puts("pal.qlx or qlix1.fnt is missing: run it in build/run.");
+    std::puts("pal.qlx or qlix1.fnt is missing: run it in build/examples.");
     return 1;
   }
   kb_init();

@@ -8,7 +8,7 @@
 // turns back and the rock cracks. Every picture is made as sprites are: save all, draw all,
 // present, restore all. Escape ends the program.
 //
-// It reads kelpo.qlx, pal.qlx and the font qlix1.fnt from its working directory (build/run),
+// It reads kelpo.qlx, pal.qlx and the font qlix1.fnt from its working directory (build/examples),
 // and writes rocks.qlx there.
 #include <cstdint>
 #include <cstdio>
@@ -89,7 +89,7 @@ int main() {
   if (!pal || text_load_font("qlix1.fnt") != TEXT_FONT_LOADED || sprite_load("kelpo.qlx", s) != SPRITE_LOAD_OK ||
       !write_rock_file("rocks.qlx") || sprite_load("rocks.qlx", s) != SPRITE_LOAD_OK) {
     screen_restore_video_mode();
-    std::puts("The data files are missing: run it in build/run.");
+    std::puts("The data files are missing: run it in build/examples.");
     return 1;
   }
   screen_block_set_pal(pal);

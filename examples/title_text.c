@@ -4,7 +4,7 @@
  * lines of text in it, written with the 8 x 8 font qlix1.fnt (made by qlxfont); once the
  * fade is over, a last line asks for a key, which fades it out and ends the program.
  *
- * It reads qlix1.qlx and qlix1.fnt from its working directory (build/run). */
+ * It reads qlix1.qlx and qlix1.fnt from its working directory (build/examples). */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,7 +30,7 @@ int main(void) {
   if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED ||
       pic_load("qlix1.qlx", title, 0, 0, pal, 0, 1) != PIC_LOAD_OK) {
     screen_restore_video_mode();
-    puts("qlix1.fnt or qlix1.qlx is missing: run it in build/run.");
+    puts("qlix1.fnt or qlix1.qlx is missing: run it in build/examples.");
     return 1;
   }
   kb_init();

@@ -97,7 +97,7 @@ enum zeq_scan_code {
   SCAN_L = 38,               /**< L */
   SCAN_SEMICOLON = 39,       /**< the ; and : key */
   SCAN_APOSTROPHE = 40,      /**< the ' and " key */
-  SCAN_GRAVE = 41,           /**< the ` and ~ key */
+  SCAN_GRAVE = 41,           /**< the grave accent and ~ key */
   SCAN_LEFT_SHIFT = 42,      /**< left Shift */
   SCAN_BACKSLASH = 43,       /**< the \\ and | key */
   SCAN_Z = 44,               /**< Z */
