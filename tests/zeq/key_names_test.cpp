@@ -4,10 +4,10 @@
 // tables of the documents agree with the header.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -187,15 +187,41 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-// The names and values as the header defines them: "SCAN_ESC = 1," in its enumerations.
+bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A key name starting at `at` (SCAN_... or KEY_...): its length, or 0.
+size_t name_length(const std::string& text, size_t at) {
+  if (text.compare(at, 5, "SCAN_") != 0 && text.compare(at, 4, "KEY_") != 0) return 0;
+  size_t end = at;
+  while (end < text.size() && is_name_char(text[end])) ++end;
+  return end - at;
+}
+
+// The number after a name and one separator (from `sep`, spaces around it) at `at`, or -1.
+int value_after(const std::string& text, size_t at, const char* seps) {
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at >= text.size() || !std::strchr(seps, text[at])) return -1;
+  ++at;
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at >= text.size() || !is_digit(text[at])) return -1;
+  int value = 0;
+  while (at < text.size() && is_digit(text[at])) value = value * 10 + (text[at++] - '0');
+  return value;
+}
+
+// The names and values as the header defines them: "SCAN_ESC = 1," at the start of a line of
+// its enumerations.
 std::map<std::string, int> header_names() {
   const std::string header = read_file(fs::path(PDS_SOURCE_DIR) / "zeq" / "kb.h");
-  const std::regex entry(R"(^\s*((?:SCAN|KEY)_[A-Z0-9_]+)\s*=\s*(\d+))");
   std::map<std::string, int> names;
   std::istringstream lines(header);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, entry)) names[m[1]] = std::stoi(m[2]);
+    const size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos) continue;
+    const size_t length = name_length(line, at);
+    const int value = length ? value_after(line, at + length, "=") : -1;
+    if (value >= 0) names[line.substr(at, length)] = value;
   }
   return names;
 }
@@ -203,10 +229,13 @@ std::map<std::string, int> header_names() {
 // Each name a document gives a value: "`SCAN_ESC` = 1" in a sentence or a table cell, or a
 // table row "| `SCAN_ESC` | 1 |".
 std::multimap<std::string, int> document_names(const std::string& text) {
-  const std::regex mention(R"(`((?:SCAN|KEY)_[A-Z0-9_]+)`\s*(?:=|\|)\s*(\d+))");
   std::multimap<std::string, int> names;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), mention); it != std::sregex_iterator(); ++it)
-    names.emplace((*it)[1], std::stoi((*it)[2]));
+  for (size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at + 1)) {
+    const size_t length = name_length(text, at + 1);
+    if (!length || at + 1 + length >= text.size() || text[at + 1 + length] != '`') continue;
+    const int value = value_after(text, at + 2 + length, "=|");
+    if (value >= 0) names.emplace(text.substr(at + 1, length), value);
+  }
   return names;
 }
 
