@@ -17,10 +17,7 @@
 #include "zeq/bmisc.h"
 #include "zeq/brect.h"
 
-#ifdef PDS_HAVE_ALLEGRO4
-#define ALLEGRO_NO_MAGIC_MAIN
-#include <allegro.h>
-#endif
+#include "bench/allegro_peer.h"
 
 namespace {
 
@@ -278,11 +275,6 @@ void BM_stencil_noise_sdl(benchmark::State& state) {
 // ---- Allegro 4: 8-bit memory bitmaps, no graphics driver ---------------------------------------
 
 #ifdef PDS_HAVE_ALLEGRO4
-bool allegro_ready() {
-  static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-  return ready;
-}
-
 BITMAP* allegro_bitmap(int w, int h, const std::vector<uint8_t>* from = nullptr) {
   BITMAP* b = create_bitmap_ex(8, w, h);
   clear_to_color(b, 0);

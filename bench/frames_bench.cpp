@@ -4,11 +4,7 @@
 // buff_draw_all_sprites (and buff_save_all_sprites, buff_rest_all_sprites), SDL2 with colour-keyed
 // RLE surfaces and SDL_BlitSurface, Allegro 4 with draw_rle_sprite; the peers save and restore
 // each sprite's rectangle with a plain blit. The time is that of one picture.
-#ifdef PDS_HAVE_ALLEGRO4
-#define ALLEGRO_NO_MAGIC_MAIN
-#define ALLEGRO_NO_FIX_ALIASES
-#include <allegro.h>
-#endif
+#include "bench/allegro_peer.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -157,11 +153,6 @@ void BM_frames_sdl(benchmark::State& state) {
 // ---- Allegro 4 ------------------------------------------------------------------------------------
 
 #ifdef PDS_HAVE_ALLEGRO4
-bool allegro_ready() {
-  static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-  return ready;
-}
-
 void BM_frames_allegro(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
   const auto work = static_cast<Work>(state.range(2));

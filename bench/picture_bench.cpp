@@ -20,10 +20,7 @@
 #include "io/png_image.h"
 #include "zeq/bmisc.h"
 
-#ifdef PDS_HAVE_ALLEGRO4
-#define ALLEGRO_NO_MAGIC_MAIN
-#include <allegro.h>
-#endif
+#include "bench/allegro_peer.h"
 
 namespace {
 
@@ -118,8 +115,7 @@ void BM_title_decode_libpng(benchmark::State& state) {
 
 #ifdef PDS_HAVE_ALLEGRO4
 void BM_title_decode_allegro_pcx(benchmark::State& state) {
-  static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-  if (!ready || !the_title().ok) {
+  if (!allegro_ready() || !the_title().ok) {
     state.SkipWithError("Allegro or the title picture is not available");
     return;
   }

@@ -3,11 +3,7 @@
 // draw_rle_sprite and draw_sprite and SDL2's colour-keyed, RLE-accelerated SDL_BlitSurface,
 // all on 8-bit pictures of the same frames: 32 x 32 and 64 x 64, half transparent in a blob
 // shape or fully opaque, drawn wholly inside a 320 x 200 picture or cut at its right edge.
-#ifdef PDS_HAVE_ALLEGRO4
-#define ALLEGRO_NO_MAGIC_MAIN
-#define ALLEGRO_NO_FIX_ALIASES
-#include <allegro.h>
-#endif
+#include "bench/allegro_peer.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -114,11 +110,6 @@ void BM_sdl_rle_blit(benchmark::State& state) {
 // ---- Allegro 4 ------------------------------------------------------------------------------------
 
 #ifdef PDS_HAVE_ALLEGRO4
-bool allegro_ready() {
-  static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-  return ready;
-}
-
 BITMAP* allegro_frame(int side, Shape shape) {
   BITMAP* bmp = create_bitmap_ex(8, side, side);
   std::vector<uint8_t> pixels = frame_pixels(side, shape);

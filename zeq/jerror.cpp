@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>   // exit
+#include <stdio_ext.h>  // __fbufsize
+#include <unistd.h>     // isatty
 
 #include "zeq/bblit.h"
 #include "zeq/bmisc.h"
@@ -279,9 +281,20 @@ void report_and_reraise(int sig, const char* text, const struct sigaction& saved
   sigaction(sig, &default_action, nullptr);
   std::raise(sig);
 }
+// The report is printed from a signal's handler, which may have interrupted the
+// allocator in the middle of its work (a free, say): standard output is given its
+// buffer here, as the C library would give it on the first write (by lines on a
+// terminal, whole otherwise), so that printing the report never asks for memory.
+// A program that has written, or chosen its own buffering, keeps what it has.
+void keep_report_output_ready() {
+  static char report_output[BUFSIZ];
+  if (__fbufsize(stdout) != 0) return;
+  std::setvbuf(stdout, report_output, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof report_output);
+}
 }  // namespace
 
 void __zeq_setup_signals() {
+  keep_report_output_ready();
   install(SIGINT, __zeq_sigint, __zeq_old_sigint);
   install(SIGFPE, __zeq_sigfpe, __zeq_old_sigfpe);
   install(SIGSEGV, __zeq_sigsegv, __zeq_old_sigsegv);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/szeqgrph.h"
+#include "tests/support/buffer.h"
 #include "tests/support/process.h"
 #include "vpc/inspect.h"
 #include "zeq/bmisc.h"
@@ -27,19 +28,7 @@ namespace {
 using namespace test_support;
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint8_t kUnder = 0xA5;  // what a buffer holds before a test draws
-
-struct test_buffer {
-  buffer_rec* b;
-  test_buffer(int w, int h, uint8_t fill = kUnder) : b(noscreen_buff_init(w, h)) {
-    std::fill(b->buffer, b->buffer + w * h, fill);
-  }
-  ~test_buffer() { buff_free(b); }
-  test_buffer(const test_buffer&) = delete;
-  test_buffer& operator=(const test_buffer&) = delete;
-  uint8_t at(int x, int y) const { return b->offset[y][x]; }
-  Bytes pixels() const { return {b->buffer, b->buffer + b->width * b->height}; }
-};
+constexpr uint8_t kUnder = kBackground;  // what a buffer holds before a test draws
 
 // A file in a directory of the test's own, removed with it.
 struct scratch {

@@ -1,10 +1,13 @@
-// The period PC's speed: the machine's time paced to the host's clock, and the waits
-// that go through the host. Only lower bounds are checked, which a slow host meets as
-// well as a fast one.
+// The period PC's speed: the machine's time paced to the host's clock, the waits
+// that go through the host (in one piece, asked again when a host returns early), and
+// a pause left out of the pacing. Only lower bounds of time are checked, which a slow
+// host meets as well as a fast one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "vpc/inspect.h"
@@ -110,6 +113,64 @@ TEST(PlatformSpeed, PeriodInputCannotLetTheMachineRunAway) {
   vpc::inportb(0x80);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(ms, machine_milliseconds() - 54.925 - 1);
+}
+
+// A host that keeps the waits it was asked for, and sleeps them, or returns early
+// after `longest` as a host may.
+class WaitLog : public vpc::Host {
+ public:
+  WaitLog(std::vector<uint64_t>& waits, std::chrono::nanoseconds longest) : waits_(waits), longest_(longest) {}
+  void wait(uint64_t ns) override {
+    waits_.push_back(ns);
+    std::this_thread::sleep_for(std::min(std::chrono::nanoseconds(ns), longest_));
+  }
+
+ private:
+  std::vector<uint64_t>& waits_;
+  std::chrono::nanoseconds longest_;
+};
+
+// An idle with nothing polled lasts until the timer's next interrupt, 54.9 ms after
+// boot: one wait of the host, not a millisecond's slices of it.
+TEST(PlatformSpeed, PeriodIdleWaitsInOnePieceUntilTheNextTimerInterrupt) {
+  std::vector<uint64_t> waits;
+  test_support::boot_silent_machine(std::make_unique<WaitLog>(waits, std::chrono::seconds(1)), vpc::Speed::period);
+  vpc::idle();
+  vpc::inportb(0x80);
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_GT(waits[0], 40000000u);
+  EXPECT_LE(waits[0], 54925000u);
+}
+
+// A host may end a wait early: the machine asks again for what is left, and the
+// host's clock still keeps up with the machine's.
+TEST(PlatformSpeed, PeriodWaitEndedEarlyIsAskedAgainForTheRest) {
+  std::vector<uint64_t> waits;
+  auto start = std::chrono::steady_clock::now();
+  test_support::boot_silent_machine(std::make_unique<WaitLog>(waits, std::chrono::milliseconds(5)), vpc::Speed::period);
+  vpc::idle();
+  vpc::inportb(0x80);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waits.size(), 8u);
+  EXPECT_TRUE(std::is_sorted(waits.rbegin(), waits.rend())) << "each wait asks for what is left";
+  EXPECT_GE(ms, machine_milliseconds() - 1);
+}
+
+// The host's time while it holds the machine still is not the machine's: after a
+// pause of 300 ms, 14 pictures still take their 200 ms, not the 150 ms a machine
+// making up the pause's lag would take.
+TEST(PlatformSpeed, PeriodPauseIsLeftOutOfThePacing) {
+  test_support::boot_silent_machine("vbe2", vpc::Speed::period);
+  vpc::inportb(0x80);
+  vpc::host_pause_begins();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  vpc::host_pause_ends();
+  auto start = std::chrono::steady_clock::now();
+  const double machine_before = machine_milliseconds();
+  for (int i = 0; i < 14; ++i) present();
+  vpc::inportb(0x80);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, machine_milliseconds() - machine_before - 10);
 }
 
 TEST(PlatformSpeed, UnthrottledMachineNeverWaits) {

@@ -74,7 +74,9 @@ function some(prefix, count, first = 0) {
   return pictures;
 }
 
-async function openPage(query = "") {
+// Square pixels unless a test asks for more: the canvas then holds the screen's pixels
+// as they are, to compare with the headless host's.
+async function openPage(query = "?VPC_ASPECT=0") {
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 }, acceptDownloads: true });
   const errors = [];
   page.on("pageerror", error => {
@@ -174,14 +176,14 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("Ctrl+Alt+S downloads the screen as a 320 x 200 PNG and Alt+Enter goes fullscreen, neither reaching the machine but Ctrl", async () => {
+  test("Ctrl+F5 downloads the screen as a 320 x 200 PNG and Alt+Enter goes fullscreen, neither reaching the machine but Ctrl", async () => {
     const page = await openPage();
     await waitForPicture(page, one("logo"));
     await page.keyboard.press("Space");
     await waitForPicture(page, one("menu-new-game"));
     const before = await page.evaluate(() => window.pds.sent.length);
 
-    const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+Alt+KeyS")]);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+F5")]);
     const shot = readPng(fs.readFileSync(await download.path()));
     assert.equal(shot.width, 320);
     assert.equal(shot.height, 200);
@@ -205,7 +207,7 @@ describe("the game in the page", () => {
   });
 
   test("the screen is at the largest whole-number scale that fits, with or without the 4:3 stretch", async () => {
-    for (const [query, shownHeight] of [["", 200], ["?VPC_ASPECT=1", 240]]) {
+    for (const [query, shownHeight] of [["?VPC_ASPECT=0", 200], ["", 240]]) {
       const page = await openPage(query);
       await page.waitForFunction(() => window.pds.presents > 0);
       for (const viewport of [{ width: 1000, height: 800 }, { width: 700, height: 500 }, { width: 300, height: 200 }]) {
@@ -217,7 +219,7 @@ describe("the game in the page", () => {
           ratio: window.devicePixelRatio,
         }));
         const scale = Math.max(1, Math.floor(Math.min(room.width * ratio / 320, room.height * ratio / shownHeight)));
-        const where = `${query || "square pixels"} in ${viewport.width} x ${viewport.height}`;
+        const where = `${query || "4:3"} in ${viewport.width} x ${viewport.height}`;
         assert.equal(shown.width * ratio, 320 * scale, where);
         assert.equal(shown.height * ratio, shownHeight * scale, where);
         assert.equal(shown.x - room.x, (room.width - shown.width) / 2, `${where}: centred`);
@@ -237,7 +239,7 @@ describe("reports in the panel", () => {
 
     const page = await browser.newPage();
     await page.route("**/kelpo.qlx", route => route.fulfill({ status: 404, body: "not found" }));
-    await page.goto(site.url);
+    await page.goto(site.url + "?VPC_ASPECT=0");
     await page.focus("#screen");
     await waitForPicture(page, one("logo"));
     await page.keyboard.press("Space");

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/buffer.h"
 #include "tests/support/process.h"
 #include "zeq/bblit_private.h"
 #include "zeq/bmisc.h"
@@ -21,23 +22,15 @@ namespace {
 
 using namespace test_support;
 
-struct test_buffer {
-  buffer_rec* b;
-  test_buffer(int w, int h) : b(noscreen_buff_init(w, h)) {}
-  ~test_buffer() { buff_free(b); }
-  test_buffer(const test_buffer&) = delete;
-  test_buffer& operator=(const test_buffer&) = delete;
-  std::vector<uint8_t> pixels() const { return {b->buffer, b->buffer + b->width * b->height}; }
-  uint8_t at(int x, int y) const { return b->offset[y][x]; }
-  void randomise(std::mt19937& rng, int zero_in = 4) {
-    std::uniform_int_distribution<int> colour(1, 255), zero(0, zero_in - 1);
-    for (int i = 0; i < b->width * b->height; ++i) b->buffer[i] = zero(rng) == 0 ? 0 : colour(rng);
-  }
-  // Distinct non-zero colour per pixel of a small buffer, so a misplaced copy shows.
-  void number() {
-    for (int i = 0; i < b->width * b->height; ++i) b->buffer[i] = uint8_t(1 + i % 255);
-  }
-};
+// Random colours, one pixel in `zero_in` transparent.
+void randomise(test_buffer& t, std::mt19937& rng, int zero_in = 4) {
+  std::uniform_int_distribution<int> colour(1, 255), zero(0, zero_in - 1);
+  for (int i = 0; i < t.b->width * t.b->height; ++i) t.b->buffer[i] = zero(rng) == 0 ? 0 : colour(rng);
+}
+// Distinct non-zero colour per pixel of a small buffer, so a misplaced copy shows.
+void number(test_buffer& t) {
+  for (int i = 0; i < t.b->width * t.b->height; ++i) t.b->buffer[i] = uint8_t(1 + i % 255);
+}
 
 bool in_clip(const buffer_rec* b, int64_t x, int64_t y) {
   return x >= b->cx1 && x <= b->cx2 && y >= b->cy1 && y <= b->cy2;
@@ -68,8 +61,8 @@ TEST(ClippedCopies, CopyExactlyThePixelsInBothClipRectanglesForRandomCases) {
   std::uniform_int_distribution<int> size(1, 24), any(-40, 60);
   for (int i = 0; i < 3000; ++i) {
     test_buffer s(size(rng), size(rng)), d(size(rng), size(rng));
-    s.randomise(rng);
-    d.randomise(rng);
+    randomise(s, rng);
+    randomise(d, rng);
     buff_set_clip_region(s.b, any(rng), any(rng), any(rng), any(rng));
     buff_set_clip_region(d.b, any(rng), any(rng), any(rng), any(rng));
     const int x = any(rng), y = any(rng), x1 = any(rng), y1 = any(rng), x2 = any(rng), y2 = any(rng);
@@ -87,10 +80,10 @@ TEST(ClippedCopies, CopyExactlyThePixelsInBothClipRectanglesForRandomCases) {
 TEST(ClippedCopies, CopyRowsOfAnyLengthAtAnyAlignment) {
   std::mt19937 rng(13);
   test_buffer s(320, 3), d(320, 3);
-  s.randomise(rng);
+  randomise(s, rng);
   for (int length : {1, 15, 16, 17, 31, 32, 33, 47, 64, 100, 255, 256, 257, 300}) {
     for (int shift = 0; shift < 16; ++shift) {
-      d.randomise(rng);
+      randomise(d, rng);
       const int x = 3 + shift, x1 = 7 + 2 * shift % 16;
       const std::vector<uint8_t> expected = expected_copy(d.b, x, 0, s.b, x1, 0, x1 + length - 1, 2, false);
       buff_blit_buff_to(d.b, x, 0, s.b, x1, 0, x1 + length - 1, 2);
@@ -118,7 +111,7 @@ TEST(ClippedCopies, ExamplesBetweenWholeClippedBuffers) {
   };
   std::mt19937 rng(12);
   test_buffer s(320, 200), d(320, 200);
-  s.randomise(rng);
+  randomise(s, rng);
   for (const copy_case& c : cases) {
     for (bool stencil : {false, true}) {
       std::fill(d.b->buffer, d.b->buffer + 64000, 0xEE);
@@ -143,7 +136,7 @@ TEST(ClippedCopies, ExamplesBetweenWholeClippedBuffers) {
 
 TEST(ClippedCopies, ReadOnlyInsideTheSourcesClipRectangle) {
   test_buffer s(10, 10), d(10, 10);
-  s.number();
+  number(s);
   std::fill(d.b->buffer, d.b->buffer + 100, 0xEE);
   buff_set_clip_region(s.b, 2, 2, 5, 5);
   buff_blit_buff_to(d.b, 0, 0, s.b, 0, 0, 9, 9);
@@ -161,8 +154,8 @@ TEST(UnclippedCopies, CopyTheRectangleRowByRowBetweenBuffersOfAnyWidth) {
   std::uniform_int_distribution<int> size(1, 40);
   for (int i = 0; i < 1000; ++i) {
     test_buffer s(size(rng), size(rng)), d(size(rng), size(rng));
-    s.randomise(rng);
-    d.randomise(rng);
+    randomise(s, rng);
+    randomise(d, rng);
     const int w = std::uniform_int_distribution<int>(1, std::min(s.b->width, d.b->width))(rng);
     const int h = std::uniform_int_distribution<int>(1, std::min(s.b->height, d.b->height))(rng);
     const int x1 = std::uniform_int_distribution<int>(0, s.b->width - w)(rng);
@@ -218,7 +211,7 @@ TEST(MaskedCopy, StoresEveryNonZeroByteAndLeavesTheRestAtAnyLengthAndAlignment) 
 TEST(ImageCopies, TakeTheImagesBufferAsTheSource) {
   std::mt19937 rng(15);
   test_buffer picture(16, 16), d(16, 16), reference(16, 16);
-  picture.randomise(rng);
+  randomise(picture, rng);
   uint8_t data[256] = {}, palette[768] = {};
   const image img{16, 16, data, palette, picture.b};
   buff_blit_img_to(d.b, -2, 3, &img, 0, 0, 15, 15);
@@ -337,8 +330,7 @@ TEST(CopyMisuse, AnImageWithoutPaletteEndsTheProgramThoughTheCopyNeverReadsIt) {
 
 // A custom exit function that returns after a failed check: the copy stops there.
 TEST(CopyMisuse, AnImageCopyStopsWhenTheExitFunctionReturnsAfterAFailedCheck) {
-  test_buffer picture(4, 4), d(4, 4);
-  std::fill(picture.b->buffer, picture.b->buffer + 16, 7);
+  test_buffer picture(4, 4, 7), d(4, 4, 0);
   uint8_t data[16] = {}, palette[768] = {};
   const std::vector<std::pair<const char*, image>> images = {
       {"no data", {4, 4, nullptr, palette, picture.b}},

@@ -23,39 +23,29 @@
 #include "zeq/bpoint.h"
 #include "zeq/brect.h"
 #include "zeq/jerror_private.h"
+#include "tests/support/buffer.h"
 
 namespace {
 
 using pixel = std::pair<int, int>;
 using pixel_set = std::set<pixel>;
 
-constexpr uint8_t kBackground = 0xA5;
+using test_support::kBackground;
+using test_support::test_buffer;
 
-// A buffer filled with a background colour that no test draws with.
-struct test_buffer {
-  buffer_rec* b;
-  test_buffer(int w, int h, uint8_t fill = kBackground) : b(noscreen_buff_init(w, h)) {
-    std::fill(b->buffer, b->buffer + w * h, fill);
-  }
-  ~test_buffer() { buff_free(b); }
-  test_buffer(const test_buffer&) = delete;
-  test_buffer& operator=(const test_buffer&) = delete;
-  uint8_t at(int x, int y) const { return b->offset[y][x]; }
-  // Every pixel that differs from the background.
-  pixel_set drawn() const {
-    pixel_set out;
-    for (int y = 0; y < b->height; ++y)
-      for (int x = 0; x < b->width; ++x)
-        if (at(x, y) != kBackground) out.insert({x, y});
-    return out;
-  }
-  void clear() { std::fill(b->buffer, b->buffer + b->width * b->height, kBackground); }
-};
+// Every pixel that differs from the background.
+pixel_set drawn(const test_buffer& t) {
+  pixel_set out;
+  for (int y = 0; y < t.b->height; ++y)
+    for (int x = 0; x < t.b->width; ++x)
+      if (t.at(x, y) != kBackground) out.insert({x, y});
+  return out;
+}
 
 pixel_set line_pixels(int w, int h, int x1, int y1, int x2, int y2) {
   test_buffer t(w, h);
   buff_draw_lineNC(t.b, x1, y1, x2, y2, 7);
-  return t.drawn();
+  return drawn(t);
 }
 
 pixel_set rect_pixels(int x1, int y1, int x2, int y2) {
@@ -197,7 +187,7 @@ TEST(ClippedLine, DrawsTheUnclippedLineBetweenTheInterpolatedEnds) {
   for (const clipped_line_case& c : cases) {
     test_buffer t(320, 200);
     buff_draw_line(t.b, c.x1, c.y1, c.x2, c.y2, 9);
-    EXPECT_EQ(t.drawn(), line_pixels(320, 200, c.ex1, c.ey1, c.ex2, c.ey2))
+    EXPECT_EQ(drawn(t), line_pixels(320, 200, c.ex1, c.ey1, c.ex2, c.ey2))
         << "(" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")";
   }
 }
@@ -206,7 +196,7 @@ TEST(ClippedLine, RedrawnFromTheMovedEndItCanLeaveTheUnclippedLinesPixels) {
   test_buffer t(20, 20);
   buff_set_clip_region(t.b, 0, 0, 9, 9);
   buff_draw_line(t.b, -7, 3, 12, 9, 9);
-  EXPECT_EQ(t.drawn(), line_pixels(20, 20, 0, 5, 9, 8));
+  EXPECT_EQ(drawn(t), line_pixels(20, 20, 0, 5, 9, 8));
   EXPECT_NE(t.at(1, 5), kBackground);
   EXPECT_EQ(t.at(1, 6), kBackground);
   // The same line seven columns to the right, unclipped, passes through (1 + 7, 6).
@@ -217,7 +207,7 @@ TEST(ClippedLine, ThatOnlyGrazesACornerDrawsNothing) {
   test_buffer t(20, 20);
   buff_set_clip_region(t.b, 0, 0, 9, 9);
   buff_draw_line(t.b, -6, -6, 10, 0, 9);
-  EXPECT_TRUE(t.drawn().empty());
+  EXPECT_TRUE(drawn(t).empty());
   // Shifted by six, the unclipped line has its pixel (9, 0) inside the rectangle.
   EXPECT_TRUE(line_pixels(20, 20, 0, 0, 16, 6).count({15, 6}));
 }
@@ -228,11 +218,11 @@ TEST(ClippedLine, NeverDrawsOutsideTheClipRectangleAndIsUnchangedInsideIt) {
   std::uniform_int_distribution<int> clip(0, 39);
   test_buffer t(40, 40);
   for (int i = 0; i < 2000; ++i) {
-    t.clear();
+    t.fill(kBackground);
     buff_set_clip_region(t.b, clip(rng), clip(rng), clip(rng), clip(rng));
     const int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
     buff_draw_line(t.b, x1, y1, x2, y2, 3);
-    for (const pixel& p : t.drawn()) {
+    for (const pixel& p : drawn(t)) {
       ASSERT_TRUE(p.first >= t.b->cx1 && p.first <= t.b->cx2 && p.second >= t.b->cy1 &&
                   p.second <= t.b->cy2)
           << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ") drew (" << p.first
@@ -242,7 +232,7 @@ TEST(ClippedLine, NeverDrawsOutsideTheClipRectangleAndIsUnchangedInsideIt) {
       return x >= t.b->cx1 && x <= t.b->cx2 && y >= t.b->cy1 && y <= t.b->cy2;
     };
     if (inside(x1, y1) && inside(x2, y2)) {
-      ASSERT_EQ(t.drawn(), line_pixels(40, 40, x1, y1, x2, y2));
+      ASSERT_EQ(drawn(t), line_pixels(40, 40, x1, y1, x2, y2));
     }
   }
 }
@@ -251,7 +241,7 @@ TEST(ClippedLine, FarOutsideEndsAreClippedWithoutOverflow) {
   test_buffer t(320, 200);
   buff_draw_line(t.b, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 4);
   buff_draw_line(t.b, INT32_MIN, 100, INT32_MAX, 100, 4);
-  for (const pixel& p : t.drawn()) ASSERT_TRUE(p.first < 320 && p.second < 200);
+  for (const pixel& p : drawn(t)) ASSERT_TRUE(p.first < 320 && p.second < 200);
   EXPECT_EQ(t.at(0, 100), 4);
   EXPECT_EQ(t.at(319, 100), 4);
 }
@@ -265,7 +255,7 @@ TEST(Points, AreDrawnAndReadOnlyInsideTheClipRectangle) {
   buff_draw_point(t.b, 13, 7, 41);
   buff_draw_point(t.b, 12, 8, 41);
   buff_draw_point(t.b, -1, -1, 41);
-  EXPECT_EQ(t.drawn(), (pixel_set{{12, 7}}));
+  EXPECT_EQ(drawn(t), (pixel_set{{12, 7}}));
   EXPECT_EQ(buff_get_point(t.b, 12, 7), 40);
   EXPECT_EQ(buff_get_point(t.b, 13, 7), 0);
   EXPECT_EQ(buff_get_pointNC(t.b, 13, 7), kBackground);
@@ -278,21 +268,21 @@ TEST(Points, AreDrawnAndReadOnlyInsideTheClipRectangle) {
 TEST(ClippedSpans, HorizontalLineIsCutToTheClipRectangle) {
   test_buffer t(320, 200);
   buff_draw_h_line(t.b, 300, 5, -20, 6);
-  EXPECT_EQ(t.drawn(), rect_pixels(0, 5, 300, 5));
-  t.clear();
+  EXPECT_EQ(drawn(t), rect_pixels(0, 5, 300, 5));
+  t.fill(kBackground);
   buff_draw_h_line(t.b, 300, 200, -20, 6);
-  EXPECT_TRUE(t.drawn().empty());
+  EXPECT_TRUE(drawn(t).empty());
 }
 
 TEST(ClippedSpans, RectangleExamples) {
   test_buffer t(320, 200);
   buff_draw_rect(t.b, 5, 5, 2, 2, 6);
-  EXPECT_EQ(t.drawn(), rect_pixels(2, 2, 5, 5));
-  t.clear();
+  EXPECT_EQ(drawn(t), rect_pixels(2, 2, 5, 5));
+  t.fill(kBackground);
   buff_draw_rect(t.b, -10, -10, -1, 50, 6);
-  EXPECT_TRUE(t.drawn().empty());
+  EXPECT_TRUE(drawn(t).empty());
   buff_draw_rect(t.b, 310, 190, 400, 400, 6);
-  EXPECT_EQ(t.drawn(), rect_pixels(310, 190, 319, 199));
+  EXPECT_EQ(drawn(t), rect_pixels(310, 190, 319, 199));
 }
 
 TEST(ClippedSpans, LinesAndRectanglesDrawTheirIntersectionWithTheClipRectangle) {
@@ -310,15 +300,15 @@ TEST(ClippedSpans, LinesAndRectanglesDrawTheirIntersectionWithTheClipRectangle) 
                             std::inserter(out, out.begin()));
       return out;
     };
-    t.clear();
+    t.fill(kBackground);
     buff_draw_rect(t.b, x1, y1, x2, y2, 1);
-    ASSERT_EQ(t.drawn(), clipped(rect_pixels(x1, y1, x2, y2)));
-    t.clear();
+    ASSERT_EQ(drawn(t), clipped(rect_pixels(x1, y1, x2, y2)));
+    t.fill(kBackground);
     buff_draw_h_line(t.b, x1, y1, x2, 1);
-    ASSERT_EQ(t.drawn(), clipped(rect_pixels(x1, y1, x2, y1)));
-    t.clear();
+    ASSERT_EQ(drawn(t), clipped(rect_pixels(x1, y1, x2, y1)));
+    t.fill(kBackground);
     buff_draw_v_line(t.b, x1, y1, y2, 1);
-    ASSERT_EQ(t.drawn(), clipped(rect_pixels(x1, y1, x1, y2)));
+    ASSERT_EQ(drawn(t), clipped(rect_pixels(x1, y1, x1, y2)));
   }
 }
 
@@ -330,7 +320,7 @@ TEST(UnclippedSpans, TakeTheirEndsAndCornersInEitherOrder) {
   pixel_set expected = rect_pixels(1, 2, 9, 2);
   for (const pixel& p : rect_pixels(4, 5, 4, 11)) expected.insert(p);
   for (const pixel& p : rect_pixels(10, 0, 11, 1)) expected.insert(p);
-  EXPECT_EQ(t.drawn(), expected);
+  EXPECT_EQ(drawn(t), expected);
 }
 
 // ---- The word-wide span path -----------------------------------------------------------------
@@ -348,17 +338,17 @@ TEST(SpanPath, SetsExactlyItsOwnPixelsAtEveryLengthAndAlignment) {
       const int x1 = 4 + static_cast<int>((alignment - row_address) & 3u);
       const int x2 = x1 + length - 1;
       ASSERT_EQ((row_address + x1) & 3u, alignment);
-      t.clear();
+      t.fill(kBackground);
       buff_draw_h_lineNC(t.b, x1, 1, x2, 0x3C);
-      ASSERT_EQ(t.drawn(), rect_pixels(x1, 1, x2, 1)) << length << " at " << alignment;
-      t.clear();
+      ASSERT_EQ(drawn(t), rect_pixels(x1, 1, x2, 1)) << length << " at " << alignment;
+      t.fill(kBackground);
       buff_draw_rectNC(t.b, x2, 0, x1, 2, 0x3C);
-      ASSERT_EQ(t.drawn(), rect_pixels(x1, 0, x2, 2)) << length << " at " << alignment;
+      ASSERT_EQ(drawn(t), rect_pixels(x1, 0, x2, 2)) << length << " at " << alignment;
     }
   }
   test_buffer whole(17, 4);
   buff_draw_rectNC(whole.b, 0, 1, 16, 2, 0x3C);
-  EXPECT_EQ(whole.drawn(), rect_pixels(0, 1, 16, 2));
+  EXPECT_EQ(drawn(whole), rect_pixels(0, 1, 16, 2));
   EXPECT_EQ(whole.at(5, 1), 0x3C);
 }
 
@@ -378,7 +368,7 @@ TEST(SpanTrace, TheUnclippedFormsEntryNestsInsideTheClippedOnes) {
             "/buff_draw_h_line\n| /zeq_check_buffer\n| \\end\n"
             "| /buff_draw_h_lineNC\n| | /zeq_check_buffer\n| | \\end\n| \\end\n\\end\n"
             "/buff_draw_h_line\n| /zeq_check_buffer\n| \\end\n\\end\n");
-  EXPECT_EQ(t.drawn(), rect_pixels(0, 1, 30, 1));
+  EXPECT_EQ(drawn(t), rect_pixels(0, 1, 30, 1));
 }
 
 // While the span is filled, both names are on the stack; after it, the depth is back.

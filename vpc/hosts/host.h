@@ -30,6 +30,14 @@ void host_mouse_buttons(unsigned buttons);          // bit 0 left, bit 1 right, 
 // wait of the machine ends now, so that the step comes soon.
 void host_input_waiting();
 
+// ---- Holding the machine still ----------------------------------------------------------
+// A host that holds the machine still (a pause: it keeps control in wake() until the
+// player goes on) says so: the host's time between the two calls is not the machine's,
+// so at period speed it does not hurry afterwards to make the pause up. Nothing moves
+// the machine's counters meanwhile, so a recording of the session replays the same.
+void host_pause_begins();
+void host_pause_ends();
+
 // ---- What the monitor shows -----------------------------------------------------------
 // The visible screen memory through the DAC (the mouse driver's pointer, where it draws
 // one, is in that memory): 320 x 200 pixels of red, green, blue (the 6-bit DAC values
@@ -39,6 +47,8 @@ void host_render_screen(uint8_t rgb[320 * 200 * 3]);
 // memory (320 x 200 bytes) and the DAC's 256 6-bit entries.
 const uint8_t* host_screen_memory();
 void host_dac(uint8_t rgb6[256 * 3]);
+// A DAC level (0 to 63) as the 8 bits a picture shows (0 to 255), as host_render_screen widens it.
+constexpr uint8_t dac_level_8_bits(uint8_t six) { return static_cast<uint8_t>(six * 255 / 63); }
 // True once the program has reset the mouse driver: it uses the mouse and shows a
 // pointer of its own (drawn by the driver or by the program), so a window hides the
 // host's pointer over it.
@@ -48,16 +58,24 @@ bool host_mouse_in_use();
 class Host {
  public:
   virtual ~Host() = default;
-  // Called at pump points now and then (about every millisecond of host time).
+  // Called at pump points now and then (about every millisecond of host time while the
+  // machine runs), and after each wait().
   virtual void poll() {}
   // Called when a counter reaches the mark the backend last asked for.
   virtual void wake() {}
   // The lock keys on the host's keyboard at boot, as the BIOS flags hold them.
   virtual uint8_t lock_keys() { return 0; }
-  // The machine waits `ns` nanoseconds of host time: at period speed it runs ahead of the
-  // host's clock, or it idles until its next interrupt. The window and headless hosts
-  // sleep; a browser host yields to the page. Returning early (input arrived) is allowed.
-  virtual void wait(uint64_t ns);   // the default sleeps
+  // The machine has nothing to do for `ns` nanoseconds of host time: at period speed
+  // it leads the host's clock by that much (a full-screen copy's bus time, an idle wait
+  // until its next timer interrupt, retrace edge or timer-count millisecond). The host
+  // waits in one piece, keeping its display and its input meanwhile (the window
+  // redraws what was uncovered; a page gives the browser control), and returns when
+  // the time is up, or early: at once when input arrives (it calls
+  // host_input_waiting(), so the machine takes the input now), or for any reason of
+  // its own. After each return the machine reads its clock again and asks for what
+  // is left, so an early return is never wrong, only a little more work; no return
+  // may come much later than asked, or the machine falls behind. The default sleeps.
+  virtual void wait(uint64_t ns);
   // The counters at which the backend wants wake() called; 0 means no mark.
   Counters wake_at;
 };

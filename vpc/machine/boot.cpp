@@ -1,6 +1,12 @@
 // The machine's life: a fresh machine at each boot (memory, devices and services as
 // they are at power-on), the host joining last, and the boot by itself on the first
 // call of machine.h with the settings of the environment.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -36,6 +42,16 @@ void boot_devices(const Settings& s) {
   mouse_driver_boot(s.profile);
 }
 
+// The program starts in its own folder, as a PC starts a game in its folder: before
+// the host, whose files' names the settings made absolute where it matters.
+void enter_program_folder(const Settings& s) {
+  if (s.dir.empty()) return;
+  if (::chdir(s.dir.c_str()) != 0) {
+    std::fprintf(stderr, "vpc: cannot start the program in %s: %s\n", s.dir.c_str(), std::strerror(errno));
+    std::exit(2);
+  }
+}
+
 // The host joins last: it may read the machine, and its keyboard's lock keys reach the BIOS.
 void attach_host(std::unique_ptr<Host> given) {
   host = std::move(given);
@@ -58,11 +74,17 @@ void boot_from_environment() {
 
 void machine_boot(const Settings& s) {
   boot_devices(s);
+  enter_program_folder(s);
   attach_host(make_host(s));
+  if (s.verbose)  // after the host's own line (the window's renderer)
+    std::fprintf(stderr, "vpc: the program runs in %s; what the virtual PC writes goes to %s\n",
+                 s.dir.empty() ? "the working directory" : s.dir.c_str(),
+                 s.output_dir.empty() ? "the working directory" : s.output_dir.c_str());
 }
 
 void machine_boot(const Settings& s, std::unique_ptr<Host> given) {
   boot_devices(s);
+  enter_program_folder(s);
   attach_host(std::move(given));
 }
 

@@ -12,6 +12,11 @@
 // time, so a run's counters and screens follow from its input alone. At period speed
 // pace() keeps it level with the host's clock, and nothing else waits; unthrottled it
 // runs free. A long copy serves the tick count itself.
+//
+// The machine waits in one piece, for as long as it leads: an idle at the logo is one
+// wait until the next timer interrupt, a picture's copy one wait of its bus time. The
+// host ends the wait early on input (host.h, Host::wait). A pause the host holds is
+// left out of the host's clock, so the machine does not hurry after it.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -39,6 +44,8 @@ struct Timing {
   uint64_t idled_ns = 0;     // idle waits and advance_machine_clock
   uint64_t forgiven_ns = 0;  // period speed: the host's lag given up on
   uint64_t host_input = 0;   // host input events so far: a wait ends early on a new one
+  uint64_t paused_at = 0;    // the host's time when a pause began
+  bool paused = false;
 };
 Timing timing;
 
@@ -67,14 +74,13 @@ void pace(uint64_t now) {
     return;
   }
   if (ahead <= kMaxAheadNs) return;
-  // In slices of the poll interval, so that a window keeps refreshing and reading
-  // input while a full-screen copy's bus time or an idle wait is paid for. Input
-  // ends the wait once the lead is no more than an idle wait's: the machine takes it
-  // at once and pays the rest later, and input that never stops (a mouse in motion)
-  // cannot let it run away from the host's clock.
+  // The whole lead in one wait; the host keeps refreshing and reading input in it.
+  // Input ends the pacing once the lead is no more than an idle wait's: the machine
+  // takes it at once and pays the rest later, and input that never stops (a mouse in
+  // motion) cannot let it run away from the host's clock.
   const uint64_t input = timing.host_input;
   while (ahead > 0 && !(timing.host_input != input && ahead <= kMaxLeadOnInputNs)) {
-    host_wait(std::min(static_cast<uint64_t>(ahead), kPollIntervalNs));
+    host_wait(static_cast<uint64_t>(ahead));
     now = host_nanoseconds();
     poll_host_if_due(now);
     ahead = static_cast<int64_t>(machine_nanoseconds() + timing.forgiven_ns - now);
@@ -128,6 +134,18 @@ void idle_wait() {
 void advance_clock(uint64_t ns) { timing.idled_ns += ns; }
 
 void note_host_input() { ++timing.host_input; }
+
+void host_pause_begins() {
+  if (timing.paused) return;
+  timing.paused = true;
+  timing.paused_at = host_nanoseconds();
+}
+
+void host_pause_ends() {
+  if (!timing.paused) return;
+  timing.paused = false;
+  timing.boot += std::chrono::nanoseconds(host_nanoseconds() - timing.paused_at);
+}
 
 void note_video_write(const uint8_t* destination, size_t count) {
   timing.video_bytes += count;

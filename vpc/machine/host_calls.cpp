@@ -45,7 +45,7 @@ void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
   for (int i = 0; i < 256; ++i) {
     uint8_t six[3];
     dac_get(i, six);
-    for (int c = 0; c < 3; ++c) colours[i][c] = static_cast<uint8_t>(six[c] * 255 / 63);
+    for (int c = 0; c < 3; ++c) colours[i][c] = dac_level_8_bits(six[c]);
   }
   // What video memory holds: the mouse driver's pointer, where it draws one, is in it.
   const uint8_t* screen = visible_screen_memory();

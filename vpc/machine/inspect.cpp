@@ -20,8 +20,11 @@ uint64_t calls_made = 0;
 
 PortTap port_tap;
 
+// The room is taken at boot: a call made from a signal's handler (the library's
+// fatal report restoring the screen) must never ask the allocator for memory.
 void inspection_boot() {
   calls.clear();
+  calls.reserve(kBiosCallsKept);
   calls_made = 0;
   port_tap = nullptr;
 }

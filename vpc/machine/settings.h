@@ -17,10 +17,19 @@ struct Settings {
   std::string host = "window";  // "window", "headless" or "none" (no input, no output)
   std::string script;           // headless: the input script's file
   int scale = 0;                // window: whole-number scale; 0: the largest that fits the desktop
-  bool aspect = false;          // window: 4:3 aspect correction
+  bool aspect = true;           // window and page: 4:3, as a monitor of the time; false: square pixels
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
   std::string screenshots;      // the folder screenshots go to; empty: the working directory
   std::string record;           // window: the file a recording of the session goes to; empty: none
+  std::string renderer = "auto";  // window: "auto", "software" or "accelerated" (renderer_choice.h)
+  bool gamepad = true;            // window and page: gamepads play as the arrows, Enter and Escape
+  bool verbose = false;           // hosts say on stderr what they chose (the window: its renderer)
+  // The folder the program starts in, as a PC starts a game in its own folder: where
+  // it finds its data files. Empty: the working directory as it is.
+  std::string dir;
+  // Where relative names of what the virtual PC writes go (the window's screenshots and
+  // recording, a headless script's screenshots); empty: the working directory.
+  std::string output_dir;
   MachineProfile profile = default_profile();
   std::string profile_name;     // the VPC_PROFILE that chose `profile`; empty: the default
   // The lock keys on at boot, as the BIOS flags at 417h hold them (40h Caps Lock,
@@ -29,7 +38,15 @@ struct Settings {
 };
 
 // Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS,
-// VPC_SCREENSHOTS, VPC_RECORD; a bad value ends the process with a clear message.
+// VPC_SCREENSHOTS, VPC_RECORD, VPC_RENDERER, VPC_GAMEPAD, VPC_VERBOSE and VPC_DIR; a bad
+// value ends the process with a clear message. Where the program will start in another
+// folder than the working directory, the names of files are made absolute, from the
+// folder the program was started from (read) or the output folder (written).
 Settings settings_from_environment();
+
+// The folder the build gives a program to start in, relative to the program's own
+// file (the installed game's "../share/games/pebbledriftsaga"), or nullptr: none. A
+// program's build defines it beside the program; the virtual PC's own is nullptr.
+extern const char* program_dir_from_binary;
 
 }  // namespace vpc

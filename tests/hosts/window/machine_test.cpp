@@ -1,7 +1,8 @@
 // The machine behind a window, on an Xvfb of its own: the keyboard's lock keys at
-// boot reach the BIOS flags and the library's caps state, and the mouse driver's own
+// boot reach the BIOS flags and the library's caps state, the mouse driver's own
 // pointer in mode 13h, which it draws into video memory, shows, moves and hides in
-// the window. The Xvfb is kept from resetting (-noreset), so that a locked
+// the window, and a gamepad (SDL's virtual one, plugged in while the game runs)
+// moves the game's character in play. The Xvfb is kept from resetting (-noreset), so that a locked
 // modifier outlives the client that set it. Skipped where Xvfb is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>  // a virtual gamepad, in the window's own SDL
+
+#include <atomic>
+
+#include "game/play.h"
 #include "vpc/inspect.h"
 #include "vpc/machine.h"
 #include "tests/support/process.h"
@@ -39,10 +45,11 @@ using namespace std::chrono_literals;
 bool have_xvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
 // A machine in a window on `display`, booted in the child of a fork.
-void boot_window(const std::string& display, const char* profile) {
+void boot_window(const std::string& display, const char* profile, bool gamepad = true) {
   setenv("DISPLAY", display.c_str(), 1);
   vpc::Settings settings;
   settings.host = "window";
+  settings.gamepad = gamepad;
   vpc::profile_by_name(profile, settings.profile);
   vpc::machine_boot(settings);
 }
@@ -215,6 +222,80 @@ TEST_F(WindowMachine, InMode13hTheDriversPointerShowsMovesAndHidesInTheWindow) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(stages, (std::vector<std::string>{"plain\n", "shown\n", "moved\n", "hidden\n"}));
+}
+
+// The leftmost column and the top row of what is drawn on the black play screen.
+std::pair<int, int> character_at(const uint8_t* screen) {
+  int left = 320, top = 200;
+  for (int i = 0; i < 64000; ++i)
+    if (screen[i]) {
+      left = std::min(left, i % 320);
+      top = std::min(top, i / 320);
+    }
+  return {left, top};
+}
+
+// Play, with a gamepad plugged in once it runs: the d-pad to the right for a second,
+// then the stick down for one, then B (Escape) ends play. The game moves the
+// character a pixel a picture along each arrow held, 70 pictures a second; it starts
+// at (10, 10). With VPC_GAMEPAD=0 the same pad holds no key at all.
+TEST_F(WindowMachine, GamepadPluggedInDuringPlayMovesTheCharacterAndBLeavesPlay) {
+  for (bool gamepad : {true, false}) {
+    SCOPED_TRACE(gamepad ? "gamepads on" : "VPC_GAMEPAD=0");
+    const std::string display = display_;
+    const test_support::ProcessResult child = test_support::run_in_child([&display, gamepad] {
+      alarm(60);
+      if (chdir(PDS_RUN_DIR) != 0) _exit(3);
+      boot_window(display, "vbe2", gamepad);
+      if (screen_set_video_mode() != 1) _exit(4);
+      kb_init();
+      offscreen = buff_init(320, 200);
+      faroffscreen = buff_init(320, 200);
+      std::atomic<bool> played{false};
+      std::thread player([&played] {
+        using namespace std::chrono_literals;
+        std::this_thread::sleep_for(300ms);
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                    SDL_CONTROLLER_BUTTON_MAX, 0);
+        SDL_Joystick* pad = SDL_JoystickOpen(index);
+        if (!pad) _exit(5);
+        std::this_thread::sleep_for(300ms);  // the window has found it
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+        std::this_thread::sleep_for(1000ms);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 30000);
+        std::this_thread::sleep_for(1000ms);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
+        std::this_thread::sleep_for(200ms);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+        std::this_thread::sleep_for(300ms);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 0);
+        played = true;
+      });
+      if (gamepad) {
+        play_the_game(0);
+      } else {
+        // Without gamepads the pad's keys never come: no arrow, nor Escape, is ever held.
+        bool held = false;
+        while (!played) {
+          vpc::idle();
+          held = held || kb_keydown(77) || kb_keydown(80) || kb_keydown(1);
+        }
+        if (held) _exit(6);
+      }
+      player.join();
+      const auto [x, y] = character_at(vpc::visible_screen());  // (320, 200): none drawn
+      std::printf("character at %d %d\n", x, y);
+      std::fflush(stdout);
+      _exit(0);
+    });
+    EXPECT_EQ(child.exit_code(), 0) << child.output;  // 6: a key was held without gamepads
+    if (!gamepad) continue;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(child.output.c_str(), "character at %d %d", &x, &y), 2) << child.output;
+    EXPECT_GT(x, 10 + 40) << "the d-pad did not move it right";
+    EXPECT_GT(y, 10 + 40) << "the stick did not move it down";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The window host under a virtual X display: the window's title and size, the
-// whole-number scaling and 4:3 stretch seen on a screenshot of the display, key
-// events reaching the program as set-1 bytes, and closing the window ending the
-// process with status 0. Skipped where Xvfb, xdotool or ImageMagick is missing.
+// whole-number scales across and down (square pixels and 4:3) seen on a screenshot of
+// the display with either renderer, key events reaching the program as set-1 bytes,
+// the host's keys (fullscreen, screenshot, pause), and the window closed, destroyed
+// or its display lost. Skipped where Xvfb, xdotool or ImageMagick is missing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,12 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "io/png_image.h"
@@ -308,15 +312,15 @@ class WindowOnXvfb : public ::testing::Test {
     return io::png_rgb_pixels(image);
   }
 
-  // Waits until the display shows `screen` (320 x 200 RGB) at `scale` with its top
-  // left corner at window pixel (left, top), every pixel sharp, and black around
-  // it to the window's edges.
-  bool shows_scaled(const std::vector<uint8_t>& screen, int left, int top, int scale) {
+  // Waits until the display shows `screen` (320 x 200 RGB) at `scale` across and
+  // `scale_down` down (the same when not given) with its top left corner at window
+  // pixel (left, top), every pixel sharp, and black around it to the window's edges.
+  bool shows_scaled(const std::vector<uint8_t>& screen, int left, int top, int scale, int scale_down = 0) {
     std::string mismatch;
     for (int attempt = 0; attempt < 50; ++attempt) {
       Geometry g = geometry();
       io::PngImage root = screenshot();
-      mismatch = compare_scaled(root, g, screen, left, top, scale);
+      mismatch = compare_scaled(root, g, screen, left, top, scale, scale_down ? scale_down : scale);
       if (mismatch.empty()) return true;
       std::this_thread::sleep_for(100ms);
     }
@@ -325,16 +329,16 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   static std::string compare_scaled(const io::PngImage& root, const Geometry& g, const std::vector<uint8_t>& screen,
-                                    int left, int top, int scale) {
+                                    int left, int top, int scale, int scale_down) {
     if (root.pixels.empty() || g.x < 0 || g.y < 0 || g.x + g.width > root.width || g.y + g.height > root.height)
       return "no screenshot of the window";
     for (int y = 0; y < g.height; ++y)
       for (int x = 0; x < g.width; ++x) {
         int sx = x - left, sy = y - top;
-        bool inside = sx >= 0 && sy >= 0 && sx < 320 * scale && sy < 200 * scale;
+        bool inside = sx >= 0 && sy >= 0 && sx < 320 * scale && sy < 200 * scale_down;
         uint32_t expected = 0;
         if (inside) {
-          const uint8_t* p = &screen[(static_cast<size_t>(sy / scale) * 320 + sx / scale) * 3];
+          const uint8_t* p = &screen[(static_cast<size_t>(sy / scale_down) * 320 + sx / scale) * 3];
           expected = static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
         }
         uint32_t seen = colour_at(root, g, x, y);
@@ -371,6 +375,41 @@ class WindowOnXvfb : public ::testing::Test {
     return {};
   }
 
+  // The game's logo, a key, and its title once it has faded in: the title's picture
+  // (empty, and a failure said, where one did not appear).
+  std::vector<uint8_t> reach_title() {
+    std::vector<uint8_t> logo = settled_change_from({});
+    EXPECT_FALSE(logo.empty()) << "the logo did not appear";
+    if (logo.empty()) return {};
+    keys("space");
+    std::vector<uint8_t> title = settled_change_from(logo);
+    EXPECT_FALSE(title.empty()) << "the title did not appear";
+    return title;
+  }
+
+  // From play (showing `play`) back to the title (Escape held for a few pictures, as
+  // play reads the keys held at each), the quit dialog and YES: status 0.
+  void quit_from_play(const std::vector<uint8_t>& play) {
+    x_command("xdotool keydown Escape");
+    std::this_thread::sleep_for(300ms);
+    x_command("xdotool keyup Escape");
+    std::vector<uint8_t> again = settled_change_from(play);
+    ASSERT_FALSE(again.empty()) << "the title did not come back";
+    keys("Escape");
+    ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
+    keys("Return");
+    expect_program_ends_with(0);
+  }
+
+  // The program ends, within 20 s (else it hangs), with `code`.
+  void expect_program_ends_with(int code) {
+    int status = wait_for(program_, 20000ms);
+    ASSERT_NE(status, -1) << "the program did not end";
+    program_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), code);
+  }
+
   fs::path dir_;
   pid_t xvfb_ = -1, program_ = -1, window_manager_ = -1;
   std::string display_, output_, window_;
@@ -380,7 +419,7 @@ class WindowOnXvfb : public ::testing::Test {
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
 
 TEST_F(WindowOnXvfb, WindowShowsTheScreenScaledByThreeAndKeysArriveAsScanCodes) {
-  start_demo({"VPC_SCALE=3"});
+  start_demo({"VPC_SCALE=3", "VPC_ASPECT=0"});
   EXPECT_EQ(x_command("xdotool getwindowname " + window_), "window_demo\n");  // named after its program
   Geometry g = geometry();
   EXPECT_EQ(g.width, 960);
@@ -438,37 +477,46 @@ TEST_F(WindowOnXvfb, HeldKeyRepeatsItsMakeCodeAndBreaksOnce) {
   EXPECT_EQ(keys, "key E1\nkey 1D\nkey 45\nkey E1\nkey 9D\nkey C5\nkey 30\nkey B0\n");
 }
 
-TEST_F(WindowOnXvfb, AspectCorrectionStretchesTheScreenToFourByThree) {
-  start_demo({"VPC_SCALE=2", "VPC_ASPECT=1"});
-  Geometry g = geometry();
-  EXPECT_EQ(g.width, 640);
-  EXPECT_EQ(g.height, 480);
-  // The square spans screen rows 60 to 139: window rows 144 to 335 at 2.4 rows each.
-  ASSERT_TRUE(shows(g, 320, 240, kWhite));
-  io::PngImage root = screenshot();
-  EXPECT_EQ(colour_at(root, g, 320, 146), kWhite);
-  EXPECT_EQ(colour_at(root, g, 320, 140), kGreen);
-  EXPECT_EQ(colour_at(root, g, 320, 333), kWhite);
-  EXPECT_EQ(colour_at(root, g, 320, 340), kGreen);
-
-  // Resized to 1000 x 800: scale 3, 960 x 720 from (20, 40), 3.6 window rows a
-  // screen row; the square from window row 256 to 543 and column 380 to 619.
-  x_command("xdotool windowmove --sync " + window_ + " 0 0");
-  x_command("xdotool windowsize --sync " + window_ + " 1000 800");
-  ASSERT_TRUE(wait_for_geometry(1000, 800));
-  g = geometry();
-  ASSERT_TRUE(shows(g, 500, 400, kWhite));
-  root = screenshot();
-  struct Point {
-    int x, y;
-    uint32_t colour;
-  };
-  for (Point p : {Point{500, 259, kWhite}, Point{500, 252, kGreen}, Point{500, 540, kWhite},
-                  Point{500, 547, kGreen}, Point{383, 400, kWhite}, Point{376, 400, kGreen}, Point{21, 42, kRed},
-                  Point{500, 37, 0}, Point{500, 762, 0}, Point{17, 400, 0}, Point{982, 400, 0}}) {
-    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
-    EXPECT_EQ(colour_at(root, g, p.x, p.y), p.colour);
+// 4:3 by default, sharp: whole-number scales across and down, the pair nearest 4:3
+// that fits (placement.h), with either renderer.
+TEST_F(WindowOnXvfb, FourByThreeIsTheDefaultAtWholeScalesAcrossAndDownWithEitherRenderer) {
+  for (const char* renderer : {"VPC_RENDERER=software", "VPC_RENDERER=accelerated"}) {
+    SCOPED_TRACE(renderer);
+    fs::path shots = dir_ / (std::string("shots-") + (renderer + 13));
+    start_demo({"VPC_SCALE=3", renderer, "VPC_VERBOSE=1", "VPC_SCREENSHOTS=" + shots.string()});
+    Geometry g = geometry();
+    EXPECT_EQ(g.width, 960);
+    EXPECT_EQ(g.height, 800);
+    keys("ctrl+F5");
+    std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
+    ASSERT_FALSE(screen.empty()) << error_text();
+    // The renderer says which it is, first; VPC_RENDERER=accelerated is SDL's OpenGL.
+    std::string said = error_text();
+    EXPECT_EQ(said.substr(0, said.find('\n')), std::string("window: renderer ") +
+                                                    (renderer[13] == 's' ? "software" : "opengl") + " (" + renderer + ")");
+    EXPECT_TRUE(shows_scaled(screen, 0, 0, 3, 4));
+    struct Case {
+      int width, height, left, top, scale, scale_down;
+    };
+    x_command("xdotool windowmove --sync " + window_ + " 0 0");
+    for (Case c : {Case{1280, 1024, 0, 12, 4, 5}, Case{700, 500, 30, 50, 2, 2}, Case{1000, 1000, 20, 100, 3, 4}}) {
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+      x_command("xdotool windowsize --sync " + window_ + " " + std::to_string(c.width) + " " + std::to_string(c.height));
+      ASSERT_TRUE(wait_for_geometry(c.width, c.height));
+      EXPECT_TRUE(shows_scaled(screen, c.left, c.top, c.scale, c.scale_down));
+    }
+    stop(program_);
+    program_ = -1;
   }
+}
+
+// Where OpenGL is done in software (here, Xvfb's llvmpipe), the window draws in its own
+// framebuffer, and says so when asked.
+TEST_F(WindowOnXvfb, WindowChoosesTheSoftwareRendererWhereOpenGLIsSoftwareAndSaysSoFirst) {
+  start_demo({"VPC_VERBOSE=1", "VPC_SCALE=10"});
+  std::string said = error_text();
+  EXPECT_EQ(said.rfind("window: renderer software (OpenGL here is ", 0), 0u) << said;
+  EXPECT_NE(said.find(", in software)\nwindow: VPC_SCALE=10 does not fit"), std::string::npos) << said;
 }
 
 // Asks the window to close as a window manager's close button does: the
@@ -508,20 +556,13 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
   Geometry g = geometry();
   ASSERT_EQ(g.width, 640);
   ASSERT_EQ(g.height, 400);
-  std::vector<uint8_t> logo = settled_change_from({});
-  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
-  x_command("xdotool key space");
-  std::vector<uint8_t> title = settled_change_from(logo);
-  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  std::vector<uint8_t> title = reach_title();
+  ASSERT_FALSE(title.empty());
   x_command("xdotool key Escape");
   std::vector<uint8_t> dialog = settled_change_from(title);
   ASSERT_FALSE(dialog.empty()) << "the quit dialog did not appear";
   x_command("xdotool key Return");
-  int status = wait_for(program_, 20000ms);
-  ASSERT_NE(status, -1) << "the game did not end";
-  program_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_program_ends_with(0);
 }
 
 // No display, or a recording that cannot be written (said before any window opens).
@@ -570,9 +611,9 @@ TEST_F(WindowOnXvfb, AltEnterAndTheScreenshotKeysSendNothingOfTheirCombination) 
     const char* keys;
     const char* bytes;
   };
-  for (Case c : {Case{"alt+Return", ""}, Case{"alt+Return", ""}, Case{"ctrl+alt+s", "1D 9D"}, Case{"alt", "38 B8"},
+  for (Case c : {Case{"alt+Return", ""}, Case{"alt+Return", ""}, Case{"ctrl+F5", "1D 9D"}, Case{"alt", "38 B8"},
                  Case{"alt+x", "38 2D B8 AD"}, Case{"Return", "1C 9C"}, Case{"alt+KP_Enter", ""},
-                 Case{"alt+KP_Enter", ""}, Case{"ctrl+s", "1D 1F 9D 9F"}}) {
+                 Case{"alt+KP_Enter", ""}, Case{"ctrl+s", "1D 1F 9D 9F"}, Case{"F5", "3F BF"}}) {
     SCOPED_TRACE(c.keys);
     std::string before = file_text(output_);
     size_t bytes_before = count_of(key_lines(before), "\n");
@@ -592,7 +633,7 @@ TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) 
   start_window_manager();
   fs::path shots = dir_ / "made" / "here";  // the window makes the folder
   start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()});
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
   ASSERT_FALSE(screen.empty()) << error_text();
   ASSERT_TRUE(shows_scaled(screen, 0, 0, 2));
@@ -600,7 +641,7 @@ TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) 
 
   keys("alt+Return");
   ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
-  EXPECT_TRUE(shows_scaled(screen, 0, 112, 4));  // 1280 x 800, centred from top to bottom
+  EXPECT_TRUE(shows_scaled(screen, 0, 12, 4, 5));  // 1280 x 1000 at 4:3, centred from top to bottom
 
   keys("alt+Return");
   ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
@@ -616,10 +657,10 @@ TEST_F(WindowOnXvfb, ScreenshotKeyTakesTheNextFreeNumberAndLeavesEarlierFilesAlo
   fs::create_directories(shots);
   { std::ofstream(shots / "pds-0001.png") << "an earlier file"; }
   start_demo({"VPC_SCREENSHOTS=" + shots.string()});
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   std::vector<uint8_t> first = screenshot_key_file(shots / "pds-0002.png");
   ASSERT_FALSE(first.empty()) << error_text();
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   std::vector<uint8_t> second = screenshot_key_file(shots / "pds-0003.png");
   ASSERT_FALSE(second.empty()) << error_text();
   EXPECT_EQ(file_text((shots / "pds-0001.png").string()), "an earlier file");
@@ -631,8 +672,8 @@ TEST_F(WindowOnXvfb, ScreenshotKeyTakesTheNextFreeNumberAndLeavesEarlierFilesAlo
 }
 
 TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
-  start_demo({"VPC_SCALE=1", "VPC_SCREENSHOTS=" + dir_.string()});
-  keys("ctrl+alt+s");
+  start_demo({"VPC_SCALE=1", "VPC_ASPECT=0", "VPC_SCREENSHOTS=" + dir_.string()});
+  keys("ctrl+F5");
   std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
   ASSERT_FALSE(screen.empty()) << error_text();
   struct Case {
@@ -668,7 +709,8 @@ TEST_F(WindowOnXvfb, WindowOpensAtTheLargestScaleThatFitsTheDesktop) {
     bool clamped;
   };
   for (Case c : {Case{"VPC_SCALE=2", 640, 400, false}, Case{"VPC_ASPECT=0", 1280, 800, false},
-                 Case{"VPC_SCALE=10", 1280, 800, true}, Case{"VPC_ASPECT=1", 1280, 960, false}}) {
+                 Case{"VPC_SCALE=10", 1280, 1000, true}, Case{"VPC_ASPECT=1", 1280, 1000, false},
+                 Case{"VPC_SCALE=3", 960, 800, false}}) {
     SCOPED_TRACE(c.setting);
     start_demo({c.setting});
     Geometry g = geometry();
@@ -697,13 +739,25 @@ TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
     kill(xvfb_, SIGKILL);
     waitpid(xvfb_, nullptr, 0);
     xvfb_ = -1;
-    int status = wait_for(program_, 15000ms);
-    ASSERT_NE(status, -1) << "the program did not end: it hangs";
-    program_ = -1;
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_program_ends_with(1);
     EXPECT_EQ(error_text(), "window: the display went away\n");
     std::string script = file_text(recording.string());  // kept up to the end, as it ended
+    EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 1\n") << script;
+  }
+}
+
+// The window destroyed outright from outside (no user can; xdotool can): the program
+// ends with status 1 and its one line, not Xlib's report of an error, with either
+// renderer, and its recording ends so too.
+TEST_F(WindowOnXvfb, WindowDestroyedFromOutsideEndsTheProcessWithItsLineAndStatusOne) {
+  for (const char* renderer : {"VPC_RENDERER=software", "VPC_RENDERER=accelerated"}) {
+    SCOPED_TRACE(renderer);
+    fs::path recording = dir_ / (std::string("session-") + (renderer + 13) + ".txt");
+    start_demo({renderer, "VPC_RECORD=" + recording.string()});
+    x_command("xdotool windowclose " + window_);
+    expect_program_ends_with(1);
+    EXPECT_EQ(error_text(), "window: the window was destroyed from outside\n");
+    std::string script = file_text(recording.string());
     EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 1\n") << script;
   }
 }
@@ -713,6 +767,20 @@ TEST_F(WindowOnXvfb, LosingTheDisplayEndsTheProcessAtOnceWithStatusOne) {
 std::string file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A session's recording replayed headless: status 0, and the window's two screenshots
+// in `shots` the replay's, byte for byte.
+void expect_replay_gives(const std::string& script, const fs::path& shots) {
+  test_support::RunDir replay_dir("window-replay");
+  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+  EXPECT_EQ(replay.exit_code(), 0) << script;
+  for (const char* shot : {"pds-0001.png", "pds-0002.png"}) {
+    SCOPED_TRACE(shot);
+    std::string window_shot = file_bytes(shots / shot);
+    ASSERT_FALSE(window_shot.empty());
+    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
+  }
 }
 
 // Before, Alt+Enter reached the game as Enter: twice with QUIT highlighted, it opened
@@ -732,23 +800,20 @@ TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
     EXPECT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
   };
 
-  std::vector<uint8_t> logo = settled_change_from({});
-  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
-  keys("space");
-  std::vector<uint8_t> title = settled_change_from(logo);
-  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  std::vector<uint8_t> title = reach_title();
+  ASSERT_FALSE(title.empty());
   keys("q");  // QUIT highlighted
   ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   std::vector<uint8_t> menu = screenshot_key_file(shots / "pds-0001.png");
   ASSERT_FALSE(menu.empty()) << error_text();
   keys("alt+Return");
   ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
-  EXPECT_TRUE(shows_scaled(menu, 0, 112, 4));
+  EXPECT_TRUE(shows_scaled(menu, 0, 12, 4, 5));
   keys("alt+Return");
   ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
   toggle_twice();
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
   EXPECT_EQ(file_bytes(shots / "pds-0002.png"), file_bytes(shots / "pds-0001.png")) << "the menu changed";
 
@@ -756,10 +821,10 @@ TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
   std::vector<uint8_t> before_dialog = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
   keys("Escape");
   ASSERT_FALSE(settled_change_from(before_dialog).empty()) << "the quit dialog did not appear";
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0003.png").empty()) << error_text();
   toggle_twice();
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0004.png").empty()) << error_text();
   EXPECT_EQ(file_bytes(shots / "pds-0004.png"), file_bytes(shots / "pds-0003.png")) << "the dialog changed";
   EXPECT_NE(file_bytes(shots / "pds-0003.png"), file_bytes(shots / "pds-0001.png"));
@@ -791,15 +856,12 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
                 {"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string(), "VPC_RECORD=" + recording.string()},
                 run.path().string());
   find_window();
-  std::vector<uint8_t> logo = settled_change_from({});
-  ASSERT_FALSE(logo.empty()) << "the logo did not appear";
-  keys("space");
-  std::vector<uint8_t> title = settled_change_from(logo);
-  ASSERT_FALSE(title.empty()) << "the title did not appear";
+  std::vector<uint8_t> title = reach_title();
+  ASSERT_FALSE(title.empty());
   keys("Down");  // OPTIONS
   std::vector<uint8_t> options = settled_change_from(title);
   ASSERT_FALSE(options.empty()) << "the highlight did not move";
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0001.png").empty()) << error_text();
   // The mouse too, though the game does not use it.
   x_command("xdotool mousemove --window " + window_ + " 100 100 mousemove --window " + window_ +
@@ -811,21 +873,10 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   std::this_thread::sleep_for(700ms);
   x_command("xdotool keyup Right");
   ASSERT_FALSE(settled_change_from(play).empty()) << "the character did not move";
-  keys("ctrl+alt+s");
+  keys("ctrl+F5");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
-  // Play reads the keys held at each picture: Escape is held for a few of them.
-  x_command("xdotool keydown Escape");
-  std::this_thread::sleep_for(300ms);
-  x_command("xdotool keyup Escape");  // back to the title
-  std::vector<uint8_t> again = settled_change_from(play);
-  ASSERT_FALSE(again.empty()) << "the title did not come back";
-  keys("Escape");
-  ASSERT_FALSE(settled_change_from(again).empty()) << "the quit dialog did not appear";
-  keys("Return");
-  int status = wait_for(program_, 20000ms);
-  ASSERT_NE(status, -1) << "the game did not end";
-  program_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  quit_from_play(play);
+  if (HasFatalFailure()) return;
 
   std::string script = file_text(recording.string());
   EXPECT_EQ(script.substr(0, script.find('\n') + 1),
@@ -834,13 +885,129 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
   EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
   EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
-  test_support::RunDir replay_dir("window-replay");
-  test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
-  EXPECT_EQ(replay.exit_code(), WEXITSTATUS(status)) << script;
-  for (const char* shot : {"pds-0001.png", "pds-0002.png"}) {
-    SCOPED_TRACE(shot);
-    std::string window_shot = file_bytes(shots / shot);
-    ASSERT_FALSE(window_shot.empty());
-    EXPECT_TRUE(window_shot == file_bytes(replay_dir.path() / shot)) << "the replay's screenshot differs";
+  expect_replay_gives(script, shots);
+}
+
+namespace {
+
+// The leftmost column and the top row of what is not black in a 320 x 200 RGB
+// screenshot: where the character is in play (its animation moves neither by more
+// than a few pixels).
+std::pair<int, int> top_left_of_character(const std::vector<uint8_t>& rgb) {
+  int left = 320, top = 200;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * 320 + x) * 3];
+      if (p[0] | p[1] | p[2]) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+      }
+    }
+  return {left, top};
+}
+
+// Play as a player reaches it: the logo, a key, the title, NEW GAME.
+class GameInWindow : public WindowOnXvfb {
+ protected:
+  void start_game(std::vector<std::string> settings) {
+    shots_ = dir_ / "shots";
+    fs::create_directories(shots_);
+    run_ = std::make_unique<test_support::RunDir>("window-game-keys");
+    settings.push_back("VPC_SCREENSHOTS=" + shots_.string());
+    start_program(PDS_GAME_BINARY, settings, run_->path().string());
+    find_window();
   }
+  void reach_play() {
+    std::vector<uint8_t> title = reach_title();
+    ASSERT_FALSE(title.empty());
+    keys("Return");  // NEW GAME
+    play_ = settled_change_from(title);
+    ASSERT_FALSE(play_.empty()) << "play did not begin";
+  }
+  std::string title() {
+    std::string name = x_command("xdotool getwindowname " + window_);
+    return name.substr(0, name.find('\n'));
+  }
+  fs::path shots_;
+  std::unique_ptr<test_support::RunDir> run_;
+  std::vector<uint8_t> play_;
+};
+
+}  // namespace
+
+// Alt+Pause in play with an arrow held: the title says so, the picture stands still,
+// Escape pressed meanwhile never reaches the game, the arrow let go meanwhile is
+// released at the end; and the session, recorded, replays headless to the same
+// screenshots (one taken while paused), as the pause is outside the machine's counters.
+TEST_F(GameInWindow, AltPauseHoldsTheGameStillAndItsRecordingReplaysTheSame) {
+  fs::path recording = dir_ / "session.txt";
+  start_game({"VPC_SCALE=2", "VPC_RECORD=" + recording.string()});
+  reach_play();
+  x_command("xdotool keydown Right");
+  std::this_thread::sleep_for(500ms);
+  keys("alt+Pause");
+  for (int tries = 0; tries < 100 && title() == "PebbleDriftSaga"; ++tries) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(title(), "PebbleDriftSaga (paused: Alt+Pause)");
+  Geometry g = geometry();
+  std::vector<uint8_t> paused = window_pixels(screenshot(), g.x, g.y, g.width, g.height);
+  keys("ctrl+F5");
+  std::vector<uint8_t> shot = screenshot_key_file(shots_ / "pds-0001.png");  // taken while paused
+  ASSERT_FALSE(shot.empty()) << error_text();
+  std::this_thread::sleep_for(700ms);  // the arrow still held, and Escape
+  keys("Escape");
+  x_command("xdotool keyup Right");
+  EXPECT_EQ(window_pixels(screenshot(), g.x, g.y, g.width, g.height), paused) << "the picture moved while paused";
+  keys("alt+Pause");
+  for (int tries = 0; tries < 100 && title() != "PebbleDriftSaga"; ++tries) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(title(), "PebbleDriftSaga");
+  // Still in play (Escape never came), the character where the pause left it: Right
+  // was released when the pause ended.
+  std::this_thread::sleep_for(500ms);
+  keys("ctrl+F5");
+  std::vector<uint8_t> after = screenshot_key_file(shots_ / "pds-0002.png");
+  ASSERT_FALSE(after.empty()) << error_text();
+  const auto [paused_x, paused_y] = top_left_of_character(shot);
+  const auto [after_x, after_y] = top_left_of_character(after);
+  EXPECT_GT(paused_x, 20) << "the character did not move before the pause";
+  EXPECT_LE(std::abs(after_x - paused_x), 3) << "the character moved on after the pause";
+  EXPECT_LE(std::abs(after_y - paused_y), 3);
+  quit_from_play(play_);
+
+  expect_replay_gives(file_text(recording.string()), shots_);
+}
+
+// Under a window manager, in play with an arrow held (the keyboard repeating it), Ctrl
+// and F5 pressed one after the other at a human pace take a screenshot every time:
+// the window stays where it is and the game goes on.
+TEST_F(GameInWindow, ScreenshotKeyWithAnArrowHeldAtAHumanPaceTakesAScreenshotEveryTime) {
+  start_window_manager();
+  start_game({"VPC_SCALE=2"});
+  if (Display* x = XOpenDisplay(display_.c_str())) {
+    XAutoRepeatOn(x);  // the server's typematic repeat, as a keyboard's own
+    XCloseDisplay(x);
+  }
+  reach_play();
+  const std::string desktop = x_command("xprop -root _NET_CURRENT_DESKTOP");
+  for (int shot = 1; shot <= 3; ++shot) {
+    SCOPED_TRACE("screenshot " + std::to_string(shot));
+    const char* arrow = shot % 2 ? "Right" : "Left";
+    x_command(std::string("xdotool keydown ") + arrow);
+    std::this_thread::sleep_for(700ms);  // repeating by now
+    x_command("xdotool keydown ctrl");
+    std::this_thread::sleep_for(150ms);
+    x_command("xdotool keydown F5");
+    std::this_thread::sleep_for(120ms);
+    x_command("xdotool keyup F5");
+    std::this_thread::sleep_for(100ms);
+    x_command("xdotool keyup ctrl");
+    std::this_thread::sleep_for(200ms);
+    x_command(std::string("xdotool keyup ") + arrow);
+    char name[32];
+    std::snprintf(name, sizeof name, "pds-%04d.png", shot);
+    EXPECT_FALSE(screenshot_key_file(shots_ / name).empty()) << error_text();
+    EXPECT_EQ(x_command("xprop -root _NET_CURRENT_DESKTOP"), desktop);
+    EXPECT_EQ(x_command("xdotool getactivewindow"), window_ + "\n");
+  }
+  EXPECT_FALSE(fs::exists(shots_ / "pds-0004.png"));
+  quit_from_play(play_);
 }

@@ -111,15 +111,17 @@
   // and the browser does nothing with it but for a few keys of its own (reload, its
   // own fullscreen, its tools, Ctrl with a letter). The host's key policy, the
   // window's, decides what reaches the machine: Alt+Enter toggles fullscreen and
-  // Ctrl+Alt+S saves a screenshot (it asks the page for both), neither reaching the
-  // machine but Ctrl.
+  // Ctrl+F5 saves a screenshot (it asks the page for both; the browser does not
+  // reload on it), neither reaching the machine but Ctrl.
   let known = new Set();
   const events = [];
 
   canvas.addEventListener("keydown", event => {
     const code = event.code;
     if (!known.has(code)) return;
-    const browsers = BROWSER_KEYS.has(code) || ((event.ctrlKey || event.metaKey) && !event.altKey && code.startsWith("Key"));
+    const screenshotKey = code === "F5" && event.ctrlKey;
+    const browsers = (BROWSER_KEYS.has(code) && !screenshotKey) ||
+                     ((event.ctrlKey || event.metaKey) && !event.altKey && code.startsWith("Key"));
     if (!browsers) event.preventDefault();
     events.push({ kind: KEY_DOWN, code: code, repeat: event.repeat, ctrl: event.ctrlKey });
   });

@@ -145,6 +145,9 @@ class WebHost : public Host {
         render();
         js_screenshot(rgba_.data());
         break;
+      case KeyOutcome::pause:   // Alt+Pause: the page's pause is still to come; until then
+      case KeyOutcome::resume:  // the policy only holds input back while "paused"
+        break;
     }
   }
 

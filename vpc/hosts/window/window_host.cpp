@@ -1,26 +1,37 @@
-// The window host (SDL2): the machine's monitor, keyboard and mouse in a window, and
-// the few keys the host keeps for itself (vpc/hosts/keys/key_policy.h).
+// The window host (SDL2): the machine's monitor, keyboard, mouse and gamepads in a
+// window, and the few keys the host keeps for itself (vpc/hosts/keys/key_policy.h).
 //
-// Picture. The screen goes through the DAC (host_render_screen) into a streaming
-// texture, drawn where placement.h puts it. The host looks for a new picture once a
+// Picture. The screen memory goes through the DAC into a streaming texture, drawn
+// where placement.h puts it (4:3 by default, at whole-number scales), by the renderer
+// that costs least here (renderer_choice.h). The host looks for a new picture once a
 // display refresh, and uploads and presents only when the screen memory or the DAC
 // differs from what the window last showed, or the window was exposed, resized or
 // toggled: a still screen costs no drawing.
 //
-// Keys. Alt+Enter toggles fullscreen (the desktop's size); Ctrl+Alt+S writes a
-// screenshot (screenshots.h). Every other key becomes set-1 scan-code bytes through
-// vpc/hosts/keys/scancodes, typematic repeats as repeated make codes.
+// Keys. Alt+Enter toggles fullscreen (the desktop's size); Ctrl+F5 writes a screenshot
+// (screenshots.h); Alt+Pause holds the machine still, with "(paused: Alt+Pause)" in
+// the window's title, until it is pressed again. Every other key becomes set-1
+// scan-code bytes through vpc/hosts/keys/scancodes, typematic repeats as repeated
+// make codes. Gamepads (SDL's game controllers, plugged in at any time) play as the
+// arrow keys, Enter and Escape (vpc/hosts/keys/gamepad_keys.h), unless VPC_GAMEPAD=0.
 //
-// Input delivery. Events read in poll() are held until the machine next moves one of
-// its counters (a port access, an idle wait or a picture), and handed over in wake()
-// at that exact point. That is where a headless script's `wait` lands too, so a
-// recording (VPC_RECORD, recording.h) keyed to the same counters replays exactly.
+// Waiting. When the machine has nothing to do it waits in the window in one piece
+// (SDL_WaitEventTimeout), which any input ends at once. While a gamepad is plugged
+// in the wait looks at it every few milliseconds, as SDL's gamepads have nothing to
+// wait on.
 //
-// Closing the window ends the process with status 0; losing the display ends it at
-// once with status 1, without touching the dead connection again. A recording ends
-// with the same status (`exit 0`, `exit 1`) in either case.
+// Input delivery. Events read in poll() and wait() are held until the machine next
+// moves one of its counters (a port access, an idle wait or a picture), and handed
+// over in wake() at that exact point. That is where a headless script's `wait` lands
+// too, so a recording (VPC_RECORD, recording.h) keyed to the same counters replays
+// exactly. A pause, too, begins at such a point and holds the machine there; the
+// screenshots taken meanwhile are recorded at it, and the releases the pause's end
+// brings reach the machine there too.
+//
+// Closing the window ends the process with status 0; losing the display, or the
+// window destroyed from outside, ends it at once with status 1 (display_loss.h). A
+// recording ends with the same status (`exit 0`, `exit 1`) in either case.
 #include <SDL.h>
-#include <dlfcn.h>  // Xlib's I/O error handler, when SDL runs on X11
 #include <errno.h>  // program_invocation_short_name: the window is named after the program
 #include <unistd.h>
 
@@ -36,11 +47,15 @@
 
 #include "vpc/hosts/headless/headless_script.h"
 #include "vpc/hosts/host.h"
+#include "vpc/hosts/keys/gamepad_keys.h"
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
+#include "vpc/hosts/window/display_loss.h"
 #include "vpc/hosts/window/placement.h"
 #include "vpc/hosts/window/recording.h"
+#include "vpc/hosts/window/renderer_choice.h"
 #include "vpc/hosts/window/screenshots.h"
+#include "vpc/hosts/window/window_picture.h"
 
 namespace vpc {
 
@@ -54,37 +69,21 @@ constexpr Uint32 kFocusWaitMs = 100;  // for the keyboard's lock keys at boot
 constexpr const char* kGameTitle = "PebbleDriftSaga";
 constexpr Uint64 kRecordingFlushSeconds = 1;
 constexpr int kMaxMickeysPerLine = 32767;  // what a script's `mouse` line takes
+constexpr int kGamepadLookMs = 8;          // how often a wait looks at a plugged-in gamepad
+constexpr int kPausedLookMs = 250;         // and a pause, for a gamepad plugged in meanwhile
+constexpr double kStickRange = 32767.0;    // SDL's axis values, each way
 
-// ---- The display going away --------------------------------------------------------------
-// Xlib calls this when the connection to the X server breaks. Anything further on
-// the connection (SDL's clean-up included) can spin or fail, so the process ends
-// here, without the exit handlers.
-// The recording of the session, if any, is kept up to this point, ending as the
+// The recording of the session, if any, kept up to the display's loss, ending as the
 // process does.
 Recording* recording_at_display_loss = nullptr;
 
-int display_went_away(void*) {
-  std::fflush(stdout);
+void end_recording_at_display_loss(int status) {
   if (Recording* recording = recording_at_display_loss) {
-    recording->end(counters(), 1);
+    recording->end(counters(), status);
     recording->save();
   }
-  static const char message[] = "window: the display went away\n";
-  ssize_t ignored = ::write(2, message, sizeof message - 1);
-  (void)ignored;
-  _exit(1);
 }
 
-void end_at_display_loss() {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);  // only when SDL uses X11
-  if (!x11) return;
-  using IoErrorHandler = int (*)(void*);
-  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-  if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(display_went_away);
-  dlclose(x11);  // SDL keeps its own reference
-}
-
-// ---- The host -----------------------------------------------------------------------------
 // The window is named after the program it shows: the game by its title, any other
 // program (an example, a program made with the library) by its own name.
 std::string window_title() {
@@ -93,12 +92,26 @@ std::string window_title() {
   return name;
 }
 
+// The buttons of SDL's game controller that play, and what they are to GamepadKeys.
+bool gamepad_button(Uint8 sdl_button, GamepadKeys::Button& button) {
+  switch (sdl_button) {
+    case SDL_CONTROLLER_BUTTON_A: button = GamepadKeys::a; return true;
+    case SDL_CONTROLLER_BUTTON_B: button = GamepadKeys::b; return true;
+    case SDL_CONTROLLER_BUTTON_START: button = GamepadKeys::start; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: button = GamepadKeys::dpad_up; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: button = GamepadKeys::dpad_down; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: button = GamepadKeys::dpad_left; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: button = GamepadKeys::dpad_right; return true;
+    default: return false;
+  }
+}
+
 class WindowHost : public Host {
  public:
   explicit WindowHost(const Settings& settings)
       : aspect_(settings.aspect),
         screenshots_(settings.screenshots),
-        rgb_(kScreenBytes * 3),
+        title_(window_title()),
         shown_screen_(kScreenBytes),
         shown_dac_(256 * 3) {
     // A recording that cannot be written is said before any window opens.
@@ -112,9 +125,20 @@ class WindowHost : public Host {
       }
       recording_at_display_loss = recording_.get();
     }
+    // Before SDL starts: the question put to OpenGL runs in a child of its own.
+    const char* sdl_driver = SDL_getenv("SDL_RENDER_DRIVER");
+    const RendererChoice choice =
+        sdl_driver && *sdl_driver
+            ? RendererChoice{std::strcmp(sdl_driver, "software") == 0, std::string("SDL_RENDER_DRIVER=") + sdl_driver}
+            : choose_renderer(settings.renderer);
     // The program installs its own SIGINT handler; SDL must not take it over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The software renderer draws into the window's own framebuffer, not an OpenGL texture.
+    if (choice.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The host looks at its gamepads itself: SDL doing it for every event would make
+    // each of its waits a loop of millisecond sleeps while one is plugged in.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fail("cannot start SDL video");
     // Without a display SDL falls back to drivers that draw where nobody sees: a
     // window nobody sees is no window, unless SDL_VIDEODRIVER asked for one.
@@ -125,20 +149,20 @@ class WindowHost : public Host {
       SDL_SetError("no display (SDL found only its %s driver); set DISPLAY, or VPC_HOST=headless", driver);
       fail("cannot open a window");
     }
-    end_at_display_loss();
+    // A gamepad is a pleasure, not a need: without SDL's, the keyboard plays.
+    gamepads_on_ = settings.gamepad && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
-    const int shown = shown_height(aspect_);
-    int scale = opening_scale_for(settings.scale);
-    window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth * scale,
-                               shown * scale, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    std::string scale_note;
+    const AreaSize size = window_size(opening_scale_for(settings.scale, scale_note), aspect_);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) fail("cannot open a window");
-    // No SDL_RENDERER_PRESENTVSYNC: a present must never wait for the vertical blank.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) fail("cannot draw in the window");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                 kScreenHeight);
-    if (!texture_) fail("cannot make the screen texture");
+    picture_ = WindowPicture::make(window_, choice.software);
+    if (!picture_) fail("cannot draw in the window");
+    // After the renderer, for which SDL may have made the window anew.
+    end_at_display_loss(window_, end_recording_at_display_loss);
+    if (settings.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
+    if (!scale_note.empty()) std::fputs(scale_note.c_str(), stderr);
     update_placement();
 
     SDL_DisplayMode mode;
@@ -176,8 +200,7 @@ class WindowHost : public Host {
 
   void poll() override {
     if (!window_) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    read_events();
     if (!held_.empty()) input_held();
     // A program that uses the mouse shows its own pointer: the host's would be a second.
     if (!host_cursor_hidden_ && host_mouse_in_use()) {
@@ -189,27 +212,31 @@ class WindowHost : public Host {
       // Keep to the refresh grid; after a long stall start again from now.
       next_look_ += refresh_ticks_;
       if (next_look_ <= now) next_look_ = now + refresh_ticks_;
-      if (redraw_ || screen_changed()) present();
+      present_changes();
     }
-    if (recording_ && now >= next_recording_save_) {
-      next_recording_save_ = now + kRecordingFlushSeconds * SDL_GetPerformanceFrequency();
-      save_recording();
-    }
+    save_recording_if_due(now);
   }
 
-  // The machine waits: until then, or until the player does something. A wait of a
-  // millisecond or two (the machine's pacing slices) is slept: poll() reads input as
-  // often, and a plain sleep costs the least.
+  // The machine waits: until then, or until the player does something. The window
+  // meanwhile redraws what needs it (it was uncovered, resized).
   void wait(uint64_t ns) override {
-    constexpr uint64_t kMillisecond = 1000000;
-    if (ns <= 2 * kMillisecond || !window_) {
+    if (!window_) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
       return;
     }
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(ns / kMillisecond, 1000)))) {
-      handle(event);
-      if (!held_.empty()) input_held();
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 end = SDL_GetPerformanceCounter() + ns * frequency / 1000000000u;
+    const size_t held_before = held_.size();
+    for (Uint64 now = SDL_GetPerformanceCounter(); now < end; now = SDL_GetPerformanceCounter()) {
+      // Rounded up: a wait a little long is paced off, one of no time is a spin.
+      int ms = static_cast<int>(std::min<Uint64>((end - now) * 1000 / frequency + 1, 1000));
+      if (!pads_.empty()) ms = std::min(ms, kGamepadLookMs);
+      wait_for_events(ms);
+      if (redraw_) present_changes();
+      if (held_.size() > held_before) {
+        input_held();
+        return;
+      }
     }
   }
 
@@ -231,10 +258,18 @@ class WindowHost : public Host {
  private:
   // What the player did, held until the machine's next counter step.
   struct Input {
-    enum Kind { press, release, mouse_move, mouse_buttons, screenshot } kind;
+    enum Kind { press, release, mouse_move, mouse_buttons, screenshot, pause } kind;
     const KeyScanCode* key = nullptr;
     int dx = 0, dy = 0;
     unsigned buttons = 0;
+  };
+
+  // A gamepad plugged in, and the keys it holds.
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    GamepadKeys keys;
+    double x = 0, y = 0;  // its left stick
   };
 
   [[noreturn]] void fail(const char* what) {
@@ -244,94 +279,60 @@ class WindowHost : public Host {
   }
 
   void close() {
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
+    pads_.clear();
+    picture_.reset();
     if (window_) SDL_DestroyWindow(window_);
-    scaled_ = nullptr;
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
   }
 
-  // The scale the window opens at, for the desktop's usable area.
-  int opening_scale_for(int asked) {
+  // The scale the window opens at, for the desktop's usable area; a VPC_SCALE that
+  // does not fit leaves a note, said after the renderer's line.
+  int opening_scale_for(int asked, std::string& note) {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
     const int scale = opening_scale(asked, usable.w, usable.h, aspect_);
-    if (asked > 0 && scale != asked)
-      std::fprintf(stderr, "window: VPC_SCALE=%d does not fit the desktop (%d x %d usable): using scale %d\n", asked,
-                   usable.w, usable.h, scale);
+    if (asked > 0 && scale != asked) {
+      char text[160];
+      std::snprintf(text, sizeof text, "window: VPC_SCALE=%d does not fit the desktop (%d x %d usable): using scale %d\n",
+                    asked, usable.w, usable.h, scale);
+      note = text;
+    }
     return scale;
   }
 
   // ---- The picture ----
   void update_placement() {
     int width = 0, height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
+    picture_->resized();
+    picture_->output_size(width, height);
     placement_ = place_picture(width, height, aspect_);
     redraw_ = true;
   }
 
-  bool screen_changed() {
-    if (std::memcmp(host_screen_memory(), shown_screen_.data(), kScreenBytes) != 0) return true;
+  // Shows the screen where it differs from what the window shows: the band of rows
+  // that changed, or all of it after a change of the DAC or the window.
+  void present_changes() {
+    const uint8_t* screen = host_screen_memory();
     uint8_t dac[256 * 3];
     host_dac(dac);
-    return std::memcmp(dac, shown_dac_.data(), sizeof dac) != 0;
-  }
-
-  void remember_shown() {
-    std::memcpy(shown_screen_.data(), host_screen_memory(), kScreenBytes);
-    host_dac(shown_dac_.data());
-  }
-
-  void present() {
-    redraw_ = false;
-    remember_shown();
-    host_render_screen(rgb_.data());
-    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const Placement& p = placement_;
-    const SDL_Rect rect{p.x, p.y, p.width, p.height};
-    if (p.scale == 0) {
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);  // smaller than the screen: smooth
-      SDL_RenderCopy(renderer_, texture_, nullptr, &rect);
-    } else if (!aspect_) {
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-      SDL_RenderCopy(renderer_, texture_, nullptr, &rect);
-    } else {
-      // The 4:3 stretch is not a whole number (2.4 window rows a screen row at scale
-      // 2): scaled in one step, rows would come out two and three high by turns. So
-      // the screen is first scaled by the whole number, sharp, and that picture then
-      // stretched smoothly, which leaves every row the same height and its edges
-      // soft by less than a window row.
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-      SDL_Texture* scaled = scaled_texture(p.scale);
-      if (scaled) {
-        SDL_SetRenderTarget(renderer_, scaled);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderCopy(renderer_, scaled, nullptr, &rect);
-      } else {
-        SDL_RenderCopy(renderer_, texture_, nullptr, &rect);
-      }
+    bool whole = redraw_ || std::memcmp(dac, shown_dac_.data(), sizeof dac) != 0;
+    int first = 0, last = kScreenHeight - 1;
+    if (!whole) {
+      auto row_differs = [&](int y) {
+        return std::memcmp(screen + y * kScreenWidth, &shown_screen_[static_cast<size_t>(y) * kScreenWidth], kScreenWidth) != 0;
+      };
+      while (first < kScreenHeight && !row_differs(first)) ++first;
+      if (first == kScreenHeight) return;  // a still screen costs nothing
+      while (!row_differs(last)) --last;
     }
-    SDL_RenderPresent(renderer_);
-  }
-
-  // The screen at a whole-number scale, for the 4:3 stretch; made again when the scale changes.
-  SDL_Texture* scaled_texture(int scale) {
-    if (scaled_ && scaled_scale_ == scale) return scaled_;
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    scaled_ = nullptr;
-    if (!SDL_RenderTargetSupported(renderer_)) return nullptr;
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kScreenWidth * scale,
-                                kScreenHeight * scale);
-    if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-    scaled_scale_ = scale;
-    return scaled_;
+    redraw_ = false;
+    std::memcpy(shown_screen_.data(), screen, kScreenBytes);
+    std::memcpy(shown_dac_.data(), dac, sizeof dac);
+    uint8_t rgb[256 * 3];
+    for (int i = 0; i < 256 * 3; ++i) rgb[i] = dac_level_8_bits(dac[i]);
+    picture_->show(shown_screen_.data(), rgb, placement_, first, last, whole);
   }
 
   void toggle_fullscreen() {
@@ -341,6 +342,19 @@ class WindowHost : public Host {
   }
 
   // ---- Events ----
+  void read_events() {
+    if (gamepads_on_) SDL_GameControllerUpdate();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+  }
+
+  // Up to `ms` milliseconds for the next event, and then whatever else is there.
+  void wait_for_events(int ms) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms)) handle(event);
+    read_events();
+  }
+
   void handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
@@ -361,7 +375,7 @@ class WindowHost : public Host {
         key(event.key);
         break;
       case SDL_MOUSEMOTION:
-        move_mouse(event.motion.xrel, event.motion.yrel);
+        if (!keys_.paused()) move_mouse(event.motion.xrel, event.motion.yrel);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -369,9 +383,36 @@ class WindowHost : public Host {
                        : event.button.button == SDL_BUTTON_RIGHT ? 2u
                        : event.button.button == SDL_BUTTON_MIDDLE ? 4u : 0u;
         buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
-        if (bit) held_.push_back(Input{Input::mouse_buttons, nullptr, 0, 0, buttons_});
+        if (bit && !keys_.paused()) send_buttons();
         break;
       }
+      case SDL_CONTROLLERDEVICEADDED:
+        plug_in(event.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        unplug(event.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (Pad* pad = pad_of(event.cbutton.which)) {
+          GamepadKeys::Button button;
+          if (gamepad_button(event.cbutton.button, button)) {
+            pad_events_.clear();
+            pad->keys.button(button, event.type == SDL_CONTROLLERBUTTONDOWN, pad_events_);
+            take_key_events();
+          }
+        }
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        if (Pad* pad = pad_of(event.caxis.which)) {
+          if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->x = event.caxis.value / kStickRange;
+          else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->y = event.caxis.value / kStickRange;
+          else break;
+          pad_events_.clear();
+          pad->keys.stick(pad->x, pad->y, pad_events_);
+          take_key_events();
+        }
+        break;
       default:
         break;
     }
@@ -386,6 +427,16 @@ class WindowHost : public Host {
     keys_.take({event.type == SDL_KEYDOWN ? KeyEvent::down : KeyEvent::up, key, event.repeat != 0,
                 (event.keysym.mod & KMOD_CTRL) != 0},
                outcomes_);
+    act_on_outcomes();
+  }
+
+  void take_key_events() {
+    outcomes_.clear();
+    for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
+    act_on_outcomes();
+  }
+
+  void act_on_outcomes() {
     for (const KeyOutcome& outcome : outcomes_) {
       switch (outcome.kind) {
         case KeyOutcome::press:
@@ -393,6 +444,8 @@ class WindowHost : public Host {
         case KeyOutcome::release: held_.push_back(Input{Input::release, outcome.key}); break;
         case KeyOutcome::fullscreen: toggle_fullscreen(); break;
         case KeyOutcome::screenshot: held_.push_back(Input{Input::screenshot}); break;
+        case KeyOutcome::pause: held_.push_back(Input{Input::pause}); break;
+        case KeyOutcome::resume: break;  // the pause's loop sees it end
       }
     }
   }
@@ -416,6 +469,47 @@ class WindowHost : public Host {
     }
   }
 
+  // The buttons as they are, when they differ from what the machine last had.
+  void send_buttons() {
+    if (buttons_ == buttons_sent_) return;
+    buttons_sent_ = buttons_;
+    held_.push_back(Input{Input::mouse_buttons, nullptr, 0, 0, buttons_});
+  }
+
+  // ---- Gamepads ----
+  void plug_in(int device_index) {
+    SDL_GameController* controller = SDL_GameControllerOpen(device_index);
+    if (!controller) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (pad_of(id)) {  // SDL may tell of a pad twice: the one opened first stays
+      SDL_GameControllerClose(controller);
+      return;
+    }
+    Pad pad;
+    pad.controller = controller;
+    pad.id = id;
+    pads_.push_back(pad);
+  }
+
+  void unplug(SDL_JoystickID id) {
+    for (auto pad = pads_.begin(); pad != pads_.end(); ++pad) {
+      if (pad->id != id) continue;
+      pad_events_.clear();
+      pad->keys.release_all(pad_events_);
+      take_key_events();
+      SDL_GameControllerClose(pad->controller);
+      pads_.erase(pad);
+      return;
+    }
+  }
+
+  Pad* pad_of(SDL_JoystickID id) {
+    for (Pad& pad : pads_)
+      if (pad.id == id) return &pad;
+    return nullptr;
+  }
+
+  // ---- Handing input over ----
   // Input waits for whichever counter moves first, and the machine stops waiting.
   void input_held() {
     const Counters& now = counters();
@@ -450,9 +544,43 @@ class WindowHost : public Host {
         done.file = screenshots_.write();
         if (done.file.empty()) return;
         break;
+      case Input::pause:
+        hold_still();
+        return;
     }
     for (uint8_t byte : done.bytes) host_queue_key_byte(byte);
     if (recording_) recording_->add(done);
+  }
+
+  // The pause: the machine stays at this counter step, its clock stopped, while the
+  // window goes on (redrawn, resized, fullscreen, screenshots of the still picture)
+  // until the pause keys come again. What the pause's end releases, and the mouse's
+  // buttons if they changed, reach the machine here too.
+  void hold_still() {
+    host_pause_begins();
+    SDL_SetWindowTitle(window_, (title_ + " (paused: " + kPauseKeys + ")").c_str());
+    while (keys_.paused()) {
+      wait_for_events(pads_.empty() ? kPausedLookMs : kGamepadLookMs);
+      if (redraw_) present_changes();
+      deliver_held();
+      save_recording_if_due(SDL_GetPerformanceCounter());
+    }
+    SDL_SetWindowTitle(window_, title_.c_str());
+    send_buttons();
+    deliver_held();
+    host_pause_ends();
+  }
+
+  void deliver_held() {
+    std::vector<Input> inputs;
+    inputs.swap(held_);
+    for (const Input& input : inputs) deliver(input);
+  }
+
+  void save_recording_if_due(Uint64 now) {
+    if (!recording_ || now < next_recording_save_) return;
+    next_recording_save_ = now + kRecordingFlushSeconds * SDL_GetPerformanceFrequency();
+    save_recording();
   }
 
   void save_recording() {
@@ -465,14 +593,11 @@ class WindowHost : public Host {
 
   bool aspect_;
   ScreenshotFolder screenshots_;
-  std::vector<uint8_t> rgb_;
+  std::string title_;
   std::vector<uint8_t> shown_screen_, shown_dac_;  // what the window shows now
   bool host_cursor_hidden_ = false;                 // over the window, once the program uses the mouse
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_Texture* scaled_ = nullptr;  // 4:3: the screen at the whole-number scale
-  int scaled_scale_ = 0;
+  std::unique_ptr<WindowPicture> picture_;
   Placement placement_;
   bool redraw_ = true;
   bool fullscreen_ = false;
@@ -481,7 +606,10 @@ class WindowHost : public Host {
   std::vector<Input> held_;
   KeyPolicy keys_;
   std::vector<KeyOutcome> outcomes_;
-  unsigned buttons_ = 0;
+  bool gamepads_on_ = false;
+  std::vector<Pad> pads_;
+  std::vector<KeyEvent> pad_events_;
+  unsigned buttons_ = 0, buttons_sent_ = 0;
   PointerMotion pointer_;
   std::unique_ptr<Recording> recording_;
   Uint64 next_recording_save_ = 0;

@@ -1,0 +1,50 @@
+# Installing the game for players (the component "game"): the program where Debian
+# puts games, its four data files, a desktop entry and an icon.
+#
+#   games/pebbledriftsaga                                the program
+#   share/games/pebbledriftsaga/                         qlix1.fnt qlix1.qlx pal.qlx kelpo.qlx
+#   share/applications/pebbledriftsaga.desktop           the desktop's menu entry
+#   share/icons/hicolor/NxN/apps/pebbledriftsaga.png     its icon, 32 to 256 pixels
+#
+# The installed program is the game built once more with one difference: the folder
+# its virtual PC starts it in by default (VPC_DIR, docs/settings.md) is its data
+# folder, named relative to the program's own file, so the installed tree works
+# wherever it is put (/usr, /usr/local, a folder of a player's own). The game in the
+# build tree starts in the working directory as before.
+#
+#   cmake --install build --component game --prefix /usr/local
+#   scripts/package        a Debian package of it (CPack, cmake/gamePackage.cmake)
+
+set(PDS_INSTALL_GAMESDIR games CACHE STRING "Where the game's program is installed, under the prefix")
+set(PDS_INSTALL_GAMEDATADIR share/games/pebbledriftsaga CACHE STRING
+    "Where the game's data files are installed, under the prefix")
+file(RELATIVE_PATH PDS_GAME_DATA_FROM_PROGRAM /prefix/${PDS_INSTALL_GAMESDIR} /prefix/${PDS_INSTALL_GAMEDATADIR})
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/program_dir.cpp.in ${CMAKE_BINARY_DIR}/installed/program_dir.cpp @ONLY)
+add_executable(pebbledriftsaga_installed game/qlix1.cpp ${CMAKE_BINARY_DIR}/installed/program_dir.cpp)
+target_link_libraries(pebbledriftsaga_installed PRIVATE pds_game)
+target_include_directories(pebbledriftsaga_installed PRIVATE ${PROJECT_SOURCE_DIR})
+set_target_properties(pebbledriftsaga_installed PROPERTIES
+  OUTPUT_NAME pebbledriftsaga
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installed)
+
+# A tree configured but not built says what to build, as the library's install does.
+install(CODE "
+  if(NOT EXISTS \"$<TARGET_FILE:pebbledriftsaga_installed>\" OR NOT EXISTS \"${CMAKE_BINARY_DIR}/icons/hicolor/128x128/apps/pebbledriftsaga.png\")
+    message(FATAL_ERROR \"This build tree is not built yet: run  cmake --build ${CMAKE_BINARY_DIR}  first, then install.\")
+  endif()" COMPONENT game)
+
+install(TARGETS pebbledriftsaga_installed RUNTIME DESTINATION ${PDS_INSTALL_GAMESDIR} COMPONENT game)
+install(FILES ${CMAKE_BINARY_DIR}/run/qlix1.fnt ${CMAKE_BINARY_DIR}/run/qlix1.qlx ${CMAKE_BINARY_DIR}/run/pal.qlx
+              ${CMAKE_BINARY_DIR}/run/kelpo.qlx
+        DESTINATION ${PDS_INSTALL_GAMEDATADIR} COMPONENT game)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT game)
+
+# The desktop entry names the program by the prefix it is installed under, which the
+# install itself knows (a --prefix, or the package's /usr).
+install(CODE "
+  set(PDS_GAME_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${PDS_INSTALL_GAMESDIR}/pebbledriftsaga\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/pebbledriftsaga.desktop.in\"
+                 \"${CMAKE_BINARY_DIR}/installed/pebbledriftsaga.desktop\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\" TYPE FILE
+       FILES \"${CMAKE_BINARY_DIR}/installed/pebbledriftsaga.desktop\")" COMPONENT game)
