@@ -37,7 +37,7 @@ install(TARGETS qlxpic qlxsprite qlxfont RUNTIME DESTINATION ${CMAKE_INSTALL_BIN
 find_package(Doxygen QUIET)
 if(DOXYGEN_FOUND)
   file(WRITE ${CMAKE_BINARY_DIR}/reference/Doxyfile
-       "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nQUIET = YES\n")
+       "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nGENERATE_XML = NO\nQUIET = YES\n")
   set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md
       ${PROJECT_SOURCE_DIR}/docs/getting-started.md ${PROJECT_SOURCE_DIR}/docs/doxygen-layout.xml
       ${PROJECT_SOURCE_DIR}/Doxyfile)
