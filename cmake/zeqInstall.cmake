@@ -40,6 +40,7 @@ if(DOXYGEN_FOUND)
        "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nGENERATE_XML = NO\nQUIET = YES\n")
   set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md
       ${PROJECT_SOURCE_DIR}/docs/getting-started.md ${PROJECT_SOURCE_DIR}/docs/doxygen-layout.xml
+      ${PROJECT_SOURCE_DIR}/docs/doxygen-extra.css
       ${PROJECT_SOURCE_DIR}/Doxyfile)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/reference/html/index.html
     COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_BINARY_DIR}/reference/Doxyfile
