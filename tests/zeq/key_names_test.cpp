@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/keyboard.h"
 #include "tests/support/machine.h"
 #include "vpc/hosts/keys/scancodes.h"
 #include "vpc/machine.h"
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 class KeyNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    kb_closedown();
-    test_support::boot_silent_machine();
-    for (auto& held : __zeq_kb_state) held = 0;
-    __zeq_caps_state = 0;
-    __zeq_last_ext = 0;
+    test_support::fresh_keyboard();
     kb_init();
   }
   void TearDown() override { kb_closedown(); }
