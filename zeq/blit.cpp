@@ -58,8 +58,6 @@ void screen_blit_fs_buffer(buffer_rec* buff) {
   ZEQ_TRACE("screen_blit_fs_buffer");
   if (!screen_ready() || !__zeq_buffer_passes(buff)) return;
   if (buff->width != screen_width || buff->height != screen_height) {
-    // The message is the library's for an argument it cannot use; the line says which.
-    __zeq_diagf("Buffer is %d x %d, not 320 x 200.", static_cast<int>(buff->width), static_cast<int>(buff->height));
     zeq_exit(zeq_msg(2));
     return;
   }

@@ -37,8 +37,6 @@ extern "C" {
  * is the library's message for an argument it cannot use, and a smaller buffer would be
  * read past its end. To show part of the screen from a smaller buffer, use
  * screen_blit_buff_to().
- * \diag "Buffer is 100 x 100, not 320 x 200." (with the buffer's own width and height)
- * before that report, for a buffer of the wrong size.
  * \traced
  */
 void screen_blit_fs_buffer(buffer_rec* buff);

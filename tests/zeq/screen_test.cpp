@@ -334,21 +334,6 @@ TEST_F(Screen, FullScreenCopyOfABufferNotOf320By200EndsTheProgramUnread) {
   }
 }
 
-TEST_F(Screen, FullScreenCopyOfAWrongSizeNamesTheSizeAtANonZeroDebugLevel) {
-  const ProcessResult r = run_in_child([] {
-    boot("vbe2");
-    screen_set_app_title("PebbleDriftSaga");
-    if (screen_set_video_mode() != 1) return;
-    __zeq_debug_level = 1;
-    screen_blit_fs_buffer(buff_init(100, 100));
-  });
-  ASSERT_TRUE(r.exited());
-  EXPECT_EQ(r.output,
-            "| Buffer is 100 x 100, not 320 x 200.\n| Default Exit:\n"
-            "PebbleDriftSaga: Internal Error.\n NULL Parameter.\n"
-            "Stack Dump:\nscreen_blit_fs_buffer\nEnd of Stack Dump.\n");
-}
-
 TEST_F(Screen, FatalErrorInsideTheFatalPathStillReportsOnce) {
   // With a full trace stack the restore itself overflows the stack.
   const ProcessResult r = run_in_child([] {
