@@ -48,7 +48,7 @@ const ExampleRun kRuns[] = {
     {"sprite_file", "sprite_file", "sprite_file", "vbe2", {"walking", "bumped", "both"}, {},
      {"kelpo.qlx", "pal.qlx", "qlix1.fnt"}},
     {"palette_file", "palette_file", "palette_file", "vbe2", {"in", "again"}, {}, {"pal.qlx", "qlix1.fnt"}},
-    {"title_text", "title_text", "title_text", "vbe2", {"title"}, {}, {"qlix1.qlx", "qlix1.fnt"}},
+    {"title_text", "title_text", "title_text", "vbe2", {"title"}, {}, {"title.qlx", "qlix1.fnt"}},
 };
 
 void PrintTo(const ExampleRun& run, std::ostream* out) { *out << run.name; }

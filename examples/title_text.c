@@ -1,10 +1,10 @@
-/* A title picture and text, in C. The game's title picture qlix1.qlx (a packed picture,
- * made by qlxpic at the build) is loaded with pic_load, its palette first and then its
- * pixels, and faded in. Over it go a caption in transparent text and a bevelled box with
+/* A title picture and text, in C. The title picture title.qlx (painted at the build and
+ * packed by qlxpic, as a program's own picture would be) is loaded with pic_load, its
+ * palette first and then its pixels, and faded in. Over it go a caption in transparent text and a bevelled box with
  * lines of text in it, written with the 8 x 8 font qlix1.fnt (made by qlxfont); once the
  * fade is over, a last line asks for a key, which fades it out and ends the program.
  *
- * It reads qlix1.qlx and qlix1.fnt from its working directory (build/examples). */
+ * It reads title.qlx and qlix1.fnt from its working directory (build/examples). */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,9 +28,9 @@ int main(void) {
   }
   title = buff_init(320, 200);
   if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED ||
-      pic_load("qlix1.qlx", title, 0, 0, pal, 0, 1) != PIC_LOAD_OK) {
+      pic_load("title.qlx", title, 0, 0, pal, 0, 1) != PIC_LOAD_OK) {
     screen_restore_video_mode();
-    puts("qlix1.fnt or qlix1.qlx is missing: run it in build/examples.");
+    puts("qlix1.fnt or title.qlx is missing: run it in build/examples.");
     return 1;
   }
   kb_init();
