@@ -1,6 +1,6 @@
-# Installing the library for outside programs: the public headers of zeq/, the
-# library and the virtual PC with the hosts this build makes, a CMake package
-# (find_package(zeq CONFIG) gives zeq::zeq) and a pkg-config file (zeq.pc).
+# Installing the library for outside programs in C and in C++: the public headers of
+# zeq/ (C headers), the library and the virtual PC with the hosts this build makes, a
+# CMake package (find_package(zeq CONFIG) gives zeq::zeq) and a pkg-config file (zeq.pc).
 # What the library keeps for itself (its private headers) and the virtual PC's
 # headers stay in the tree: a program sees only zeq's operations and picks its host
 # through the VPC_ environment variables at run time.
@@ -28,7 +28,7 @@ install(CODE "
   endif()")
 
 set(ZEQ_PUBLIC_HEADERS zeq.h misc.h blit.h palette.h def_pal.h uclock.h bmisc.h bpoint.h bline.h
-    brect.h bblit.h sprite.h bsprite.h spriteio.h jio.h kb.h jerror.h ident.h mouse.h)
+    brect.h bblit.h sprite.h bsprite.h spriteio.h jio.h kb.h jerror.h ident.h mouse.h text.h picture.h)
 list(TRANSFORM ZEQ_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/zeq/)
 install(FILES ${ZEQ_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zeq)
 
@@ -57,8 +57,11 @@ else()
   find_package(Doxygen QUIET)
   if(DOXYGEN_FOUND)
     file(WRITE ${CMAKE_BINARY_DIR}/reference/Doxyfile
-         "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nQUIET = YES\n")
-    set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md ${PROJECT_SOURCE_DIR}/Doxyfile)
+         "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nGENERATE_XML = NO\nQUIET = YES\n")
+    set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md
+        ${PROJECT_SOURCE_DIR}/docs/getting-started.md ${PROJECT_SOURCE_DIR}/docs/doxygen-layout.xml
+        ${PROJECT_SOURCE_DIR}/docs/doxygen-extra.css
+        ${PROJECT_SOURCE_DIR}/Doxyfile)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/reference/html/index.html
       COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_BINARY_DIR}/reference/Doxyfile
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

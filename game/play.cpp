@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kPictureLimit = 50000;
 
-// Scan codes polled in the held-key table.
-constexpr int kScanEscape = 1;
-constexpr int kScanQ = 16;
-constexpr int kScanUp = 72;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanDown = 80;
-
 // The character: sprite 0 is drawn at (x, y), sprite 1 ten rows below it.
 constexpr int kUpperSprite = 0;
 constexpr int kLowerSprite = 1;
@@ -89,14 +81,15 @@ int play_the_game(int /*unused*/) {
     screen_blit_fs_buffer(offscreen);
     buff_rest_all_sprites(sys, offscreen);
 
-    if (kb_keydown(kScanUp)) --y;
-    if (kb_keydown(kScanDown)) ++y;
-    if (kb_keydown(kScanLeft)) --x;
-    if (kb_keydown(kScanRight)) ++x;
+    // The held-key table, by scan code (the key queue's KEY_ codes are no scan codes).
+    if (kb_keydown(SCAN_UP)) --y;
+    if (kb_keydown(SCAN_DOWN)) ++y;
+    if (kb_keydown(SCAN_LEFT)) --x;
+    if (kb_keydown(SCAN_RIGHT)) ++x;
     sprite_set_xy(sys, kUpperSprite, x, y);
     sprite_set_xy(sys, kLowerSprite, x, y + kSpriteGap);
 
-    if (kb_keydown(kScanQ) || kb_keydown(kScanEscape)) break;
+    if (kb_keydown(SCAN_Q) || kb_keydown(SCAN_ESC)) break;
   }
 
   // Nothing uses the system or the palette after play; each NEW GAME makes its own.

@@ -1,253 +1,43 @@
-// The picture loader and the bitmap font, text and boxes: the game's own drawing
-// routines on top of the library's points, lines and blits.
+// The game's names for the library's picture loader, font, text and boxes, each calling
+// the one routine it stands for with the arguments in the library's order; and the
+// whole-screen copy, the game's own.
 #include "game/szeqgrph.h"
 
-#include <sys/stat.h>  // fstat: a directory in place of a data file
-
-#include <cstdlib>
-
 #include "zeq/bblit.h"    // buff_blit_buff_to for flip320
-#include "zeq/bline.h"    // lines of the boxes and runs of the picture
-#include "zeq/bpoint.h"   // single pixels of the text and the picture
-#include "zeq/palette.h"  // screen_block_set_pal for the set-palette flag
+#include "zeq/picture.h"
+#include "zeq/text.h"
 
-unsigned char charset[4096];
-
-// ---- The picture file's reader -----------------------------------------------------------
-// The file is read in blocks of 300 bytes, a multiple of 3, so that a group never
-// straddles two blocks. (350, 300) stands for a full block that has been used up:
-// the next request reads a fresh block. Every load ends in that state, so no load
-// sees bytes left over from another file.
-namespace {
-constexpr int kBlockSize = 300;
-constexpr int kUsedUp = 350;
-
-unsigned char buffer[kBlockSize];
-int buffpointer = kUsedUp;
-int bytesread = kBlockSize;
-
-void reset_reader() {
-  buffpointer = kUsedUp;
-  bytesread = kBlockSize;
-}
-}  // namespace
-
-// A data file opened for binary reading. The C library opens a directory as well, and
-// then fails every read; a directory is no data file, so it counts as not opened.
-static FILE* open_data_file(const char* path) {
-  FILE* fp = std::fopen(path, "rb");
-  struct stat info;
-  if (fp && fstat(fileno(fp), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(fp);
-    return nullptr;
-  }
-  return fp;
-}
-
-int get_next_3_bytes(int* a, int* b, int* c, FILE* fp, int reset) {
-  if (reset) {
-    reset_reader();
-    return 0;
-  }
-  if (buffpointer + 3 > bytesread) {
-    // A short block means the file has already ended.
-    if (bytesread != kBlockSize) {
-      reset_reader();
-      return 1;
-    }
-    bytesread = static_cast<int>(std::fread(buffer, 1, kBlockSize, fp));
-    buffpointer = 0;
-    if (bytesread < 3) {
-      reset_reader();
-      return 1;
-    }
-  }
-  *a = buffer[buffpointer];
-  *b = buffer[buffpointer + 1];
-  *c = buffer[buffpointer + 2];
-  buffpointer += 3;
-  return 0;
-}
-
-// A 12-bit pair packs two numbers of 0 to 4095 into three bytes b0 b1 b2:
-// first = b0 x 16 + (b1 >> 4), second = (b1 & 15) x 256 + b2.
-// Example: 00 52 BC is the pair (5, 700).
-int get_two_ints(int* first, int* second, FILE* fp) {
-  int b0, b1, b2;
-  if (get_next_3_bytes(&b0, &b1, &b2, fp, 0)) return 1;
-  *first = b0 * 16 + (b1 >> 4);
-  *second = (b1 & 15) * 256 + b2;
-  return 0;
-}
+unsigned char (&charset)[4096] = text_font;
 
 // ---- Pictures ----------------------------------------------------------------------------
-// A GRAVENIX 6.0 picture, everything in 3-byte groups:
-//   offset 0    9 bytes   "GRAVENIXV"
-//   offset 9    3 bytes   "6.0"
-//   offset 12   pair      width - 1, height - 1 (the height is not used)
-//   offset 15   pair      not used
-//   offset 18   768 bytes 256 palette entries of red, green, blue (0 to 255)
-//   offset 786  pairs     the pixels, one element (A, B) a pair, to the end of the file
-// An element with bit 11 of A set is two literal pixels, colours A & 255 and B & 255;
-// otherwise it is a run of B pixels of colour A & 255. Pixels are laid in row order
-// from the origin, and both kinds run on across row ends. One or two bytes after the
-// last whole group are ignored.
-// Example: after the palette, 00 52 BC 8F F0 03 is a run of 700 pixels of colour 5
-// (two whole rows and 60 pixels of a 320-wide picture), then the pixels 255 and 3.
-namespace {
-// Reads one group and compares it with three expected characters; false when the
-// data ends or the bytes differ.
-bool read_group_matching(FILE* fp, const char* expected) {
-  int b0, b1, b2;
-  if (get_next_3_bytes(&b0, &b1, &b2, fp, 0)) return false;
-  return b0 == static_cast<unsigned char>(expected[0]) &&
-         b1 == static_cast<unsigned char>(expected[1]) &&
-         b2 == static_cast<unsigned char>(expected[2]);
-}
-
-// Lays the pixel data down from (ox, oy) until the data ends, or until nothing more
-// can show: the position only moves right and down, so once the picture's columns
-// all lie right of the clip rectangle, or its current row below it, the rest of the
-// data is clipped away. Stopping there also keeps x and y from overflowing, which a
-// long file of long runs in a narrow picture, or an origin near the largest int,
-// would otherwise do. Every pixel goes through the library's clipped point and
-// horizontal line.
-void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
-  auto past_clip = [buff](int x, int y) { return buff && (x > buff->cx2 || y > buff->cy2); };
-  if (past_clip(ox, oy)) return;
-  const int row_end = ox + width;
-  int x = ox, y = oy;
-  int a, b;
-  while (!get_two_ints(&a, &b, fp)) {
-    if (a & 0x800) {
-      buff_draw_point(buff, x, y, a & 255);
-      if (++x == row_end) x = ox, ++y;
-      if (past_clip(ox, y)) return;
-      buff_draw_point(buff, x, y, b & 255);
-      if (++x == row_end) x = ox, ++y;
-      if (past_clip(ox, y)) return;
-      continue;
-    }
-    const int colour = a & 255;
-    int n = b;
-    while (x + n >= row_end) {
-      buff_draw_h_line(buff, x, y, row_end - 1, colour);
-      n -= row_end - x;
-      x = ox;
-      ++y;
-      if (past_clip(ox, y)) return;
-    }
-    for (int i = 0; i < n; ++i) buff_draw_point(buff, x + i, y, colour);
-    x += n;
-  }
-}
-}  // namespace
-
 int LoadPicSuperPacked(int x, int y, int setpal, int decode, const char* path,
                        buffer_rec* buff, unsigned char* pal) {
-  FILE* fp = open_data_file(path);
-  if (!fp) {
-    std::printf("Problem... File \"%s\" not found.\n", path);
-    std::fflush(stdout);
-    return 1;
-  }
-  if (!read_group_matching(fp, "GRA") || !read_group_matching(fp, "VEN") ||
-      !read_group_matching(fp, "IXV")) {
-    std::printf("NOT A GRAVENIX FILE!\n");
-    std::fflush(stdout);
-    get_next_3_bytes(nullptr, nullptr, nullptr, nullptr, 1);
-    std::fclose(fp);
-    return 2;
-  }
-  if (!read_group_matching(fp, "6.0")) {
-    std::printf("Improper version");
-    std::fflush(stdout);
-    std::exit(3);
-  }
-
-  // A file that ends inside the two pairs or the palette keeps what was read of the
-  // palette and decodes nothing.
-  int width_less_one = 0, height_less_one = 0, unused_a, unused_b;
-  bool ended = get_two_ints(&width_less_one, &height_less_one, fp) != 0;
-  if (!ended) ended = get_two_ints(&unused_a, &unused_b, fp) != 0;
-  for (int i = 0; i < 256 && !ended; ++i) {
-    int r, g, b;
-    ended = get_next_3_bytes(&r, &g, &b, fp, 0) != 0;
-    if (ended) break;
-    pal[3 * i] = static_cast<unsigned char>(r);
-    pal[3 * i + 1] = static_cast<unsigned char>(g);
-    pal[3 * i + 2] = static_cast<unsigned char>(b);
-  }
-  if (setpal) screen_block_set_pal(pal);
-  if (decode && !ended) decode_pixels(fp, x, y, width_less_one + 1, buff);
-
-  get_next_3_bytes(nullptr, nullptr, nullptr, nullptr, 1);
-  std::fclose(fp);
-  return 0;
+  return pic_load(path, buff, x, y, pal, setpal, decode);
 }
 
 void flip320(buffer_rec* source, buffer_rec* dest) {
   buff_blit_buff_to(dest, 0, 0, source, 0, 0, 319, 199);
 }
 
-// ---- The font ----------------------------------------------------------------------------
-// The font file is the font table itself: 256 records of 16 bytes, record c being
-// character code c, its rows top to bottom, bit 7 of a row the leftmost pixel. Only
-// rows 0 to 7 are drawn. Example: a record starting 18 3C 66 66 7E 66 66 00 is an "A".
-int LoadFont(const char* path) {
-  FILE* fp = open_data_file(path);
-  if (!fp) {
-    std::printf("Font %s not found\n", path);
-    std::fflush(stdout);
-    return 1;
-  }
-  size_t stored = 0;
-  while (stored < sizeof charset) {
-    const size_t got = std::fread(charset + stored, 1, 16, fp);
-    stored += got;
-    if (got < 16) break;
-  }
-  std::fclose(fp);
-  return 0;
-}
+int get_next_3_bytes(int* a, int* b, int* c, FILE* fp, int reset) { return pic_read_group(fp, a, b, c, reset); }
+int get_two_ints(int* first, int* second, FILE* fp) { return pic_read_pair(fp, first, second); }
 
-// ---- Text --------------------------------------------------------------------------------
-int bit(unsigned char byte, int n) { return byte & (0x80 >> n); }
-
-void outtextlineover(const char* text, int x, int y, int fg, int bg, int row, buffer_rec* buff) {
-  for (int i = 0; text[i]; ++i) {
-    const unsigned char b = charset[16 * static_cast<unsigned char>(text[i]) + row];
-    for (int j = 0; j < 8; ++j) buff_draw_pointNC(buff, x + 8 * i + j, y, bit(b, j) ? fg : bg);
-  }
-}
-
-void outtextline(const char* text, int x, int y, int fg, int /*bg*/, int row, buffer_rec* buff) {
-  for (int i = 0; text[i]; ++i) {
-    const unsigned char b = charset[16 * static_cast<unsigned char>(text[i]) + row];
-    for (int j = 0; j < 8; ++j)
-      if (bit(b, j)) buff_draw_pointNC(buff, x + 8 * i + j, y, fg);
-  }
-}
+// ---- The font and text -------------------------------------------------------------------
+int LoadFont(const char* path) { return text_load_font(path); }
 
 void outtextxy(const char* text, int x, int y, int fg, int bg, int over, buffer_rec* buff) {
-  for (int r = 0; r < 8; ++r) {
-    if (over)
-      outtextlineover(text, x, y + r, fg, bg, r, buff);
-    else
-      outtextline(text, x, y + r, fg, bg, r, buff);
-  }
+  text_draw(buff, x, y, text, fg, bg, over);
 }
+void outtextlineover(const char* text, int x, int y, int fg, int bg, int row, buffer_rec* buff) {
+  text_draw_row_over(buff, x, y, text, fg, bg, row);
+}
+void outtextline(const char* text, int x, int y, int fg, int /*bg*/, int row, buffer_rec* buff) {
+  text_draw_row(buff, x, y, text, fg, row);
+}
+int bit(unsigned char byte, int n) { return text_glyph_bit(byte, n); }
 
 // ---- Boxes -------------------------------------------------------------------------------
-void box(int x1, int y1, int x2, int y2, int colour, buffer_rec* buff) {
-  buff_draw_line(buff, x1, y1, x1, y2, colour);
-  buff_draw_h_line(buff, x1, y2, x2, colour);
-  buff_draw_line(buff, x2, y2, x2, y1, colour);
-  buff_draw_h_line(buff, x1, y1, x2, colour);
-}
-
+void box(int x1, int y1, int x2, int y2, int colour, buffer_rec* buff) { box_draw(buff, x1, y1, x2, y2, colour); }
 void coolbox(int x1, int y1, int x2, int y2, int fill, buffer_rec* buff) {
-  for (int i = 0; i < 5; ++i) box(x1 + i, y1 + i, x2 - i, y2 - i, 31 - i, buff);
-  if (fill)
-    for (int y = y1 + 5; y <= y2 - 5; ++y) buff_draw_h_line(buff, x1 + 5, y, x2 - 5, 7);
+  box_draw_bevelled(buff, x1, y1, x2, y2, fill);
 }

@@ -1,6 +1,8 @@
-// The game's own graphics routines: the packed picture loader (GRAVENIX 6.0 files)
-// with its 300-byte block reader, the whole-screen copy, and the 8 x 8 bitmap font
-// with its text and box drawing. None of these is traced.
+// The game's graphics routines by the names the game gives them: the packed picture
+// loader with its block reader, the whole-screen copy, the 8 x 8 bitmap font with its
+// text and box drawing. The font, text, boxes and picture loader are the library's
+// (zeq/text.h, zeq/picture.h), which programs use too; these names are the game's way
+// to them. None of these is traced.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 #include "zeq/bmisc.h"
 
 // ---- The font table: 256 characters of 16 row bytes, bit 7 the leftmost pixel -------------
-extern unsigned char charset[4096];
+extern unsigned char (&charset)[4096];  // the library's text_font
 
 // ---- Pictures ----------------------------------------------------------------------------
 // 0 done, 1 file could not be opened, 2 not a picture of this format; a wrong version

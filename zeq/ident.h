@@ -1,6 +1,37 @@
-/// \file
-/// The library's version number and version text.
-#pragma once
+/** \file
+ * The library's version.
+ *
+ * \code
+ * printf("zeq %.1f (%s)\n", zeq_return_version_number(), zeq_return_version_string());
+ * // zeq 1.8 (GCC VBE2.0)
+ * \endcode
+ */
+#ifndef ZEQ_IDENT_H
+#define ZEQ_IDENT_H
 
-float zeq_return_version_number();
-const char* zeq_return_version_string();
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** The library's version number.
+ *
+ * \return 1.8, as a single-precision value
+ *
+ * \untraced
+ */
+float zeq_return_version_number(void);
+
+/** The library's build-target text: the toolchain and the video interface it was built
+ * for.
+ *
+ * \return a constant text of at most 10 characters, "GCC VBE2.0"
+ *
+ * \untraced
+ */
+const char* zeq_return_version_string(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZEQ_IDENT_H */

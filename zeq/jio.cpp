@@ -2,6 +2,8 @@
 // files read the same whatever machine wrote them.
 #include "zeq/jio.h"
 
+#include <cstdio>
+
 #include "zeq/jerror_private.h"
 
 int32_t jio_read_elementary_type(FILE* fp, void* type, int32_t size) {

@@ -12,20 +12,7 @@ constexpr uint8_t kNonSpecificEoi = 0x20;
 constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr int kKeyboardVector = 9;         // IRQ 1
 constexpr uint16_t kLastCharacterCode = 210;
-constexpr uint16_t kEmptyQueueCode = 0x3FFF;
 constexpr uint8_t kCapsLockActive = 0x40;  // int 16h function 02h shift flags
-
-constexpr int kScanCtrl = 29;
-constexpr int kScanLeftShift = 42;
-constexpr int kScanRightShift = 54;
-constexpr int kScanAlt = 56;
-constexpr int kScanCapsLock = 58;
-constexpr int kScanF1 = 59;
-constexpr int kScanF10 = 68;
-constexpr int kScanUp = 72;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanDown = 80;
 
 // The handler's code is small and straight-line; one page from its entry covers it.
 constexpr unsigned long kHandlerCodeSize = 4096;
@@ -90,16 +77,16 @@ namespace {
 // 0 for every other key. Part of the handler: it runs at interrupt time.
 inline uint16_t special_press_code(int key) {
   switch (key) {
-    case kScanLeftShift: return KEY_LEFT_SHIFT;
-    case kScanRightShift: return KEY_RIGHT_SHIFT;
-    case kScanCtrl: return KEY_CTRL;
-    case kScanAlt: return KEY_ALT;
-    case kScanLeft: return KEY_LEFT;
-    case kScanRight: return KEY_RIGHT;
-    case kScanDown: return KEY_DOWN;
-    case kScanUp: return KEY_UP;
+    case SCAN_LEFT_SHIFT: return KEY_LEFT_SHIFT;
+    case SCAN_RIGHT_SHIFT: return KEY_RIGHT_SHIFT;
+    case SCAN_CTRL: return KEY_CTRL;
+    case SCAN_ALT: return KEY_ALT;
+    case SCAN_LEFT: return KEY_LEFT;
+    case SCAN_RIGHT: return KEY_RIGHT;
+    case SCAN_DOWN: return KEY_DOWN;
+    case SCAN_UP: return KEY_UP;
     default:
-      if (key >= kScanF1 && key <= kScanF10) return static_cast<uint16_t>(KEY_F1 + (key - kScanF1));
+      if (key >= SCAN_F1 && key <= SCAN_F10) return static_cast<uint16_t>(KEY_F1 + (key - SCAN_F1));
       return 0;
   }
 }
@@ -107,7 +94,7 @@ inline uint16_t special_press_code(int key) {
 // Caps Lock wins over Shift; Ctrl and Alt never change the character.
 inline uint8_t chosen_character(int key) {
   if (__zeq_caps_state) return __zeq_caps_tab[key];
-  if (__zeq_kb_state[kScanLeftShift] || __zeq_kb_state[kScanRightShift]) return __zeq_shift_tab[key];
+  if (__zeq_kb_state[SCAN_LEFT_SHIFT] || __zeq_kb_state[SCAN_RIGHT_SHIFT]) return __zeq_shift_tab[key];
   return __zeq_ascii_tab[key];
 }
 
@@ -155,7 +142,7 @@ void __zeq_keyint() {
     __zeq_kb_state[key] = 1;
     if (__zeq_ascii_tab[key] != 0) {
       enqueue(chosen_character(key));
-    } else if (key == kScanCapsLock) {
+    } else if (key == SCAN_CAPS_LOCK) {
       __zeq_caps_state = __zeq_caps_state == 0 ? 1 : 0;
     } else if (const uint16_t special = special_press_code(key)) {
       enqueue(special);
@@ -186,10 +173,10 @@ void wait_for_code() {
 bool is_character_code(uint16_t code) { return code <= kLastCharacterCode; }
 
 void read_modifiers_from_held_keys() {
-  __zeq_alt_press = kb_keydown(kScanAlt);
-  __zeq_ctrl_press = kb_keydown(kScanCtrl);
-  __zeq_lshift_press = kb_keydown(kScanLeftShift);
-  __zeq_rshift_press = kb_keydown(kScanRightShift);
+  __zeq_alt_press = kb_keydown(SCAN_ALT);
+  __zeq_ctrl_press = kb_keydown(SCAN_CTRL);
+  __zeq_lshift_press = kb_keydown(SCAN_LEFT_SHIFT);
+  __zeq_rshift_press = kb_keydown(SCAN_RIGHT_SHIFT);
 }
 
 }  // namespace
@@ -309,7 +296,7 @@ uint16_t kb_get_next_code() {
     // game's quit dialog) still lets the keyboard interrupt in: an empty queue is a
     // wait for the next interrupt.
     vpc::idle();
-    if (queue_empty()) return kEmptyQueueCode;
+    if (queue_empty()) return KEY_QUEUE_EMPTY;
   }
   return take_code();
 }

@@ -3,6 +3,7 @@
 // between two palettes.
 #include "zeq/palette.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

@@ -3,12 +3,11 @@
 // that builds every frame's code stream when the frame is defined.
 #include "zeq/spriteio.h"
 
-#include <sys/stat.h>  // fstat: a directory in place of the file
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "zeq/data_file_private.h"
 #include "zeq/jerror_private.h"
 #include "zeq/jio.h"
 #include "zeq/sprite_private.h"             // releasing the frames of a damaged file
@@ -153,15 +152,9 @@ uint8_t sprite_load(const char* filename, sprite_system* sys) {
     return SPRITE_LOAD_CANNOT_OPEN;
   }
   __zeq_sprite_system_passes(sys);
-  FILE* fp = std::fopen(filename, "rb");
-  // The C library opens a directory too, and its first read then sets the stream's error
-  // indicator, which would end the program with "File I/O Failure.": a directory is no
-  // sprite file, so it cannot be opened.
-  struct stat info;
-  if (fp && fstat(fileno(fp), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(fp);
-    fp = nullptr;
-  }
+  // A directory would set the stream's error indicator at the first read, which would end the
+  // program with "File I/O Failure.": it is no sprite file, so it cannot be opened.
+  FILE* fp = __zeq_open_data_file(filename);
   if (!fp) {
     __zeq_diagf("%s: File IO Error.", filename);
     return SPRITE_LOAD_CANNOT_OPEN;

@@ -16,16 +16,33 @@ string(REPLACE "|" ";" names "${NAMES}")
 file(MAKE_DIRECTORY ${GALLERY_DIR}/expected)
 set(entries "")
 foreach(name ${names})
-  file(READ ${EXAMPLES_DIR}/${name}.cpp source)
-  # What the example is: its opening comment, the lines before the first that is not one.
-  file(STRINGS ${EXAMPLES_DIR}/${name}.cpp lines)
+  # Its source, in C or C++.
+  set(file ${name}.cpp)
+  if(EXISTS ${EXAMPLES_DIR}/${name}.c)
+    set(file ${name}.c)
+  endif()
+  file(READ ${EXAMPLES_DIR}/${file} source)
+  # What the example is: its opening comment, the lines before the first that is not one
+  # (// lines, or a /* */ block whose lines go on with " *").
+  file(STRINGS ${EXAMPLES_DIR}/${file} lines)
   set(about "")
+  set(in_block FALSE)
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^//")
+    if(line MATCHES "^/\\*")
+      set(in_block TRUE)
+    elseif(NOT line MATCHES "^//" AND NOT (in_block AND line MATCHES "^ \\*"))
       break()
     endif()
-    string(REGEX REPLACE "^// ?" "" line "${line}")
+    set(ends_block FALSE)
+    if(in_block AND line MATCHES "\\*/ *$")
+      set(ends_block TRUE)
+    endif()
+    string(REGEX REPLACE " *\\*/ *$" "" line "${line}")
+    string(REGEX REPLACE "^(// ?|/\\* ?| \\* ?)" "" line "${line}")
     string(APPEND about "${line} ")
+    if(ends_block)
+      break()
+    endif()
   endforeach()
   string(STRIP "${about}" about)
   html_escape("${about}" about)
@@ -51,7 +68,7 @@ foreach(name ${names})
     <p class=\"run\"><a href=\"${name}/index.html\">Run ${name}</a> &middot; its script: <a href=\"#${name}-script\">${name}.vpc</a></p>
     <div class=\"pictures\">
 ${pictures}    </div>
-    <details open><summary>The source: ${name}.cpp</summary><pre><code>${source}</code></pre></details>
+    <details open><summary>The source: ${file}</summary><pre><code>${source}</code></pre></details>
     <details id=\"${name}-script\"><summary>Its headless script, ${name}.vpc, whose screenshots are the pictures above</summary><pre><code>${script_text}</code></pre></details>
   </article>
 ")

@@ -39,7 +39,8 @@ test("the index page shows every example with its pictures, its source and a lin
   assert.deepEqual(shown.map(example => example.name), examples());
   for (const example of shown) {
     assert.equal(example.link, `${example.name}/index.html`);
-    assert.equal(example.source, fs.readFileSync(path.join(EXAMPLES_DIR, `${example.name}.cpp`), "utf8"));
+    const source = [".c", ".cpp"].map(suffix => path.join(EXAMPLES_DIR, example.name + suffix)).find(file => fs.existsSync(file));
+    assert.equal(example.source, fs.readFileSync(source, "utf8"), example.name);
     const expected = fs.readdirSync(path.join(EXAMPLES_DIR, "expected")).filter(file => file.startsWith(example.name + "-"));
     assert.deepEqual(example.pictures.map(picture => path.basename(picture.src)).sort(), expected.sort(), example.name);
     assert.ok(example.pictures.every(picture => picture.loaded), `${example.name}: its pictures load`);

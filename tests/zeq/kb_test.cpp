@@ -13,6 +13,7 @@
 #include "zeq/jerror_private.h"  // the trace's depth
 #include "zeq/kb_private.h"
 #include "zeq/misc_private.h"
+#include "tests/support/keyboard.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -22,14 +23,7 @@ constexpr uint16_t kEmpty = 16383;
 
 class Keyboard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kb_closedown();
-    test_support::boot_silent_machine();
-    // The handler's state outlives a machine: start every case with no key held.
-    for (auto& held : __zeq_kb_state) held = 0;
-    __zeq_caps_state = 0;
-    __zeq_last_ext = 0;
-  }
+  void SetUp() override { test_support::fresh_keyboard(); }
   void TearDown() override { kb_closedown(); }
 
   // Each byte goes through the keyboard controller and reaches the handler at the

@@ -1,0 +1,57 @@
+/* A title picture and text, in C. The title picture title.qlx (painted at the build and
+ * packed by qlxpic, as a program's own picture would be) is loaded with pic_load, its
+ * palette first and then its pixels, and faded in. Over it go a caption in transparent text and a bevelled box with
+ * lines of text in it, written with the 8 x 8 font qlix1.fnt (made by qlxfont); once the
+ * fade is over, a last line asks for a key, which fades it out and ends the program.
+ *
+ * It reads title.qlx and qlix1.fnt from its working directory (build/examples). */
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "zeq/zeq.h"
+
+/* Colours of the title picture's palette. */
+enum { WHITE = 15, BLUE = 9, RED = 32 };
+
+/* A line of text centred on column 160. */
+static void centred(buffer_rec* b, int y, const char* text, int fg, int bg, int over) {
+  text_draw(b, 160 - 4 * (int)strlen(text), y, text, fg, bg, over);
+}
+
+int main(void) {
+  uint8_t pal[768];
+  buffer_rec* title;
+  if (!screen_set_video_mode()) {
+    puts("No 320 x 200 x 256 screen.");
+    return 1;
+  }
+  title = buff_init(320, 200);
+  if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED ||
+      pic_load("title.qlx", title, 0, 0, pal, 0, 1) != PIC_LOAD_OK) {
+    screen_restore_video_mode();
+    puts("qlix1.fnt or title.qlx is missing: run it in build/examples.");
+    return 1;
+  }
+  kb_init();
+
+  /* Text over the picture: the caption lets the picture show round its letters; the box's
+   * lines fill their cells with the box's own colour. */
+  centred(title, 52, "A TITLE PICTURE AND TEXT", WHITE, 0, 0);
+  box_draw_bevelled(title, 64, 120, 255, 179, 1);
+  centred(title, 130, "pic_load  text_draw", BLUE, BOX_FILL, 1);
+  centred(title, 142, "box_draw_bevelled", BLUE, BOX_FILL, 1);
+
+  screen_blank_pal();
+  screen_blit_fs_buffer(title);
+  screen_fade_in_pal(pal, 500000);
+  centred(title, 160, "PRESS A KEY", RED, BOX_FILL, 1);  /* once the fade is over */
+  screen_blit_fs_buffer(title);
+  kb_get_next_key();
+  screen_fade_out_pal(pal, 250000);
+
+  kb_closedown();
+  screen_restore_video_mode();
+  buff_free(title);
+  return 0;
+}
