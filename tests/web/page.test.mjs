@@ -234,7 +234,7 @@ describe("the game in the page", () => {
     }
   });
 
-  test("Alt+Pause and the Pause button hold play still, its clock stopped, no key reaching it, and say so; either resumes", async () => {
+  test("Alt+Pause and the Pause button hold play still, no picture made and no key reaching it, and say so; either resumes", async () => {
     for (const [pause, resume] of [["Alt+Pause", "button"], ["button", "Alt+Pause"]]) {
       const page = await openPage();
       const press = async how => {
@@ -251,7 +251,7 @@ describe("the game in the page", () => {
       await page.waitForFunction(() => window.pds.paused);
       assert.equal(await page.textContent("#status"), "Paused: Alt+Pause or the Resume button resumes", pause);
       assert.equal(await page.textContent("#pause"), "Resume");
-      // The character's standing animation runs on the machine's clock: it stops.
+      // The character's standing animation stops where it is.
       const still = await canvasRgb(page);
       const pictures = await page.evaluate(() => window.pds.pictures);
       const sent = await page.evaluate(() => window.pds.sent.length);
