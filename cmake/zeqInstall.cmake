@@ -6,14 +6,24 @@
 # through the VPC_ environment variables at run time.
 # With them go the data-file tools (bin/) and, where Doxygen is found, the reference
 # (share/doc/zeq/html/).
+#
+# The web form (a build with emscripten, installed to a prefix of its own) holds the
+# same headers, the library and the virtual PC with the web host, and a CMake package
+# whose zeq_add_web_page turns a program into a page (cmake/zeqWebPage.cmake), with the
+# page's own files beside it; the tools and the reference come with the native form.
 include(CMakePackageConfigHelpers)
 
 set(ZEQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zeq)
 
 # An install from a tree that was configured but not built would stop at the first
 # missing file with a message about it alone; this says what to do instead.
+if(EMSCRIPTEN)
+  set(ZEQ_BUILT_CHECK "NOT EXISTS \"$<TARGET_FILE:zeq>\" OR NOT EXISTS \"$<TARGET_FILE:vpc>\"")
+else()
+  set(ZEQ_BUILT_CHECK "NOT EXISTS \"$<TARGET_FILE:zeq>\" OR NOT EXISTS \"$<TARGET_FILE:qlxpic>\"")
+endif()
 install(CODE "
-  if(NOT EXISTS \"$<TARGET_FILE:zeq>\" OR NOT EXISTS \"$<TARGET_FILE:qlxpic>\")
+  if(${ZEQ_BUILT_CHECK})
     message(FATAL_ERROR \"This build tree is not built yet: run  cmake --build ${CMAKE_BINARY_DIR}  first, then install.\")
   endif()")
 
@@ -22,36 +32,52 @@ set(ZEQ_PUBLIC_HEADERS zeq.h misc.h blit.h palette.h def_pal.h uclock.h bmisc.h 
 list(TRANSFORM ZEQ_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/zeq/)
 install(FILES ${ZEQ_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zeq)
 
-# The library, the virtual PC (one archive with every host this build makes) and the
-# PNG code its headless host's screenshots need.
-install(TARGETS zeq vpc pds_io
-        EXPORT zeq-targets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(EMSCRIPTEN)
+  # The library and the virtual PC with its web host; the page's function and files.
+  install(TARGETS zeq vpc
+          EXPORT zeq-targets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/zeqWebPage.cmake ${PROJECT_SOURCE_DIR}/cmake/zeqWebSite.cmake
+          DESTINATION ${ZEQ_CMAKE_DIR})
+  install(FILES ${ZEQ_WEB_PAGE_FILES}/index.html ${ZEQ_WEB_PAGE_FILES}/page.js ${ZEQ_WEB_PAGE_FILES}/page.css
+                ${ZEQ_WEB_PAGE_FILES}/service-worker.js.in
+          DESTINATION ${ZEQ_CMAKE_DIR}/web)
+else()
+  # The library, the virtual PC (one archive with every host this build makes) and the
+  # PNG code its headless host's screenshots need.
+  install(TARGETS zeq vpc pds_io
+          EXPORT zeq-targets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+  # The tools that make pictures, sprite files and fonts for a program's data files.
+  install(TARGETS qlxpic qlxsprite qlxfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # The reference, made from the public headers by Doxygen (scripts/docs makes the same
+  # pages into build-docs/ and fails on any warning).
+  find_package(Doxygen QUIET)
+  if(DOXYGEN_FOUND)
+    file(WRITE ${CMAKE_BINARY_DIR}/reference/Doxyfile
+         "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nGENERATE_XML = NO\nQUIET = YES\n")
+    set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md
+        ${PROJECT_SOURCE_DIR}/docs/getting-started.md ${PROJECT_SOURCE_DIR}/docs/doxygen-layout.xml
+        ${PROJECT_SOURCE_DIR}/docs/doxygen-extra.css
+        ${PROJECT_SOURCE_DIR}/Doxyfile)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/reference/html/index.html
+      COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_BINARY_DIR}/reference/Doxyfile
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      DEPENDS ${ZEQ_REFERENCE_INPUTS}
+      COMMENT "Making the library's reference")
+    add_custom_target(zeq_reference ALL DEPENDS ${CMAKE_BINARY_DIR}/reference/html/index.html)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/reference/html/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeq/html)
+  endif()
+endif()
 install(EXPORT zeq-targets NAMESPACE zeq:: DESTINATION ${ZEQ_CMAKE_DIR})
 
-# The tools that make pictures, sprite files and fonts for a program's data files.
-install(TARGETS qlxpic qlxsprite qlxfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-# The reference, made from the public headers by Doxygen (scripts/docs makes the same
-# pages into build-docs/ and fails on any warning).
-find_package(Doxygen QUIET)
-if(DOXYGEN_FOUND)
-  file(WRITE ${CMAKE_BINARY_DIR}/reference/Doxyfile
-       "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nGENERATE_XML = NO\nQUIET = YES\n")
-  set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md
-      ${PROJECT_SOURCE_DIR}/docs/getting-started.md ${PROJECT_SOURCE_DIR}/docs/doxygen-layout.xml
-      ${PROJECT_SOURCE_DIR}/docs/doxygen-extra.css
-      ${PROJECT_SOURCE_DIR}/Doxyfile)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/reference/html/index.html
-    COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_BINARY_DIR}/reference/Doxyfile
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    DEPENDS ${ZEQ_REFERENCE_INPUTS}
-    COMMENT "Making the library's reference")
-  add_custom_target(zeq_reference ALL DEPENDS ${CMAKE_BINARY_DIR}/reference/html/index.html)
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/reference/html/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeq/html)
-endif()
-
 set(ZEQ_WITH_WINDOW ${PDS_HAVE_WINDOW})
+set(ZEQ_WEB ${EMSCRIPTEN})
+if(NOT ZEQ_WEB)
+  set(ZEQ_WEB OFF)
+endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zeqConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/zeqConfig.cmake
                               INSTALL_DESTINATION ${ZEQ_CMAKE_DIR})
@@ -60,6 +86,9 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zeqConfigVersion.cm
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zeqConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zeqConfigVersion.cmake
         DESTINATION ${ZEQ_CMAKE_DIR})
 
+if(EMSCRIPTEN)
+  return()  # a web program is built with CMake (zeq_add_web_page), not with pkg-config
+endif()
 # pkg-config: the same libraries. The prefix is found from the file's own place, so
 # that an install under any --prefix works as it lies.
 file(RELATIVE_PATH ZEQ_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

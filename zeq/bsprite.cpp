@@ -52,7 +52,7 @@ static inline void copy_pair(uint8_t* dst, const uint8_t* src, int n) {  // n fr
   std::memcpy(dst + n - sizeof(T), &tail, sizeof(T));
 }
 
-static inline void copy_run(uint8_t* dst, const uint8_t* src, int n) {
+[[gnu::always_inline]] static inline void copy_run(uint8_t* dst, const uint8_t* src, int n) {
   if (n > 16) {
     if (n <= 32) {
       const chunk16 head = load16(src), tail = load16(src + n - 16);
@@ -84,18 +84,18 @@ static inline void copy_run(uint8_t* dst, const uint8_t* src, int n) {
 // What an opaque run does: given the buffer pixels it covers, the frame pixels under it, and its
 // length.
 struct draw_run {
-  void operator()(uint8_t* out, const uint8_t* pix, int n) const { copy_run(out, pix, n); }
+  [[gnu::always_inline]] void operator()(uint8_t* out, const uint8_t* pix, int n) const { copy_run(out, pix, n); }
 };
 struct save_run {
   uint8_t* store;
-  void operator()(uint8_t* out, const uint8_t*, int n) {
+  [[gnu::always_inline]] void operator()(uint8_t* out, const uint8_t*, int n) {
     copy_run(store, out, n);
     store += n;
   }
 };
 struct rest_run {
   const uint8_t* store;
-  void operator()(uint8_t* out, const uint8_t*, int n) {
+  [[gnu::always_inline]] void operator()(uint8_t* out, const uint8_t*, int n) {
     copy_run(out, store, n);
     store += n;
   }
@@ -113,6 +113,10 @@ struct rest_run {
 // The runs come from the cache of decoded runs (sprite_runs_cache_private.h), all the visible
 // rows' runs one after the other, so a run costs its copy and little more: no code is read, and
 // no branch is taken per row. A frame the cache has no entry for is walked code by code.
+//
+// The walk's helpers and the copies are always inlined: GCC's flatten (on the public members
+// below) makes them one with the member, clang's stops at the first call, which in the web
+// build cost a sprite's draw a call per run.
 
 // A frame to walk: frame number `number` of system s, whose record is f.
 struct placed_frame {
@@ -124,7 +128,8 @@ struct placed_frame {
 // Frame columns start to start + n - 1 of the row whose buffer pixels begin at out (column 0 of
 // the frame) and whose frame pixels begin at pix, cut to the visible columns.
 template <bool CutLeft, bool CutRight, class Run>
-static inline void put_columns(Run& run, uint8_t* out, const uint8_t* pix, int start, int n, int first, int last) {
+[[gnu::always_inline]] static inline void put_columns(Run& run, uint8_t* out, const uint8_t* pix, int start, int n,
+                                                     int first, int last) {
   if constexpr (!CutLeft && !CutRight) {
     run(out + start, pix + start, n);
   } else {
@@ -152,8 +157,8 @@ template <bool CutLeft, bool CutRight, class Run>
 }
 
 template <bool CutLeft, bool CutRight, class Run>
-static void walk_rows(placed_frame p, buffer_rec* buff, int32_t x, int32_t y, int first, int last, int top,
-                      int bottom, Run& caller_run) {
+[[gnu::always_inline]] static inline void walk_rows(placed_frame p, buffer_rec* buff, int32_t x, int32_t y, int first,
+                                                   int last, int top, int bottom, Run& caller_run) {
   const sprite_data_rec* f = p.f;
   if (f->width == 0) return;  // rows of no code, and no pixel
   uint8_t* const out = buff->offset[y + top] + x;  // x may be negative: only visible columns are added to it

@@ -117,7 +117,7 @@ inline bool __zeq_same_bytes(const uint8_t* a, const uint8_t* b, size_t from, si
 // d's rows, as long as they say, and each row after them holds at least its least. So the
 // stream is compared prefix by prefix, each as long as the ones before it prove the stream to
 // be (worked out when d was made), and nothing past its end is read, whatever lies there.
-inline bool __zeq_stream_unchanged(const sprite_decoded_runs* d, const uint8_t* live) {
+[[gnu::always_inline]] inline bool __zeq_stream_unchanged(const sprite_decoded_runs* d, const uint8_t* live) {
   const uint8_t* kept = d->stream();
   const uint16_t* proven = d->proven();
   size_t from = 0;
@@ -131,7 +131,8 @@ inline bool __zeq_stream_unchanged(const sprite_decoded_runs* d, const uint8_t* 
 // The decoded runs of frame `frame` of s, whose record is f: the kept entry while it holds, else
 // decoded now. None where s keeps no cache (a record not made by sprite_init) or no entry could
 // be made: the frame is then drawn from its codes.
-inline const sprite_decoded_runs* __zeq_runs_of(const sprite_system* s, int32_t frame, const sprite_data_rec* f) {
+[[gnu::always_inline]] inline const sprite_decoded_runs* __zeq_runs_of(const sprite_system* s, int32_t frame,
+                                                                       const sprite_data_rec* f) {
   if (!s->runs_cache) return nullptr;
   sprite_decoded_runs** const entry = s->runs_cache + frame;
   const sprite_decoded_runs* d = *entry;

@@ -4,13 +4,16 @@
 // DAC takes it, and widened back to 8 bits). Writes the sizes a desktop's icon theme
 // asks for, as hicolor/NxN/apps/pebbledriftsaga.png under the folder given:
 // 128 x 128 as the picture's pixels are, 256 x 256 each pixel doubled, and the smaller
-// ones each pixel the mean of the picture's pixels it covers.
+// ones each pixel the mean of the picture's pixels it covers. Given a second folder,
+// writes there the web page's icons too, pebbledriftsaga-192.png and -512.png (an
+// installed page asks for those two sizes), kept out of the theme's folder.
 //
-//   paint_icon qlix1.qlx OUT_DIR
+//   paint_icon qlix1.qlx OUT_DIR [WEB_DIR]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/png_image.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kLeft = 192, kTop = 44, kSide = 128;
 constexpr int kSizes[] = {32, 48, 64, 128, 256};
+constexpr int kWebSizes[] = {192, 512};
 
 // The square in 8-bit RGB as the display shows it.
 std::vector<double> square_of(const qlx::Picture& title) {
@@ -62,8 +66,8 @@ std::vector<uint8_t> resized(const std::vector<double>& square, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: paint_icon qlix1.qlx OUT_DIR\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: paint_icon qlix1.qlx OUT_DIR [WEB_DIR]\n");
     return 2;
   }
   qlx::Bytes file;
@@ -76,11 +80,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<double> square = square_of(title);
-  for (int size : kSizes) {
-    const std::string folder = std::string(argv[2]) + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+  std::vector<std::pair<int, std::string>> icons;  // each size and its file
+  for (int size : kSizes)
+    icons.emplace_back(size, std::string(argv[2]) + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                 "/apps/pebbledriftsaga.png");
+  if (argc == 4)
+    for (int size : kWebSizes) icons.emplace_back(size, std::string(argv[3]) + "/pebbledriftsaga-" + std::to_string(size) + ".png");
+  for (const auto& [size, file] : icons) {
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    error = io::write_png_rgb(folder + "/pebbledriftsaga.png", size, size, resized(square, size).data());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+    error = io::write_png_rgb(file, size, size, resized(square, size).data());
     if (!error.empty()) {
       std::fprintf(stderr, "paint_icon: %s\n", error.c_str());
       return 1;

@@ -1,7 +1,8 @@
 // What the page's tests and the figures script share: Debian's chromium, headless,
 // driven by playwright-core; the built page served on the loopback address; the
 // canvas read back as 320 x 200 RGB; the native headless game run under a script to
-// make reference screenshots.
+// make reference screenshots; a headless script replayed on a page whose machine the
+// test holds at the script's marks.
 import { chromium } from "playwright-core";
 import { execFileSync, spawnSync } from "node:child_process";
 import crypto from "node:crypto";
@@ -13,6 +14,8 @@ import { serve } from "./serve.mjs";
 
 export const ROOT = path.resolve(new URL("../..", import.meta.url).pathname);
 export const PAGE_DIR = path.join(ROOT, "build-web", "page");
+export const GALLERY_DIR = path.join(ROOT, "build-web", "gallery");
+export const EXAMPLES_DIR = path.join(ROOT, "examples");
 export const NATIVE_GAME = path.join(ROOT, "build", "pebbledriftsaga");
 export const DATA_DIR = path.join(ROOT, "build", "run");
 export const DATA_FILES = ["qlix1.fnt", "qlix1.qlx", "pal.qlx", "kelpo.qlx"];
@@ -40,22 +43,29 @@ export async function launch() {
   });
 }
 
-export async function servePage() {
-  return serve(PAGE_DIR);
+export async function servePage(folder = PAGE_DIR) {
+  return serve(folder);
 }
 
 export function hash(rgb) {
   return crypto.createHash("sha1").update(rgb).digest("hex");
 }
 
-// The canvas's pixels as 320 x 200 RGB (the screen's canvas holds exactly that
-// many pixels unless the 4:3 stretch is on).
+// The canvas's pixels as 320 x 200 RGB: the screen's canvas holds that many pixels,
+// or the screen at a whole-number scale (which the page stretches to 4:3), and then
+// each screen pixel is read at its middle.
 export async function canvasRgb(page) {
   const base64 = await page.evaluate(() => {
     const canvas = document.getElementById("screen");
-    const rgba = canvas.getContext("2d").getImageData(0, 0, 320, 200).data;
+    const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const kx = canvas.width / 320, ky = canvas.height / 200;
     let text = "";
-    for (let p = 0; p < rgba.length; p += 4) text += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const p = (Math.floor((y + 0.5) * ky) * canvas.width + Math.floor((x + 0.5) * kx)) * 4;
+        text += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
+      }
+    }
     return btoa(text);
   });
   return Buffer.from(base64, "base64");
@@ -104,4 +114,121 @@ export function runNative(script, { leaveOut = [], env = {} } = {}) {
 
 export function readShot(dir, name) {
   return readPng(fs.readFileSync(path.join(dir, name))).rgb;
+}
+
+// The native game's screenshots under a script: {name: rgb}, by file name without ".png".
+export function referenceShots(script) {
+  const run = runNative(script);
+  if (run.status !== 0) throw new Error(`the reference run failed: ${run.stderr}`);
+  const shots = {};
+  for (const file of fs.readdirSync(run.dir)) if (file.endsWith(".png")) shots[file.slice(0, -4)] = readShot(run.dir, file);
+  fs.rmSync(run.dir, { recursive: true });
+  return shots;
+}
+
+// The pictures that waitForPicture looks for: of shots, the names given.
+export function picturesOf(shots, names) {
+  return new Map(names.map(name => [hash(shots[name]), name]));
+}
+// Names prefix-first to prefix-(first + count - 1).
+export function numbered(prefix, count, first = 0) {
+  return Array.from({ length: count }, (_, i) => `${prefix}-${first + i}`);
+}
+
+// A script's part from play's start to the title after it: every standing picture (the
+// character's animation), Right held for `moving` pictures, each a screenshot, then
+// Escape back to the title, shot as menu-after-play.
+export function playScript(standing, moving) {
+  let script = "";
+  for (let i = 0; i < standing; ++i) script += `wait pictures 1\nscreenshot standing-${i}.png\n`;
+  script += "press Right\n";
+  for (let i = 1; i <= moving; ++i) script += `wait pictures 1\nscreenshot moved-${i}.png\n`;
+  return script + "release Right\npress Escape\nwait pictures 2\nrelease Escape\nwait pictures 30\nscreenshot menu-after-play.png\n";
+}
+
+// The key names of headless scripts and the DOM codes of the same keys, from the hosts'
+// one key table (vpc/hosts/keys/scancodes.cpp): name in lower case to code.
+export function keyCodes() {
+  const table = fs.readFileSync(path.join(ROOT, "vpc/hosts/keys/scancodes.cpp"), "utf8");
+  const codes = new Map();
+  for (const [, name, code] of table.matchAll(/\{"([^"]+)", \d+, "([^"]+)"/g)) codes.set(name.toLowerCase(), code);
+  return codes;
+}
+
+// A headless script's commands, as the headless host reads them (docs/headless.md):
+// [{verb, args, line}], comments and blank lines left out.
+export function parseScript(text) {
+  const commands = [];
+  text.split("\n").forEach((raw, index) => {
+    const words = raw.replace(/#.*/, "").trim().split(/\s+/).filter(Boolean);
+    if (words.length) commands.push({ verb: words[0], args: words.slice(1), line: index + 1 });
+  });
+  return commands;
+}
+
+// Opens a page whose machine the test holds from its boot (the page's step()), and
+// waits until it is held there.
+export async function openHeld(browser, url, viewport = { width: 800, height: 560 }) {
+  const page = await browser.newPage({ viewport });
+  page.errors = [];
+  page.on("pageerror", error => {
+    if (!/ExitStatus/.test(error.message)) page.errors.push(error.message);
+  });
+  await page.addInitScript(() => { window.pdsHold = true; });
+  await page.goto(url);
+  await page.waitForFunction(() => window.pds.held);
+  return page;
+}
+
+// Replays a headless script on a held page: each wait line is a step of the machine to
+// the same mark, each input line the same input given through the page (the keyboard,
+// the mouse over the screen) while the machine is held, and each screenshot line calls
+// shot(name, rgb) with the canvas at that mark. The mouse's motion is in mickeys, two
+// a screen pixel: the test moves the pointer by as much over the shown picture.
+export async function replay(page, script, shot) {
+  const codes = keyCodes();
+  const code = name => {
+    const found = codes.get(name.toLowerCase());
+    if (!found) throw new Error(`the script names a key the page does not have: ${name}`);
+    return found;
+  };
+  await page.focus("#screen");
+  const placed = await page.evaluate(() => {
+    const box = document.getElementById("screen").getBoundingClientRect();
+    return { x: box.x, y: box.y, width: box.width, height: box.height };
+  });
+  // The pointer starts over the middle of the picture; its first move there moves nothing.
+  let pointer = { x: placed.x + placed.width / 2, y: placed.y + placed.height / 2 };
+  await page.mouse.move(pointer.x, pointer.y);
+  let buttons = 0;
+  for (const { verb, args, line } of parseScript(script)) {
+    if (verb === "wait") {
+      const count = Number(args[1]);
+      if (count === 0) continue;
+      await page.evaluate(([counter, n]) => window.pds.step(counter, n), [args[0], count]);
+      await page.waitForFunction(() => window.pds.held || window.pds.ended, null, { timeout: 60000 });
+      if (await page.evaluate(() => window.pds.ended)) throw new Error(`the program ended before line ${line} of its script`);
+    } else if (verb === "screenshot") {
+      await shot(args[0].replace(/\.png$/, ""), await canvasRgb(page));
+    } else if (verb === "key") {
+      await page.keyboard.press(code(args[0]));
+    } else if (verb === "press") {
+      await page.keyboard.down(code(args[0]));
+    } else if (verb === "release") {
+      await page.keyboard.up(code(args[0]));
+    } else if (verb === "mouse") {
+      pointer = { x: pointer.x + Number(args[0]) * placed.width / 640, y: pointer.y + Number(args[1]) * placed.height / 400 };
+      await page.mouse.move(pointer.x, pointer.y);
+    } else if (verb === "buttons") {
+      const wanted = Number(args[0]);
+      for (const [bit, button] of [[1, "left"], [2, "right"], [4, "middle"]]) {
+        if ((wanted & bit) && !(buttons & bit)) await page.mouse.down({ button });
+        if (!(wanted & bit) && (buttons & bit)) await page.mouse.up({ button });
+      }
+      buttons = wanted;
+    } else if (verb !== "time-limit" && verb !== "grace") {
+      throw new Error(`line ${line}: the page's replay has no ${verb}`);
+    }
+  }
+  await page.evaluate(() => window.pds.step("release"));
 }

@@ -1,8 +1,9 @@
 // The web page in a real browser (Debian's chromium, headless): the game played
 // with the keyboard from the logo to its end, its pictures checked pixel for pixel
-// against the native headless host's screenshots of the same input; the fatal
-// report of a missing data file, a bad setting in the query string, the screen's
-// scale, and the page's own keys (screenshot, fullscreen).
+// against the native headless host's screenshots of the same input; the page's own
+// keys (screenshot, fullscreen, pause), the screen's place and scale, the Pause button, the
+// status line, a short screen; and what the page says when it cannot run: a missing
+// data file, a bad or refused setting, a file missing or never coming, the disk.
 //
 // The page runs at period speed in real time, so the test never counts on timing:
 // it waits until the canvas shows a picture the headless run showed at the same
@@ -10,7 +11,9 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { canvasRgb, hash, launch, readShot, runNative, servePage, waitForOtherPicture, waitForPicture } from "./browser.mjs";
+import path from "node:path";
+import { PAGE_DIR, canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, runNative, servePage, waitForOtherPicture,
+         waitForPicture } from "./browser.mjs";
 import { readPng } from "./png.mjs";
 
 const STANDING = 20;  // play pictures before the Right arrow: every frame of the character's animation
@@ -46,16 +49,8 @@ screenshot menu-new-game-again.png
 key Enter
 wait pictures 10
 `;
-  for (let i = 0; i < STANDING; ++i) script += `wait pictures 1\nscreenshot standing-${i}.png\n`;
-  script += "press Right\n";
-  for (let i = 1; i <= MOVING; ++i) script += `wait pictures 1\nscreenshot moved-${i}.png\n`;
-  script += `release Right
-press Escape
-wait pictures 2
-release Escape
-wait pictures 30
-screenshot menu-after-play.png
-key Escape
+  script += playScript(STANDING, MOVING);
+  script += `key Escape
 wait pictures 1
 screenshot quit-after-play.png
 key Enter
@@ -65,14 +60,8 @@ key Enter
 
 let browser, site, refs;
 
-function one(name) {
-  return new Map([[hash(refs.shots[name]), name]]);
-}
-function some(prefix, count, first = 0) {
-  const pictures = new Map();
-  for (let i = first; i < first + count; ++i) pictures.set(hash(refs.shots[`${prefix}-${i}`]), `${prefix}-${i}`);
-  return pictures;
-}
+const one = name => picturesOf(refs.shots, [name]);
+const some = (prefix, count, first = 0) => picturesOf(refs.shots, numbered(prefix, count, first));
 
 // Square pixels unless a test asks for more: the canvas then holds the screen's pixels
 // as they are, to compare with the headless host's.
@@ -98,13 +87,7 @@ async function endedWith(page) {
 }
 
 before(async () => {
-  const run = runNative(referenceScript());
-  assert.equal(run.status, 0, `the reference run failed: ${run.stderr}`);
-  refs = { shots: {} };
-  for (const file of fs.readdirSync(run.dir)) {
-    if (file.endsWith(".png")) refs.shots[file.slice(0, -4)] = readShot(run.dir, file);
-  }
-  fs.rmSync(run.dir, { recursive: true });
+  refs = { shots: referenceShots(referenceScript()) };
   browser = await launch();
   site = await servePage();
 });
@@ -206,27 +189,116 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("the screen is at the largest whole-number scale that fits, with or without the 4:3 stretch", async () => {
-    for (const [query, shownHeight] of [["?VPC_ASPECT=0", 200], ["", 240]]) {
+  test("the screen is where the window's placement puts it: 4:3 at whole-number scales by default, square pixels with VPC_ASPECT=0", async () => {
+    // Rooms the window's placement knows (its header): 960 x 800 holds 3 x 4 at 4:3, 1600 x
+    // 1200 5 x 6, 640 x 480 no pair nearer 4:3 than 2 x 2; a room smaller than the screen
+    // shows it smaller, whole.
+    for (const [query, room, picture] of [
+      ["", [960, 800], [960, 800]], ["", [1600, 1200], [1600, 1200]], ["", [640, 480], [640, 400]],
+      ["?VPC_ASPECT=0", [960, 800], [960, 600]], ["?VPC_ASPECT=0", [1600, 1200], [1600, 1000]], ["", [300, 180], null],
+    ]) {
       const page = await openPage(query);
       await page.waitForFunction(() => window.pds.presents > 0);
-      for (const viewport of [{ width: 1000, height: 800 }, { width: 700, height: 500 }, { width: 300, height: 200 }]) {
+      // The viewport whose stage is the room: the stage is the viewport less the bar, whose
+      // height a narrow viewport changes (its buttons wrap), so the fit is tried again.
+      let viewport = { width: 1000, height: 800 };
+      for (let tries = 0; tries < 4; ++tries) {
+        const stage = await page.evaluate(() => document.getElementById("stage").getBoundingClientRect().toJSON());
+        if (stage.width === room[0] && Math.floor(stage.height) === room[1]) break;
+        viewport = { width: viewport.width + room[0] - stage.width, height: Math.round(viewport.height + room[1] - stage.height) };
         await page.setViewportSize(viewport);
         await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-        const { shown, room, ratio } = await page.evaluate(() => ({
-          shown: document.getElementById("screen").getBoundingClientRect().toJSON(),
-          room: document.getElementById("stage").getBoundingClientRect().toJSON(),
-          ratio: window.devicePixelRatio,
-        }));
-        const scale = Math.max(1, Math.floor(Math.min(room.width * ratio / 320, room.height * ratio / shownHeight)));
-        const where = `${query || "4:3"} in ${viewport.width} x ${viewport.height}`;
-        assert.equal(shown.width * ratio, 320 * scale, where);
-        assert.equal(shown.height * ratio, shownHeight * scale, where);
-        assert.equal(shown.x - room.x, (room.width - shown.width) / 2, `${where}: centred`);
-        assert.equal(shown.y - room.y, (room.height - shown.height) / 2, `${where}: centred`);
       }
+      const { shown, inside, backing, smooth } = await page.evaluate(() => {
+        const canvas = document.getElementById("screen");
+        return {
+          shown: canvas.getBoundingClientRect().toJSON(),
+          inside: document.getElementById("stage").getBoundingClientRect().toJSON(),
+          backing: [canvas.width, canvas.height],
+          smooth: canvas.classList.contains("smooth"),
+        };
+      });
+      const where = `${query || "4:3"} in ${room.join(" x ")}`;
+      if (picture) assert.deepEqual([inside.width, Math.floor(inside.height)], room, `${where}: the room`);
+      assert.deepEqual(backing, [320, 200], `${where}: the canvas holds the screen's pixels`);
+      if (picture) {
+        assert.deepEqual([shown.width, shown.height], picture, where);
+        assert.equal(smooth, false, `${where}: sharp`);
+      } else {
+        assert.ok(shown.width <= inside.width && shown.height <= inside.height && shown.width > 0, `${where}: the whole screen, smaller`);
+        assert.equal(smooth, true, where);
+      }
+      assert.ok(Math.abs(shown.x - inside.x - (inside.width - shown.width) / 2) <= 0.5, `${where}: centred`);
+      assert.ok(Math.abs(shown.y - inside.y - (inside.height - shown.height) / 2) <= 0.5, `${where}: centred`);
       await page.close();
     }
+  });
+
+  test("Alt+Pause and the Pause button hold play still, no picture made and no key reaching it, and say so; either resumes", async () => {
+    for (const [pause, resume] of [["Alt+Pause", "button"], ["button", "Alt+Pause"]]) {
+      const page = await openPage();
+      const press = async how => {
+        if (how === "button") await page.click("#pause");
+        else await page.keyboard.press(how);
+        await page.focus("#screen");
+      };
+      await waitForPicture(page, one("logo"));
+      await page.keyboard.press("Space");
+      await waitForPicture(page, one("menu-new-game"));
+      await page.keyboard.press("Enter");
+      await waitForPicture(page, some("standing", STANDING));
+      await press(pause);
+      await page.waitForFunction(() => window.pds.paused);
+      assert.equal(await page.textContent("#status"), "Paused: Alt+Pause or the Resume button resumes", pause);
+      assert.equal(await page.textContent("#pause"), "Resume");
+      // The character's standing animation stops where it is.
+      const still = await canvasRgb(page);
+      const pictures = await page.evaluate(() => window.pds.pictures);
+      const sent = await page.evaluate(() => window.pds.sent.length);
+      await page.keyboard.down("ArrowRight");
+      await page.waitForTimeout(600);
+      assert.ok((await canvasRgb(page)).equals(still), `${pause}: the picture stands`);
+      assert.equal(await page.evaluate(() => window.pds.pictures), pictures, `${pause}: no picture was made`);
+      await page.keyboard.up("ArrowRight");
+      // Nothing of the pause keys either: the Alt of a combination never reaches it.
+      const during = (await page.evaluate(() => window.pds.sent)).slice(sent);
+      assert.deepEqual(during, [], `${pause}: no key reached the machine`);
+      await press(resume);
+      await page.waitForFunction(() => !window.pds.paused);
+      assert.equal(await page.textContent("#status"), "Running");
+      assert.equal(await page.textContent("#pause"), "Pause");
+      // Play goes on from the picture it stood at: the next ones are the standing ones.
+      await waitForOtherPicture(page, still);
+      await waitForPicture(page, some("standing", STANDING));
+      await page.close();
+    }
+  });
+
+  test("the status asks for a click only while the screen does not have the keys", async () => {
+    const page = await openPage();
+    await page.waitForFunction(() => window.pds.running);
+    assert.equal(await page.textContent("#status"), "Running");
+    await page.evaluate(() => document.getElementById("screen").blur());
+    assert.equal(await page.textContent("#status"), "Running: click the screen to play");
+    await page.click("#screen");
+    assert.equal(await page.textContent("#status"), "Running");
+    await page.close();
+  });
+
+  test("on a short screen the output panel goes below the picture rather than make it smaller", async () => {
+    const page = await browser.newPage({ viewport: { width: 1000, height: 460 } });
+    await page.route("**/kelpo.qlx", route => route.fulfill({ status: 404, body: "not found" }));
+    await page.goto(site.url + "?VPC_ASPECT=0");
+    await page.waitForFunction(() => window.pds.presents > 0 && !document.getElementById("output").hidden);
+    const { shown, output, viewport } = await page.evaluate(() => ({
+      shown: document.getElementById("screen").getBoundingClientRect().toJSON(),
+      output: document.getElementById("output").getBoundingClientRect().toJSON(),
+      viewport: window.innerHeight,
+    }));
+    assert.equal(shown.height, 400, "scale 2, as without the panel");
+    assert.ok(output.top >= shown.bottom, "the panel is below the picture");
+    assert.ok(output.bottom > viewport, "below the fold, to scroll to");
+    await page.close();
   });
 });
 
@@ -262,5 +334,87 @@ describe("reports in the panel", () => {
       assert.deepEqual(await panelLines(page), native.stderr.trimEnd().split("\n"), `${name}=${value}`);
       await page.close();
     }
+  });
+
+  test("a setting with a character outside printable ASCII is refused with the native message", async () => {
+    // The page hands the machine a value's UTF-8 bytes; a NUL, which no environment can
+    // hold, arrives as DEL, which is refused alike.
+    for (const [name, value, nativeValue] of [
+      ["VPC_SPEED", "\u0175nthrottled"], ["VPC_PROFILE", "\u016Eovbe"], ["VPC_SPEED", "period\u0000junk", "period\u007fjunk"],
+      ["VPC_LOCKS", "caps\u0001"], ["VPC_ASPECT", "1\n"], ["VPC_PROFILE", "novbe\u00a0"],
+    ]) {
+      const native = runNative("", { env: { [name]: nativeValue ?? value } });
+      fs.rmSync(native.dir, { recursive: true });
+      assert.equal(native.status, 2, `${name}=${JSON.stringify(value)} natively`);
+      const page = await browser.newPage();
+      await page.goto(`${site.url}?${name}=${encodeURIComponent(value)}`);
+      assert.deepEqual(await endedWith(page), { status: 2, text: "The program ended with exit status 2." });
+      assert.deepEqual(await panelLines(page), native.stderr.trimEnd().split("\n"), `${name}=${JSON.stringify(value)}`);
+      await page.close();
+    }
+  });
+
+  test("every setting the page does not honour is refused by name, and the program does not start", async () => {
+    const page = await browser.newPage();
+    const fetched = [];
+    page.on("request", request => fetched.push(new URL(request.url()).pathname));
+    await page.goto(`${site.url}?VPC_SCALE=2&VPC_RECORD=session.vpc&VPC_SCREENSHOTS=shots&VPC_HOST=web&VPC_SCRIPT=s.vpc&VPC_SPEEED=period&touch=maybe`);
+    await page.waitForFunction(() => window.pds.ended);
+    assert.deepEqual(await panelLines(page), [
+      "page: VPC_SCALE is not a setting of the page: the page shows the screen at the largest whole-number scale that fits",
+      "page: VPC_RECORD is not a setting of the page: the page records no session",
+      "page: VPC_SCREENSHOTS is not a setting of the page: the page's screenshots are downloads, which the browser puts where it puts downloads",
+      "page: VPC_HOST is not a setting of the page: the page is the host",
+      "page: VPC_SCRIPT is not a setting of the page: the headless host's input script has no place on the page, whose input is the player's",
+      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD",
+      'page: touch="maybe" is not valid: expected on or off',
+    ]);
+    assert.match(await page.textContent("#status"), /^The page did not start the program/);
+    assert.equal(await page.evaluate(() => window.pds.status), 2);
+    assert.ok(!fetched.some(name => name.endsWith(".wasm") || name.endsWith("pebbledriftsaga.js")), "the program was not even fetched");
+    await page.close();
+  });
+
+  test("a file of the page or of the program that is missing or never comes is named in a plain message", async () => {
+    const never = () => {};  // a request that is never answered
+    const missing = route => route.fulfill({ status: 404, body: "not found" });
+    for (const [file, answer, message] of [
+      ["pebbledriftsaga.wasm", missing, "The page could not load pebbledriftsaga.wasm (404 Not Found): the program cannot start."],
+      ["pebbledriftsaga.wasm", never, "The page could not load pebbledriftsaga.wasm (nothing came for 1.5 s): the program cannot start."],
+      ["pebbledriftsaga.js", missing, "The page could not load pebbledriftsaga.js (it is missing): the program cannot start."],
+      ["pebbledriftsaga.js", never, "The page could not load pebbledriftsaga.js (nothing came in 1.5 s): the program cannot start."],
+      ["page.js", missing, "The page could not load page.js (it is missing): it cannot start."],
+      ["page.js", never, "The page could not load page.js (nothing came in 1.5 s): it cannot start."],
+      ["files.js", missing, "The page could not load files.js (it is missing): it cannot start."],
+    ]) {
+      const page = await browser.newPage();
+      await page.addInitScript(() => { window.pdsStallMs = 1500; });
+      await page.route(`**/${file}`, answer);
+      await page.goto(site.url, { waitUntil: "commit" });
+      await page.waitForFunction(expected => document.getElementById("status").textContent === expected, message, { timeout: 10000 })
+        .catch(async () => assert.fail(`${file}: the status says "${await page.textContent("#status")}"`));
+      assert.doesNotMatch(await page.textContent("body"), /ASSERTIONS/);
+      await page.close();
+    }
+  });
+
+  test("a data file whose request never completes is reported and left out, and the program runs on", async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(() => { window.pdsStallMs = 1500; });
+    await page.route("**/kelpo.qlx", () => {});
+    await page.goto(site.url);
+    await page.focus("#screen");
+    await waitForPicture(page, one("logo"));
+    assert.deepEqual(await page.$$eval("#output .note", lines => lines.map(line => line.textContent)),
+                     ["The page could not load kelpo.qlx (nothing came for 1.5 s)."]);
+    await page.close();
+  });
+
+  test("opened from the disk, the page says why it cannot run instead of loading for ever", async () => {
+    const page = await browser.newPage();
+    await page.goto("file://" + path.join(PAGE_DIR, "index.html"));
+    await page.waitForFunction(() => /opened from the disk/.test(document.getElementById("status").textContent));
+    assert.match(await page.textContent("#status"), /^This page was opened from the disk \(file:\/\/\).*serve its folder/);
+    await page.close();
   });
 });

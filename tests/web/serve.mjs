@@ -1,6 +1,6 @@
 // A static file server for the built page on the loopback address, for
 // scripts/web, the tests and the figures script: serve(folder, port) resolves to
-// {url, close()}; port 0 takes a free one.
+// {url, port, close()}; port 0 takes a free one.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
@@ -12,6 +12,7 @@ const TYPES = {
   ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 export function serve(folder, port = 0) {
@@ -38,7 +39,16 @@ export function serve(folder, port = 0) {
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise(done => server.close(done)) });
+      // close() ends the connections the browser keeps open too: the site is gone.
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        port: server.address().port,
+        close: () => new Promise(done => {
+          if (!server.listening) return done();
+          server.close(() => done());
+          server.closeAllConnections();
+        }),
+      });
     });
   });
 }

@@ -68,6 +68,9 @@ class KeyPolicy {
   // come: every key the machine holds is released (while paused: when the pause
   // ends), but what a gamepad holds, and the keys held back or kept are forgotten.
   void focus_lost(std::vector<KeyOutcome>& out);
+  // The host's own control for the pause (the page's Pause and Resume button): as
+  // Alt+Pause, appends `pause` or `resume` and what the resume releases.
+  void toggle_pause(std::vector<KeyOutcome>& out);
   bool paused() const { return paused_; }  // between a pause and its resume
 
  private:
@@ -79,7 +82,6 @@ class KeyPolicy {
   void key_up(const KeyScanCode* key, std::vector<KeyOutcome>& out);
   void gamepad(const KeyEvent& event, std::vector<KeyOutcome>& out);
   void keep_for_combination(const KeyScanCode* key);
-  void toggle_pause(std::vector<KeyOutcome>& out);
   // The machine hears of a key going down, or up when nothing holds it any more.
   void press(const KeyScanCode* key, std::vector<KeyOutcome>& out);
   void release_if_unheld(const KeyScanCode* key, std::vector<KeyOutcome>& out);

@@ -1,34 +1,56 @@
-// The page around the virtual PC: it loads the game's data files, hands the
-// query string's settings to the machine, keeps the screen's canvas at the largest
-// whole-number scale that fits, queues the key events for the web host (web_host.cpp,
-// which decides what reaches the machine), does what the host asks of the browser
-// (fullscreen, a screenshot's download), and shows what the program prints and how it
-// ended.
+// The page around the virtual PC: it loads the program and its data files (the list
+// the build wrote into files.js), each within a time limit, hands the query string's
+// settings to the machine, lays the screen out where the web host's placement puts it,
+// draws the host's pictures at animation frames, queues the input for the web host
+// (web_host.cpp, which decides what reaches the machine): the keyboard, the mouse over
+// the screen, the on-screen keys of a touch screen and gamepads; does what the host asks
+// of the browser (fullscreen, a screenshot's download, "paused"), and shows what the
+// program prints and how it ended. A service worker keeps the site for offline visits.
 //
 // Settings come from the query string with the names of the environment variables
-// and go through the same checks: index.html?VPC_SPEED=unthrottled&VPC_ASPECT=1.
+// and go through the same checks: index.html?VPC_SPEED=unthrottled&VPC_ASPECT=0.
+// The page's own: touch=on|off shows the on-screen keys always or never (by default
+// on a touch screen, and not while a keyboard is used).
 "use strict";
 
 (function () {
-  const DATA_FILES = ["qlix1.fnt", "qlix1.qlx", "pal.qlx", "kelpo.qlx"];
-  const WIDTH = 320, HEIGHT = 200, ASPECT_HEIGHT = 240;
-  // The kinds of key event the web host takes (the same numbers there).
-  const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3;
-  // Keys that stay the browser's as well: reload, its own fullscreen, its tools.
-  const BROWSER_KEYS = new Set(["F5", "F11", "F12"]);
+  if (window.pdsPageStarted) return;  // index.html has said that a file is missing
+  window.pdsPageStarted = true;
 
+  const site = self.PDS_SITE;  // files.js: {program, title, data, icons, files, version}
+  const WIDTH = 320, HEIGHT = 200;
+  // The kinds of input event the web host takes (the same numbers there).
+  const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3, MOUSE_MOTION = 4, MOUSE_BUTTONS = 5, PAUSE = 6;
+  const PAD_BUTTON = 7, PAD_STICK = 8, PAD_GONE = 9;
+  // The counters a test's step names (the same numbers there).
+  const STEP_COUNTERS = { release: 0, pictures: 1, idles: 2, ports: 3 };
+  // Keys that stay the browser's as well: its own fullscreen and tools, and reload (F5;
+  // Ctrl+F5 is the screenshot's, and the machine gets its Ctrl alone).
+  const BROWSER_KEYS = new Set(["F11", "F12"]);
+  // A file that gives no byte for this long is given up on (tests set a shorter one).
+  const STALL_MS = window.pdsStallMs || 20000;
+
+  const body = document.body;
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
   const output = document.getElementById("output");
   const status = document.getElementById("status");
   const restart = document.getElementById("restart");
+  const pauseButton = document.getElementById("pause");
+  const capture = document.getElementById("capture");
   const fullscreen = document.getElementById("fullscreen");
+  const help = document.getElementById("help");
+  const pad = document.getElementById("pad");
+  const keys = document.getElementById("keys");
 
   // What tests and the figures script read: pictures the machine made so far, the
-  // time the logo's first picture reached the canvas, the key events that reached the
+  // time the first logo picture reached the canvas, the key events that reached the
   // machine ("1 ArrowUp": 1 press, 2 repeat, 3 release, and the code), how the
-  // program ended.
-  const state = window.pds = { pictures: 0, presents: 0, firstLogoMs: null, sent: [], ended: false, status: null };
+  // program ended, whether it is paused, the counters a test holds it at (step()).
+  const state = window.pds = {
+    pictures: 0, presents: 0, firstLogoMs: null, sent: [], ended: false, status: null, failed: null,
+    running: false, paused: false, held: null, offline: false,
+  };
   const SENT_KEPT = 10000;
 
   // ---- The program's output ----------------------------------------------------------
@@ -38,45 +60,127 @@
     if (className) line.className = className;
     output.appendChild(line);
     output.scrollTop = output.scrollHeight;
+    if (output.hidden) {
+      output.hidden = false;
+      layout();
+    }
   }
+
+  // ---- The status line ---------------------------------------------------------------
+  let touchShown = false;
+  function showStatus() {
+    if (state.ended || state.failed) return;
+    status.className = state.paused ? "paused" : "";
+    if (!state.running) status.textContent = "Loading\u2026";
+    else if (state.paused) status.textContent = "Paused: " + pauseKeys + " resumes";
+    else if (document.activeElement === canvas || touchShown) status.textContent = "Running";
+    else status.textContent = "Running: click the screen to play";
+  }
+
+  function ended(text, code) {
+    state.ended = true;
+    state.status = code;
+    state.running = false;
+    status.textContent = text;
+    status.className = "ended";
+    pauseButton.hidden = true;
+    restart.hidden = false;
+    restart.focus();
+    if (body.classList.contains("output-below")) output.scrollIntoView();
+  }
+
+  // A file of the page or the program that cannot be had: nothing runs.
+  function failed(name, why) {
+    if (state.failed || state.ended) return;
+    state.failed = name;
+    status.textContent = "The page could not load " + name + " (" + why + "): the program cannot start.";
+    status.className = "ended";
+    restart.textContent = "Try again";
+    restart.hidden = false;
+  }
+  restart.addEventListener("click", () => window.location.reload());
 
   // ---- The screen --------------------------------------------------------------------
   let aspect = false;
-  const source = document.createElement("canvas");  // the 320 x 200 picture, for 4:3 and screenshots
-  source.width = WIDTH;
-  source.height = HEIGHT;
-  const sourceContext = source.getContext("2d");
-  const picture = sourceContext.createImageData(WIDTH, HEIGHT);
-  let context = canvas.getContext("2d");
+  let place = null;  // the web host's placement, once the program is there
+  let placed = null;  // {x, y, width, height, scaleX, scaleY} in device pixels
+  const context = canvas.getContext("2d");
+  const picture = context.createImageData(WIDTH, HEIGHT);
 
-  function fit() {
+  // The picture goes where the window's placement puts it in the stage, in device
+  // pixels: whole-number scales across and down (4:3 or square pixels), centred. Where
+  // the output panel would cost the picture a step of scale (a short screen), the panel
+  // goes below it.
+  function placeIn(width, height) {
     const ratio = window.devicePixelRatio || 1;
-    const shownHeight = aspect ? ASPECT_HEIGHT : HEIGHT;
-    const room = stage.getBoundingClientRect();
-    const scale = Math.max(1, Math.floor(Math.min(room.width * ratio / WIDTH, room.height * ratio / shownHeight)));
-    canvas.style.width = WIDTH * scale / ratio + "px";
-    canvas.style.height = shownHeight * scale / ratio + "px";
-    if (aspect && (canvas.width !== WIDTH * scale || canvas.height !== HEIGHT * scale)) {
-      canvas.width = WIDTH * scale;
-      canvas.height = HEIGHT * scale;
-      context = canvas.getContext("2d");
-      draw();
-    }
+    const at = place(Math.floor(width * ratio), Math.floor(height * ratio), aspect ? 1 : 0) >> 2;
+    const p = Module.HEAP32;
+    return { x: p[at], y: p[at + 1], width: p[at + 2], height: p[at + 3], scaleX: p[at + 4], scaleY: p[at + 5] };
   }
 
-  function draw() {
-    if (!aspect) {
-      context.putImageData(picture, 0, 0);
+  function layout() {
+    if (!place) return;
+    body.classList.remove("output-below");
+    stage.style.height = "";
+    const ratio = window.devicePixelRatio || 1;
+    // Held in the hands, upright: the picture at the top, as large as the width allows,
+    // and the keys in the room under it, for the thumbs.
+    const upright = touchShown && window.matchMedia("(orientation: portrait)").matches;
+    let room = stage.getBoundingClientRect();
+    if (upright) {
+      const keysHeight = Math.max(pad.getBoundingClientRect().height, keys.getBoundingClientRect().height) + 24;
+      const height = window.innerHeight - document.getElementById("bar").getBoundingClientRect().height - keysHeight;
+      room = { width: room.width, height: Math.max(height, 0) };
+    } else if (!output.hidden) {
+      const panel = output.getBoundingClientRect().height;
+      const below = placeIn(room.width, room.height + panel), beside = placeIn(room.width, room.height);
+      if (below.width * below.height > beside.width * beside.height) {
+        body.classList.add("output-below");
+        stage.style.height = room.height + panel + "px";
+        room = stage.getBoundingClientRect();
+      }
+    }
+    const p = placed = placeIn(room.width, room.height);
+    if (upright) stage.style.height = p.height / ratio + 16 + "px";
+    canvas.style.left = p.x / ratio + "px";
+    canvas.style.top = (upright ? 8 : p.y / ratio) + "px";
+    canvas.style.width = p.width / ratio + "px";
+    canvas.style.height = p.height / ratio + "px";
+    // The canvas holds the screen's 320 x 200 pixels; at whole-number scales the browser
+    // enlarges each to a block of them, sharp. A room smaller than the screen shows it
+    // smaller, smoothly.
+    canvas.classList.toggle("smooth", p.scaleX < 1);
+    draw();
+  }
+
+  // Draws the part of the picture that changed since the last drawing (all of it when
+  // none is given): the browser then composites only that part anew.
+  let changed = null;  // {x, y, width, height} not drawn yet
+  function draw(part = { x: 0, y: 0, width: WIDTH, height: HEIGHT }) {
+    changed = null;
+    context.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
+  }
+
+  function drawAtNextFrame(part) {
+    if (changed) {
+      const right = Math.max(changed.x + changed.width, part.x + part.width);
+      const bottom = Math.max(changed.y + changed.height, part.y + part.height);
+      changed.x = Math.min(changed.x, part.x);
+      changed.y = Math.min(changed.y, part.y);
+      changed.width = right - changed.x;
+      changed.height = bottom - changed.y;
       return;
     }
-    sourceContext.putImageData(picture, 0, 0);
-    context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    changed = { ...part };
+    requestAnimationFrame(() => {
+      if (changed) draw(changed);
+    });
   }
 
-  window.addEventListener("resize", fit);
+  window.addEventListener("resize", layout);
+  window.addEventListener("orientationchange", layout);
   document.addEventListener("fullscreenchange", () => {
-    fit();
+    layout();
     canvas.focus();
   });
 
@@ -100,51 +204,284 @@
     shot.toBlob(blob => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);
-      link.download = "pebbledriftsaga-" + ++screenshots + ".png";
+      link.download = site.program + "-" + ++screenshots + ".png";
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     }, "image/png");
   }
 
-  // ---- The keyboard ------------------------------------------------------------------
-  // Every key the machine has goes to the web host while the canvas has the focus,
-  // and the browser does nothing with it but for a few keys of its own (reload, its
-  // own fullscreen, its tools, Ctrl with a letter). The host's key policy, the
-  // window's, decides what reaches the machine: Alt+Enter toggles fullscreen and
-  // Ctrl+F5 saves a screenshot (it asks the page for both; the browser does not
-  // reload on it), neither reaching the machine but Ctrl.
+  // ---- Input for the web host ----------------------------------------------------------
+  // Every event waits in one queue for the host's next look, and ends the machine's
+  // wait (pdsWait) at once, so that input is taken as soon as it comes.
   let known = new Set();
   const events = [];
+  let endWait = null;
+  function queue(event) {
+    events.push(event);
+    if (endWait) endWait();
+  }
 
+  // The keyboard: every key the machine has goes to the web host while the canvas has
+  // the focus, and the browser does nothing with it but for a few keys of its own (its
+  // fullscreen, its tools, reload, Ctrl with a letter). The host's key policy, the
+  // window's, decides what reaches the machine and which combinations are the page's
+  // own (fullscreen, the screenshot, the pause).
   canvas.addEventListener("keydown", event => {
     const code = event.code;
     if (!known.has(code)) return;
-    const screenshotKey = code === "F5" && event.ctrlKey;
-    const browsers = (BROWSER_KEYS.has(code) && !screenshotKey) ||
+    keyboardUsed();
+    const browsers = BROWSER_KEYS.has(code) || (code === "F5" && !event.ctrlKey) ||
                      ((event.ctrlKey || event.metaKey) && !event.altKey && code.startsWith("Key"));
     if (!browsers) event.preventDefault();
-    events.push({ kind: KEY_DOWN, code: code, repeat: event.repeat, ctrl: event.ctrlKey });
+    queue({ kind: KEY_DOWN, code: code, repeat: event.repeat, ctrl: event.ctrlKey });
   });
-
   canvas.addEventListener("keyup", event => {
     const code = event.code;
     if (!known.has(code)) return;
     event.preventDefault();
-    events.push({ kind: KEY_UP, code: code, repeat: false, ctrl: event.ctrlKey });
+    queue({ kind: KEY_UP, code: code, repeat: false, ctrl: event.ctrlKey });
   });
 
   // Keys held while the page loses the focus would never see their release.
-  const focusLost = () => events.push({ kind: FOCUS_LOST, code: "", repeat: false, ctrl: false });
-  canvas.addEventListener("blur", focusLost);
+  const focusLost = () => {
+    queue({ kind: FOCUS_LOST });
+    releaseHeld();
+  };
+  canvas.addEventListener("blur", () => {
+    focusLost();
+    showStatus();
+  });
+  canvas.addEventListener("focus", showStatus);
   window.addEventListener("blur", focusLost);
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) focusLost();
   });
-  canvas.addEventListener("pointerdown", () => canvas.focus());
 
-  // ---- Giving the browser its turn ---------------------------------------------------
-  // A wait ends in a message rather than in the timer itself: timers set from timer
-  // callbacks are stretched to 4 ms after a few rounds, messages are not.
+  // The keys the on-screen keys hold, each held by how many of them: a key
+  // is pressed when the first takes it and let go when the last lets it go, as a key
+  // of the keyboard is.
+  const holders = new Map();
+  function hold(code, down) {
+    const count = (holders.get(code) || 0) + (down ? 1 : -1);
+    if (count < 0) return;
+    holders.set(code, count);
+    if (down && count === 1) queue({ kind: KEY_DOWN, code: code, repeat: false, ctrl: false });
+    if (!down && count === 0) queue({ kind: KEY_UP, code: code, repeat: false, ctrl: false });
+  }
+  function releaseHeld() {
+    holders.clear();
+    for (const element of document.querySelectorAll(".touch .down")) element.classList.remove("down");
+    padPointers.clear();
+    padHeld.clear();
+  }
+
+  // ---- The mouse -----------------------------------------------------------------------
+  // Its motion over the stage moves the program's pointer by as much as it moves over
+  // the picture (the host turns device pixels into mickeys); its buttons are the
+  // mouse's. Captured (pointer lock), the motion is the mouse's own, with no edge.
+  let last = null;  // the pointer's last place, in CSS pixels
+  let carryX = 0, carryY = 0;  // fractions of a device pixel
+  function mouseMoved(event) {
+    if (event.pointerType === "touch" || !placed) return;
+    const ratio = window.devicePixelRatio || 1;
+    let dx, dy;
+    if (document.pointerLockElement === canvas) {
+      dx = event.movementX;
+      dy = event.movementY;
+    } else {
+      if (!last) {
+        last = { x: event.clientX, y: event.clientY };
+        return;
+      }
+      dx = event.clientX - last.x;
+      dy = event.clientY - last.y;
+      last = { x: event.clientX, y: event.clientY };
+    }
+    carryX += dx * ratio;
+    carryY += dy * ratio;
+    const whole = { x: Math.trunc(carryX), y: Math.trunc(carryY) };
+    carryX -= whole.x;
+    carryY -= whole.y;
+    if (!whole.x && !whole.y) return;
+    const previous = events[events.length - 1];
+    if (previous && previous.kind === MOUSE_MOTION && previous.width === placed.width && previous.height === placed.height) {
+      previous.dx += whole.x;
+      previous.dy += whole.y;
+      return;
+    }
+    queue({ kind: MOUSE_MOTION, dx: whole.x, dy: whole.y, width: placed.width, height: placed.height });
+  }
+  function mouseButtons(event) {
+    if (event.pointerType === "touch") return;
+    queue({ kind: MOUSE_BUTTONS, buttons: event.buttons & 7 });
+  }
+  stage.addEventListener("pointermove", mouseMoved);
+  stage.addEventListener("pointerenter", () => { last = null; });
+  stage.addEventListener("pointerdown", event => {
+    canvas.focus();
+    if (event.pointerType !== "touch") stage.setPointerCapture(event.pointerId);
+    mouseButtons(event);
+  });
+  stage.addEventListener("pointerup", mouseButtons);
+  stage.addEventListener("contextmenu", event => event.preventDefault());  // the right button is the program's
+  capture.addEventListener("click", () => {
+    canvas.focus();
+    canvas.requestPointerLock();
+  });
+
+  // ---- The on-screen keys ------------------------------------------------------------------
+  // The pad: a finger on it holds the arrow (or the two arrows) in its direction from the
+  // pad's centre, and slides from one to another; several fingers, and the keys beside,
+  // hold keys together.
+  const padPointers = new Map();  // pointer id: the arrows it holds
+  const padHeld = new Set();
+  function padArrows(event) {
+    const box = pad.getBoundingClientRect();
+    const x = (event.clientX - box.left) / box.width - 0.5, y = (event.clientY - box.top) / box.height - 0.5;
+    const arrows = new Set();
+    if (Math.hypot(x, y) < 0.12) return arrows;  // the middle holds none
+    const angle = Math.atan2(y, x) * 180 / Math.PI;  // 0 right, 90 down
+    const near = direction => Math.abs(((angle - direction + 540) % 360) - 180) < 67.5;
+    if (near(0)) arrows.add("ArrowRight");
+    if (near(90)) arrows.add("ArrowDown");
+    if (near(180)) arrows.add("ArrowLeft");
+    if (near(270)) arrows.add("ArrowUp");
+    return arrows;
+  }
+  function padChanged() {
+    const now = new Set();
+    for (const arrows of padPointers.values()) for (const arrow of arrows) now.add(arrow);
+    for (const arrow of padHeld) if (!now.has(arrow)) hold(arrow, false);
+    for (const arrow of now) if (!padHeld.has(arrow)) hold(arrow, true);
+    padHeld.clear();
+    for (const arrow of now) padHeld.add(arrow);
+    for (const element of pad.querySelectorAll(".arrow")) element.classList.toggle("down", now.has(element.dataset.code));
+  }
+  pad.addEventListener("pointerdown", event => {
+    event.preventDefault();
+    pad.setPointerCapture(event.pointerId);
+    padPointers.set(event.pointerId, padArrows(event));
+    padChanged();
+  });
+  pad.addEventListener("pointermove", event => {
+    if (!padPointers.has(event.pointerId)) return;
+    padPointers.set(event.pointerId, padArrows(event));
+    padChanged();
+  });
+  for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+    pad.addEventListener(type, event => {
+      if (!padPointers.delete(event.pointerId)) return;
+      padChanged();
+    });
+  }
+  for (const button of keys.querySelectorAll("button")) {
+    const code = button.dataset.code;
+    const pressed = new Set();
+    button.addEventListener("pointerdown", event => {
+      event.preventDefault();
+      button.setPointerCapture(event.pointerId);
+      if (pressed.size === 0) hold(code, true);
+      pressed.add(event.pointerId);
+      button.classList.add("down");
+    });
+    for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+      button.addEventListener(type, event => {
+        if (!pressed.delete(event.pointerId) || pressed.size > 0) return;
+        hold(code, false);
+        button.classList.remove("down");
+      });
+    }
+  }
+  // A long press opens no menu, a touch makes no mouse events after it.
+  for (const element of [pad, keys, stage]) {
+    element.addEventListener("contextmenu", event => event.preventDefault());
+    element.addEventListener("touchstart", event => event.preventDefault(), { passive: false });
+  }
+
+  // Shown on a touch screen (or always, or never, by the touch setting), and hidden while
+  // a keyboard is used, until the screen is touched again.
+  let touchSetting = "auto";
+  const touchScreen = () => window.matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0;
+  let keyboardInUse = false;
+  function showTouch() {
+    touchShown = touchSetting === "on" || (touchSetting === "auto" && touchScreen() && !keyboardInUse);
+    pad.hidden = keys.hidden = !touchShown;
+    body.classList.toggle("touch", touchShown);
+    layout();
+    showStatus();
+  }
+  function keyboardUsed() {
+    if (keyboardInUse || touchSetting !== "auto") return;
+    keyboardInUse = true;
+    showTouch();
+  }
+  window.addEventListener("touchstart", () => {
+    if (!keyboardInUse) return;
+    keyboardInUse = false;
+    showTouch();
+  }, { passive: true });
+
+  // ---- Gamepads ----------------------------------------------------------------------------
+  // Read at every animation frame while one is connected; each change of a button (the
+  // standard mapping's numbers) or of the left stick goes to the host, which turns it
+  // into keys as the window does (vpc/hosts/keys/gamepad_keys.h). VPC_GAMEPAD=0 leaves
+  // them alone. The page looks for them from the player's first input on the page (a
+  // key, a click, a touch): once a page looks, the browser polls the system's gamepads
+  // 60 times a second, which costs an idle page more than all else it does.
+  const padsSeen = new Map();  // by the gamepad's index: {buttons, x, y} as last sent
+  let readingPads = false;
+  function readPads() {
+    const present = new Set();
+    for (const gamepad of navigator.getGamepads ? navigator.getGamepads() : []) {
+      if (!gamepad || !gamepad.connected) continue;
+      const pad = gamepad.index;
+      present.add(pad);
+      let seen = padsSeen.get(pad);
+      if (!seen) padsSeen.set(pad, seen = { buttons: [], x: 0, y: 0 });
+      gamepad.buttons.forEach((button, index) => {
+        const down = button.pressed;
+        if (down !== (seen.buttons[index] || false)) queue({ kind: PAD_BUTTON, pad: pad, button: index, down: down });
+        seen.buttons[index] = down;
+      });
+      const x = Math.round((gamepad.axes[0] || 0) * 1000), y = Math.round((gamepad.axes[1] || 0) * 1000);
+      if (x !== seen.x || y !== seen.y) queue({ kind: PAD_STICK, pad: pad, x: x, y: y });
+      seen.x = x;
+      seen.y = y;
+    }
+    for (const pad of padsSeen.keys()) {
+      if (present.has(pad)) continue;
+      padsSeen.delete(pad);
+      queue({ kind: PAD_GONE, pad: pad });
+    }
+    readingPads = present.size > 0 && !state.ended;
+    if (readingPads) requestAnimationFrame(readPads);
+  }
+  function padConnected() {
+    if (readingPads || state.ended) return;
+    readingPads = true;
+    requestAnimationFrame(readPads);
+  }
+  let lookingForPads = false;
+  function lookForPads() {
+    if (lookingForPads || !gamepads || !state.running) return;
+    lookingForPads = true;
+    window.addEventListener("gamepadconnected", padConnected);
+    if (navigator.getGamepads && [...navigator.getGamepads()].some(gamepad => gamepad)) padConnected();
+  }
+  for (const type of ["keydown", "pointerdown", "touchstart"]) window.addEventListener(type, lookForPads, { capture: true, passive: true });
+
+  // ---- Pausing -------------------------------------------------------------------------------
+  pauseButton.addEventListener("click", () => {
+    queue({ kind: PAUSE });
+    canvas.focus();
+  });
+  let pauseKeys = "the Resume button";
+
+  // ---- Waiting -------------------------------------------------------------------------------
+  // A short wait ends in a message rather than in a timer: timers set from timer
+  // callbacks are stretched to 4 ms after a few rounds, messages are not. Input ends a
+  // wait at once.
+  const SHORTEST_TIMER_MS = 4;
   const channel = new MessageChannel();
   const woken = [];
   channel.port1.onmessage = () => woken.shift()();
@@ -152,23 +489,162 @@
     woken.push(resolve);
     channel.port2.postMessage(0);
   }
-  function sleep(ms) {
+  let suspended = false;  // the program waits in one of the host's waits (wait, a hold)
+  function wait(ms) {
+    suspended = true;
     return new Promise(resolve => {
-      if (ms < 0.5) turn(resolve);
-      else setTimeout(() => turn(resolve), Math.round(ms));
+      let timer = null;
+      let over = false;
+      const end = () => {
+        if (over) return;
+        over = true;
+        if (timer !== null) clearTimeout(timer);
+        endWait = null;
+        suspended = false;
+        resuming = true;
+        resolve();
+      };
+      if (events.length || ms < 0.5) {
+        turn(end);
+        return;
+      }
+      endWait = end;
+      timer = ms < SHORTEST_TIMER_MS ? setTimeout(() => turn(end), Math.round(ms)) : setTimeout(end, Math.round(ms));
     });
   }
 
-  // ---- The program ---------------------------------------------------------------------
-  function ended(text, code) {
-    state.ended = true;
-    state.status = code;
-    status.textContent = text;
-    status.className = "ended";
-    restart.hidden = false;
-    restart.focus();
+  // A test holds the machine from its boot (window.pdsHold before the page runs), then
+  // gives it step after step, as a headless script's waits do: step("idles", 20) lets it
+  // run 20 idles and hold again, with the picture of that moment on the canvas and the
+  // counters in state.held; the input given while it is held reaches it at the mark.
+  // step("release") lets it run on.
+  let nextStep = null;
+  state.step = (counter, count = 0) => {
+    if (!nextStep) throw new Error("the machine is not held");
+    const go = nextStep;
+    nextStep = null;
+    state.held = null;
+    suspended = false;
+    resuming = true;
+    go({ counter: STEP_COUNTERS[counter], count: count });
+  };
+
+  // The program's exports as the page calls them. main's first call returns when the
+  // program first waits (its stack is put away, Asyncify), and each end of a wait calls
+  // it again to go on (a rewind), until it returns for good, which the C runtime then
+  // does not see: the web host's pds_exit ends the program with main's value, as a
+  // return from main does. (Exports may have short names: any export a rewind enters.)
+  let resuming = false;  // a wait has ended: the next export entered is a rewind
+  function wrapExports(exports) {
+    const wrapped = {};
+    for (const [name, value] of Object.entries(exports)) {
+      if (typeof value !== "function") {
+        wrapped[name] = value;
+        continue;
+      }
+      wrapped[name] = function (...args) {
+        const rewind = resuming;
+        resuming = false;
+        const result = value(...args);
+        if (rewind && !suspended) setTimeout(() => {
+          try {
+            Module._pds_exit(result);
+          } catch (error) {
+            if (!isExit(error)) throw error;
+          }
+        });
+        return result;
+      };
+    }
+    return wrapped;
   }
-  restart.addEventListener("click", () => window.location.reload());
+
+  // ---- Settings ------------------------------------------------------------------------------
+  // The machine's settings with the environment's names, and the reason for each that
+  // the page does not take.
+  const MACHINE_SETTINGS = new Set(["VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE", "VPC_LOCKS", "VPC_GAMEPAD"]);
+  const NOT_THE_PAGES = {
+    VPC_HOST: "the page is the host",
+    VPC_SCRIPT: "the headless host's input script has no place on the page, whose input is the player's",
+    VPC_SCALE: "the page shows the screen at the largest whole-number scale that fits",
+    VPC_SCREENSHOTS: "the page's screenshots are downloads, which the browser puts where it puts downloads",
+    VPC_RECORD: "the page records no session",
+    VPC_RENDERER: "the page's picture is drawn by the browser",
+    VPC_DIR: "the program starts in the page's folder, with the page's data files",
+    VPC_VERBOSE: "the page chooses no renderer and no folder to report",
+  };
+
+  // The environment holds bytes: a value goes in as its UTF-8 bytes, so that the
+  // machine's checks refuse what they would refuse of a native program, with the same
+  // message; a NUL, which no environment can hold, as DEL, which they refuse alike.
+  function environmentValue(value) {
+    let bytes = "";
+    for (const byte of new TextEncoder().encode(value)) bytes += String.fromCharCode(byte === 0 ? 0x7f : byte);
+    return bytes;
+  }
+
+  // The settings, or null when the page refuses one (each refusal printed).
+  function settings() {
+    const env = { VPC_HOST: "web", VPC_SPEED: "period" };
+    const refusals = [];
+    for (const [name, value] of new URLSearchParams(window.location.search)) {
+      if (name === "touch") {
+        if (value !== "on" && value !== "off") refusals.push(`page: touch="${value}" is not valid: expected on or off`);
+        else touchSetting = value;
+      } else if (NOT_THE_PAGES[name]) {
+        refusals.push(`page: ${name} is not a setting of the page: ${NOT_THE_PAGES[name]}`);
+      } else if (MACHINE_SETTINGS.has(name)) {
+        env[name] = environmentValue(value);
+      } else if (name.startsWith("VPC_")) {
+        refusals.push(`page: ${name} is not a setting of the virtual PC: the page takes ${[...MACHINE_SETTINGS].join(", ")}`);
+      }
+    }
+    if (env.VPC_GAMEPAD === "0") gamepads = false;
+    for (const refusal of refusals) print(refusal);
+    return refusals.length ? null : env;
+  }
+  let gamepads = true;
+
+  // ---- Fetching, within a time limit ---------------------------------------------------------
+  // A file's bytes; a file that is missing, or that gives no byte for STALL_MS, fails
+  // with the reason.
+  async function fetchBytes(name) {
+    const controller = new AbortController();
+    let timer = null;
+    const stalled = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => controller.abort(), STALL_MS);
+    };
+    stalled();
+    try {
+      const response = await fetch(name, { signal: controller.signal });
+      if (!response.ok) throw new Error((response.status + " " + response.statusText).trim());
+      const reader = response.body.getReader();
+      const chunks = [];
+      let length = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        stalled();
+        chunks.push(value);
+        length += value.length;
+      }
+      const bytes = new Uint8Array(length);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      return bytes;
+    } catch (error) {
+      if (controller.signal.aborted) throw new Error("nothing came for " + STALL_MS / 1000 + " s");
+      throw new Error(error.message === "Failed to fetch" ? "the server did not answer" : error.message);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  // ---- The program ---------------------------------------------------------------------------
   // exit() ends the program by throwing ExitStatus through whatever called into it
   // last (a timer or a message, after a wait): that is how it ends, not an error.
   const isExit = reason => reason && reason.name === "ExitStatus";
@@ -179,70 +655,133 @@
     if (isExit(event.reason)) event.preventDefault();
   });
 
-  function settings() {
-    const env = { VPC_HOST: "web", VPC_SPEED: "period" };
-    for (const [name, value] of new URLSearchParams(window.location.search)) {
-      // The page is the host; a headless script has no place here.
-      if (name.startsWith("VPC_") && name !== "VPC_HOST" && name !== "VPC_SCRIPT") env[name] = value;
+  function start() {
+    if (!site) {
+      failed("files.js", "it holds no site");
+      return;
     }
-    return env;
-  }
-
-  function loadDataFiles(module) {
-    for (const name of DATA_FILES) {
-      module.addRunDependency(name);
-      fetch(name)
-        .then(response => {
-          if (!response.ok) throw new Error(response.status + " " + response.statusText);
-          return response.arrayBuffer();
-        })
-        .then(bytes => module.FS.writeFile("/" + name, new Uint8Array(bytes)))
-        .catch(error => print("The page could not load " + name + " (" + error.message + ").", "note"))
-        .finally(() => module.removeRunDependency(name));
+    document.title = site.title;
+    canvas.setAttribute("aria-label", site.title + ": click the screen to play");
+    if (site.icons.length) document.querySelector("link[rel=icon]").href = site.icons[0];
+    if (window.location.protocol === "file:") {
+      status.textContent = "This page was opened from the disk (file://), where browsers do not let it load " +
+        "its files: serve its folder with a web server (scripts/web serves the game's) and open it there.";
+      status.className = "ended";
+      state.failed = "file://";
+      return;
     }
-  }
+    const env = settings();
+    if (!env) {
+      ended("The page did not start the program: it does not take a setting it was given (below).", 2);
+      restart.hidden = true;
+      return;
+    }
+    showTouch();
+    if ("serviceWorker" in navigator) {
+      navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" })
+        .then(() => navigator.serviceWorker.ready)
+        .then(() => { state.offline = true; })
+        .catch(error => print("This page will not be kept for offline visits: " + error.message, "note"));
+    }
 
-  window.Module = {
-    preRun: [
-      function () {
-        Object.assign(window.Module.ENV, settings());
-        loadDataFiles(window.Module);
+    // The data files and the program's WebAssembly, fetched at once, side by side.
+    const data = site.data.map(name => ({ name: name, bytes: fetchBytes(name) }));
+    const wasm = fetchBytes(site.program + ".wasm");
+    wasm.catch(error => failed(site.program + ".wasm", error.message));
+    for (const file of data) file.bytes.catch(() => {});
+
+    window.Module = {
+      preRun: [
+        function () {
+          Object.assign(Module.ENV, env);
+          // A data file the page cannot have is missing for the program, as it would
+          // be on a disk: the program says what that means.
+          for (const file of data) {
+            Module.addRunDependency(file.name);
+            file.bytes
+              .then(bytes => Module.FS.writeFile("/" + file.name, bytes))
+              .catch(error => print("The page could not load " + file.name + " (" + error.message + ").", "note"))
+              .finally(() => Module.removeRunDependency(file.name));
+          }
+        },
+      ],
+      instantiateWasm: (imports, received) => {
+        wasm
+          .then(bytes => WebAssembly.instantiate(bytes, imports))
+          .then(result => received({ exports: wrapExports(result.instance.exports) }, result.module))
+          .catch(error => failed(site.program + ".wasm", error.message));
+        return {};
       },
-    ],
-    // No terminal: standard input is a device at its end, not a tty, so the
-    // program's flush of typed-ahead terminal input has nothing to do.
-    stdin: () => null,
-    print: text => print(text),
-    printErr: text => print(text),
-    onRuntimeInitialized: () => {
-      status.textContent = "Running: click the screen to play";
-      canvas.focus();
-    },
-    onExit: code => ended("The program ended with exit status " + code + ".", code),
-    onAbort: what => ended("The program stopped: " + what, null),
+      // No terminal: standard input is a device at its end, not a tty, so the
+      // program's flush of typed-ahead terminal input has nothing to do.
+      stdin: () => null,
+      print: text => print(text),
+      printErr: text => print(text),
+      onRuntimeInitialized: () => {
+        place = Module._pds_place_picture;
+        state.running = true;
+        pauseButton.hidden = false;
+        layout();
+        showStatus();
+        canvas.focus();
+      },
+      onExit: code => ended("The program ended with exit status " + code + ".", code),
+      onAbort: what => ended("The program stopped: " + what, null),
 
-    // The web host's side of the page.
-    pdsOpen: (codes, withAspect) => {
-      known = new Set(codes.split(","));
-      aspect = withAspect;
-      canvas.classList.toggle("aspect", aspect);
-      fit();
-    },
-    pdsTakeKey: () => events.shift() || null,
-    pdsSent: (kind, code) => {
-      if (state.sent.length < SENT_KEPT) state.sent.push(kind + " " + code);
-    },
-    pdsFullscreen: toggleFullscreen,
-    pdsPresent: (rgba, pictures) => {
-      picture.data.set(rgba);
-      draw();
-      state.pictures = pictures;
-      state.presents++;
-      if (pictures >= 2 && state.firstLogoMs === null) state.firstLogoMs = performance.now();
-    },
-    pdsScreenshot: rgba => screenshot(rgba),
-    pdsSleep: sleep,
-  };
+      // The web host's side of the page.
+      pdsOpen: (codes, withAspect, pageKeys) => {
+        known = new Set(codes.split(","));
+        aspect = withAspect;
+        help.textContent = pageKeys.help;
+        pauseKeys = pageKeys.pause ? pageKeys.pause + " or the Resume button" : "the Resume button";
+        layout();
+      },
+      pdsTakeInput: () => events.shift() || null,
+      pdsSent: (kind, code) => {
+        if (state.sent.length < SENT_KEPT) state.sent.push(kind + " " + code);
+      },
+      pdsFullscreen: toggleFullscreen,
+      pdsPresent: (rgba, pictures, part) => {
+        const row = WIDTH * 4;
+        picture.data.set(rgba.subarray(part.y * row, (part.y + part.height) * row), part.y * row);
+        drawAtNextFrame(part);
+        state.pictures = pictures;
+        state.presents++;
+        if (pictures >= 2 && state.firstLogoMs === null) state.firstLogoMs = performance.now();
+      },
+      pdsScreenshot: rgba => screenshot(rgba),
+      pdsPaused: on => {
+        state.paused = on;
+        pauseButton.textContent = on ? "Resume" : "Pause";
+        showStatus();
+      },
+      pdsMouseInUse: () => {
+        canvas.classList.add("mouse");
+        capture.hidden = false;
+      },
+      pdsWait: wait,
+      pdsHolding: () => window.pdsHold === true,
+      pdsHeld: (pictures, idles, ports) => {
+        draw();
+        state.held = { pictures: pictures, idles: idles, ports: ports };
+      },
+      pdsNextStep: () => {
+        suspended = true;
+        return new Promise(resolve => { nextStep = resolve; });
+      },
+    };
 
-  fit();
+    const program = document.createElement("script");
+    program.src = site.program + ".js";
+    program.async = true;
+    const late = setTimeout(() => failed(program.src.split("/").pop(), "nothing came in " + STALL_MS / 1000 + " s"), STALL_MS);
+    program.onload = () => clearTimeout(late);
+    program.onerror = () => {
+      clearTimeout(late);
+      failed(site.program + ".js", "it is missing");
+    };
+    document.body.appendChild(program);
+  }
+
+  start();
 })();

@@ -1,38 +1,70 @@
-// The web host: the machine's monitor and keyboard in a browser page, with the
-// virtual PC compiled to WebAssembly.
+// The web host: the machine's monitor, keyboard, mouse and gamepad in a browser page,
+// with the virtual PC compiled to WebAssembly.
 //
-// It reads the page's key events and writes pictures into the page's canvas, both
-// through the small set of functions that page.js puts on the Module object:
+// It reads the page's input and hands pictures to the page's canvas, both through the
+// small set of functions that page.js puts on the Module object:
 //
-//   pdsOpen(codes, aspect)  the DOM codes of the keys the machine has, comma-separated
-//   pdsTakeKey()            the next key event as the browser gave it, or null:
-//                           {kind, code, repeat, ctrl}
+//   pdsOpen(codes, aspect, keys)  the DOM codes of the keys the machine has, comma-
+//                           separated; whether the picture is stretched to 4:3; the
+//                           page's own keys, {help, pause}, for its help line
+//   pdsTakeInput()          the next input event, or null: {kind, code, repeat, ctrl}
+//                           for keys, {kind, dx, dy, width, height} for a motion of
+//                           the mouse over a picture of that size (device pixels),
+//                           {kind, buttons} for the mouse's buttons, {kind} for the
+//                           Pause button, {kind, pad, button, down} for a gamepad's
+//                           button (the Gamepad API's standard mapping), {kind, pad,
+//                           x, y} for its left stick (thousandths), {kind, pad} for a
+//                           gamepad gone
 //   pdsSent(kind, code)     a key event that reached the machine (for the page's record)
 //   pdsFullscreen()         Alt+Enter: fullscreen on or off
-//   pdsPresent(rgba, n)     a 320 x 200 RGBA picture for the canvas; n pictures so far
-//   pdsScreenshot(rgba)     Ctrl+Alt+S: the same picture, downloaded as a PNG
-//   pdsSleep(ms)            a promise that settles after ms: control goes to the browser
+//   pdsPresent(rgba, n, part)  a new 320 x 200 RGBA picture, which the page keeps and
+//                           draws at its next animation frame; n pictures so far; part,
+//                           {x, y, width, height}: what changed since the last one
+//   pdsScreenshot(rgba)     the screenshot key: the picture, downloaded as a PNG
+//   pdsPaused(on)           the machine is paused, or goes on
+//   pdsMouseInUse()         the program uses the mouse: the page hides its own pointer
+//   pdsWait(ms)             a promise that settles after ms, or sooner on input
+//   pdsHolding()            a test holds the machine from its boot (below)
+//   pdsHeld(p, i, a)        the machine is held at these counters (pictures, idles,
+//                           port accesses), the picture presented
+//   pdsNextStep()           a promise of how far the machine may run: {counter, count}
 //
 // The key policy (vpc/hosts/keys/key_policy.h) is the window's: the page hands over
 // every key event of a key the machine has, and this host decides what reaches the
 // machine. For example, a press of the grey Up arrow arrives as {kind: 1, code:
 // "ArrowUp"}, becomes E0h 48h in the keyboard controller's FIFO and is recorded as
 // pdsSent(1, "ArrowUp"); its release is {kind: 2, ...}, E0h C8h and pdsSent(3, ...).
+// The on-screen keys arrive the same way, as the keys they stand for; a gamepad's
+// buttons and stick become keys here, as in the window (vpc/hosts/keys/gamepad_keys.h).
 //
-// The program's loops stay as they are. Wherever the machine waits (the idle point,
-// the period-speed throttle) wait() suspends the WebAssembly stack (Asyncify) until
-// the browser hands control back, so the page keeps drawing and taking input. A
-// program that runs without waiting (an unthrottled machine) still gives the browser
-// a turn from poll() once a display frame has passed.
+// The program's loops stay as they are. Wherever the machine waits (an idle, the
+// period-speed pacing) wait() suspends the WebAssembly stack (Asyncify) for that span,
+// or until input arrives, so the page keeps drawing and taking input and an idle
+// program costs the browser next to nothing. A program that runs without waiting (an
+// unthrottled machine) still gives the browser a turn from poll() once a display frame
+// has passed. A picture reaches the page only when the screen memory or the DAC
+// changed since the last one, and the page draws it at its next animation frame.
+//
+// Paused (Alt+Pause, or the page's Pause button), the host keeps the machine where it
+// is, as the window does: its clock stands, and the key policy lets no key through
+// until the pause keys (or Resume) come again; the page says "Paused: Alt+Pause". A
+// test holds the machine the same way at counter marks of its choosing, as a headless
+// script's `wait` lines do, and gives its input while the machine is held; that input
+// reaches the machine at the mark, so the page replays a headless script exactly.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "vpc/hosts/host.h"
+#include "vpc/hosts/keys/gamepad_keys.h"
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
+#include "vpc/hosts/window/placement.h"
 
 namespace vpc {
 
@@ -40,24 +72,61 @@ namespace {
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
-constexpr double kPresentIntervalMs = 1000.0 / 60;  // a display frame
-constexpr double kLongestRunMs = 1000.0 / 60;       // between turns of the browser
+constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+constexpr double kFrameMs = 1000.0 / 60;      // a display frame: how often poll() looks for a new picture
+constexpr double kLongestRunMs = 1000.0 / 60;  // between turns of the browser
+constexpr double kPausedWaitMs = 1000;         // a paused machine looks at its input this often, or on input
 
-// The kinds of event pdsTakeKey hands over, and the flags beside them; page.js uses the
-// same numbers.
-enum PageKeyEvent { kNone = 0, kKeyDown = 1, kKeyUp = 2, kFocusLost = 3, kKindMask = 3, kRepeat = 4, kCtrl = 8 };
+// The page's own keys as the key policy (key_policy.h) names them, for the page's help
+// line.
+const std::string kPageKeysHelp = std::string(kFullscreenKeys) + ": fullscreen \u00b7 " + kScreenshotKeys +
+                                  ": screenshot \u00b7 " + kPauseKeys + ": pause";
+
+// The kinds of input event pdsTakeInput hands over; page.js uses the same numbers.
+enum PageEvent {
+  kNone = 0,
+  kKeyDown = 1,
+  kKeyUp = 2,
+  kFocusLost = 3,
+  kMouseMotion = 4,
+  kMouseButtons = 5,
+  kPauseButton = 6,
+  kPadButton = 7,
+  kPadStick = 8,
+  kPadGone = 9,
+};
 // The kinds pdsSent records, as "1 ArrowUp".
 enum SentKind { kSentPress = 1, kSentRepeat = 2, kSentRelease = 3 };
+// The counters a test's step names, as pdsNextStep gives them.
+enum StepCounter { kStepRelease = 0, kStepPictures = 1, kStepIdles = 2, kStepPorts = 3 };
+
+// An input event as the page gave it.
+struct PageInput {
+  int kind = kNone;
+  char code[32] = "";
+  bool repeat = false, ctrl = false;
+  int dx = 0, dy = 0, width = 0, height = 0;  // mouse motion over a picture of width x height
+  unsigned buttons = 0;
+  int pad = 0, button = 0;    // a gamepad and its button
+  bool down = false;
+  int stick_x = 0, stick_y = 0;  // thousandths
+};
 
 // clang-format off
-EM_JS(void, js_open, (const char* codes, int aspect), {
-  Module.pdsOpen(UTF8ToString(codes), aspect != 0);
+EM_JS(void, js_open, (const char* codes, int aspect, const char* help, const char* pause), {
+  Module.pdsOpen(UTF8ToString(codes), aspect != 0, {help: UTF8ToString(help), pause: UTF8ToString(pause)});
 });
-EM_JS(int, js_take_key, (char* code, int size), {
-  var event = Module.pdsTakeKey();
+// Fills `values` (kind, repeat, ctrl, dx, dy, width, height, buttons, pad, button, down,
+// x, y) and `code`.
+EM_JS(int, js_take_input, (char* code, int size, int* values), {
+  var event = Module.pdsTakeInput();
   if (!event) return 0;
-  stringToUTF8(event.code, code, size);
-  return event.kind | (event.repeat ? 4 : 0) | (event.ctrl ? 8 : 0);
+  stringToUTF8(event.code || "", code, size);
+  var fields = [event.kind, event.repeat ? 1 : 0, event.ctrl ? 1 : 0, event.dx | 0, event.dy | 0,
+                event.width | 0, event.height | 0, event.buttons | 0, event.pad | 0, event.button | 0,
+                event.down ? 1 : 0, event.x | 0, event.y | 0];
+  for (var i = 0; i < fields.length; ++i) HEAP32[(values >> 2) + i] = fields[i];
+  return event.kind;
 });
 EM_JS(void, js_sent, (int kind, const char* code), {
   Module.pdsSent(kind, UTF8ToString(code));
@@ -65,20 +134,73 @@ EM_JS(void, js_sent, (int kind, const char* code), {
 EM_JS(void, js_fullscreen, (), {
   Module.pdsFullscreen();
 });
-EM_JS(void, js_present, (const uint8_t* rgba, double pictures), {
-  Module.pdsPresent(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), pictures);
+EM_JS(void, js_present, (const uint8_t* rgba, double pictures, int x, int y, int width, int height), {
+  Module.pdsPresent(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), pictures, {x: x, y: y, width: width, height: height});
 });
 EM_JS(void, js_screenshot, (const uint8_t* rgba), {
-  Module.pdsScreenshot(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+  Module.pdsScreenshot(HEAPU8.slice(rgba, rgba + 320 * 200 * 4));
 });
-EM_ASYNC_JS(void, js_sleep, (double ms), {
-  await Module.pdsSleep(ms);
+EM_JS(void, js_paused, (int on), {
+  Module.pdsPaused(on != 0);
+});
+EM_JS(void, js_mouse_in_use, (), {
+  Module.pdsMouseInUse();
+});
+EM_ASYNC_JS(void, js_wait, (double ms), {
+  await Module.pdsWait(ms);
+});
+EM_JS(int, js_holding, (), {
+  return Module.pdsHolding() ? 1 : 0;
+});
+EM_JS(void, js_held, (double pictures, double idles, double ports), {
+  Module.pdsHeld(pictures, idles, ports);
+});
+// The step's count; its counter goes to *counter.
+EM_ASYNC_JS(double, js_next_step, (int* counter), {
+  var step = await Module.pdsNextStep();
+  HEAP32[counter >> 2] = step.counter;
+  return step.count;
 });
 // clang-format on
 
+// The Gamepad API's standard mapping: the buttons that play, as GamepadKeys has them.
+bool gamepad_button(int standard, GamepadKeys::Button& button) {
+  switch (standard) {
+    case 0: button = GamepadKeys::a; return true;
+    case 1: button = GamepadKeys::b; return true;
+    case 9: button = GamepadKeys::start; return true;
+    case 12: button = GamepadKeys::dpad_up; return true;
+    case 13: button = GamepadKeys::dpad_down; return true;
+    case 14: button = GamepadKeys::dpad_left; return true;
+    case 15: button = GamepadKeys::dpad_right; return true;
+  }
+  return false;
+}
+
+// The part of the screen that changed since the page last got it, as rows and columns
+// (a changed DAC is all of it): the page draws only that, and the browser then
+// composites only that.
+struct Part {
+  int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
+};
+
+uint64_t counter_value(const Counters& c, int which) {
+  switch (which) {
+    case kStepPictures: return c.pictures;
+    case kStepIdles: return c.idles;
+    case kStepPorts: return c.port_accesses;
+  }
+  return 0;
+}
+
 class WebHost : public Host {
  public:
-  explicit WebHost(const Settings& settings) : rgb_(kScreenWidth * kScreenHeight * 3), rgba_(kScreenWidth * kScreenHeight * 4) {
+  explicit WebHost(const Settings& settings)
+      : gamepads_on_(settings.gamepad),
+        rgb_(kScreenBytes * 3),
+        rgba_(kScreenBytes * 4, 255),
+        shown_screen_(kScreenBytes),
+        shown_dac_(256 * 3) {
     std::string codes;
     int count = 0;
     const KeyScanCode* keys = all_keys(count);
@@ -86,45 +208,117 @@ class WebHost : public Host {
       if (i) codes += ',';
       codes += keys[i].dom_code;
     }
-    js_open(codes.c_str(), settings.aspect ? 1 : 0);
+    js_open(codes.c_str(), settings.aspect ? 1 : 0, kPageKeysHelp.c_str(), kPauseKeys);
     last_turn_ms_ = emscripten_get_now();
+    // The counters stand at 0: a test's first step counts from the boot, as a script's
+    // first wait does.
+    if (js_holding()) hold();
   }
 
   // The page shows what the monitor showed when the program ended.
   ~WebHost() override { present(); }
 
   void poll() override {
-    take_keys();
-    double now = emscripten_get_now();
-    if (now >= next_present_ms_) {
-      present();
-      next_present_ms_ += kPresentIntervalMs;
-      if (next_present_ms_ <= now) next_present_ms_ = now + kPresentIntervalMs;
+    take_input();
+    const double now = emscripten_get_now();
+    if (now >= next_look_ms_) {
+      show_changes();
+      next_look_ms_ = now + kFrameMs;
     }
-    if (now - last_turn_ms_ >= kLongestRunMs) sleep(0);
+    if (now - last_turn_ms_ >= kLongestRunMs) give_turn(0);
   }
 
-  void wait(uint64_t ns) override { sleep(static_cast<double>(ns) / 1e6); }
+  // The picture made before the wait reaches the page first: the wait may be long.
+  void wait(uint64_t ns) override {
+    show_changes();
+    give_turn(static_cast<double>(ns) / 1e6);
+    take_input();
+  }
+
+  void wake() override {
+    if (step_counter_ == kStepRelease || counter_value(counters(), step_counter_) < step_target_) return;
+    hold();
+  }
 
  private:
-  void sleep(double ms) {
-    js_sleep(ms);
+  void give_turn(double ms) {
+    js_wait(ms);
     last_turn_ms_ = emscripten_get_now();
   }
 
-  void take_keys() {
-    char code[32];
-    for (int event; (event = js_take_key(code, sizeof code)) != kNone;) {
-      outcomes_.clear();
-      if ((event & kKindMask) == kFocusLost) {
-        keys_.focus_lost(outcomes_);
-      } else if (const KeyScanCode* key = key_by_dom_code(code)) {
-        keys_.take({(event & kKindMask) == kKeyDown ? KeyEvent::down : KeyEvent::up, key, (event & kRepeat) != 0,
-                    (event & kCtrl) != 0},
-                   outcomes_);
-      }
-      for (const KeyOutcome& outcome : outcomes_) act_on(outcome);
+  // ---- Input ---------------------------------------------------------------------------
+  void take_input() {
+    PageInput input;
+    int values[13];
+    while ((input.kind = js_take_input(input.code, sizeof input.code, values)) != kNone) {
+      input.repeat = values[1] != 0;
+      input.ctrl = values[2] != 0;
+      input.dx = values[3];
+      input.dy = values[4];
+      input.width = values[5];
+      input.height = values[6];
+      input.buttons = static_cast<unsigned>(values[7]);
+      input.pad = values[8];
+      input.button = values[9];
+      input.down = values[10] != 0;
+      input.stick_x = values[11];
+      input.stick_y = values[12];
+      take(input);
     }
+    if (pause_asked_ && !in_pause_) stay_paused();
+  }
+
+  void take(const PageInput& input) {
+    outcomes_.clear();
+    switch (input.kind) {
+      case kKeyDown:
+      case kKeyUp:
+        if (const KeyScanCode* key = key_by_dom_code(input.code))
+          keys_.take({input.kind == kKeyDown ? KeyEvent::down : KeyEvent::up, key, input.repeat, input.ctrl}, outcomes_);
+        break;
+      case kPadButton:
+      case kPadStick:
+      case kPadGone:
+        take_gamepad(input);
+        break;
+      case kFocusLost:
+        keys_.focus_lost(outcomes_);
+        break;
+      case kMouseMotion:
+        if (!keys_.paused() && input.width > 0 && input.height > 0) {
+          Placement picture;
+          picture.width = input.width;
+          picture.height = input.height;
+          int64_t mickeys_x = 0, mickeys_y = 0;
+          motion_.move(input.dx, input.dy, picture, mickeys_x, mickeys_y);
+          if (mickeys_x || mickeys_y) host_mouse_motion(static_cast<int>(mickeys_x), static_cast<int>(mickeys_y));
+        }
+        break;
+      case kMouseButtons:
+        page_buttons_ = input.buttons;
+        if (!keys_.paused()) set_buttons(input.buttons);
+        break;
+      case kPauseButton:
+        keys_.toggle_pause(outcomes_);
+        break;
+    }
+    for (const KeyOutcome& outcome : outcomes_) act_on(outcome);
+  }
+
+  // A gamepad's change, as the keys it holds or lets go (each gamepad its own).
+  void take_gamepad(const PageInput& input) {
+    if (!gamepads_on_) return;
+    pad_events_.clear();
+    GamepadKeys& pad = pads_[input.pad];
+    GamepadKeys::Button button;
+    if (input.kind == kPadButton && gamepad_button(input.button, button))
+      pad.button(button, input.down, pad_events_);
+    else if (input.kind == kPadStick)
+      pad.stick(input.stick_x / 1000.0, input.stick_y / 1000.0, pad_events_);
+    else if (input.kind == kPadGone)
+      pad.release_all(pad_events_);
+    if (input.kind == kPadGone) pads_.erase(input.pad);
+    for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
   }
 
   void act_on(const KeyOutcome& outcome) {
@@ -142,39 +336,150 @@ class WebHost : public Host {
         js_fullscreen();
         break;
       case KeyOutcome::screenshot:
-        render();
+        render(Part{});
         js_screenshot(rgba_.data());
         break;
-      case KeyOutcome::pause:   // Alt+Pause: the page's pause is still to come; until then
-      case KeyOutcome::resume:  // the policy only holds input back while "paused"
+      case KeyOutcome::pause:  // held once the input at hand is taken
+        pause_asked_ = true;
+        break;
+      case KeyOutcome::resume:  // the pause's loop sees it end
         break;
     }
+  }
+
+  void set_buttons(unsigned buttons) {
+    if (buttons == buttons_) return;
+    buttons_ = buttons;
+    host_mouse_buttons(buttons);
   }
 
   static void send(const uint8_t* bytes, int length) {
     for (int i = 0; i < length; ++i) host_queue_key_byte(bytes[i]);
   }
 
-  void render() {
-    host_render_screen(rgb_.data());
-    for (int p = 0; p < kScreenWidth * kScreenHeight; ++p) {
-      rgba_[p * 4] = rgb_[p * 3];
-      rgba_[p * 4 + 1] = rgb_[p * 3 + 1];
-      rgba_[p * 4 + 2] = rgb_[p * 3 + 2];
-      rgba_[p * 4 + 3] = 255;
+  // The pause: the machine stays at this point, its clock stopped, while the page goes
+  // on taking input, which the key policy holds back, until the pause keys or Resume
+  // come. What the pause's end releases, and the mouse's buttons if they changed, reach
+  // the machine then.
+  void stay_paused() {
+    pause_asked_ = false;
+    if (!keys_.paused()) return;  // resumed in the same input
+    host_pause_begins();
+    present();
+    js_paused(1);
+    in_pause_ = true;
+    while (keys_.paused()) {
+      give_turn(kPausedWaitMs);
+      take_input();  // a resume and a new pause at once: still paused
+    }
+    in_pause_ = false;
+    pause_asked_ = false;
+    js_paused(0);
+    set_buttons(page_buttons_);
+    host_pause_ends();
+  }
+
+  // ---- A test's hold ---------------------------------------------------------------------
+  // The machine stays at this point until the test gives the next step; the input the
+  // test gave meanwhile reaches it here.
+  void hold() {
+    present();
+    const Counters& now = counters();
+    js_held(static_cast<double>(now.pictures), static_cast<double>(now.idles),
+            static_cast<double>(now.port_accesses));
+    int counter = kStepRelease;
+    const double count = js_next_step(&counter);
+    take_input();
+    step_counter_ = counter;
+    step_target_ = counter_value(counters(), counter) + static_cast<uint64_t>(count);
+    wake_at = Counters{};
+    switch (step_counter_) {
+      case kStepPictures: wake_at.pictures = step_target_; break;
+      case kStepIdles: wake_at.idles = step_target_; break;
+      case kStepPorts: wake_at.port_accesses = step_target_; break;
     }
   }
 
-  void present() {
-    render();
-    js_present(rgba_.data(), static_cast<double>(counters().pictures));
+  // ---- Pictures --------------------------------------------------------------------------
+  bool changed(Part& part) {
+    uint8_t dac[256 * 3];
+    host_dac(dac);
+    if (std::memcmp(dac, shown_dac_.data(), sizeof dac) != 0) {
+      part = Part{};
+      return true;
+    }
+    const uint8_t* screen = host_screen_memory();
+    const uint8_t* shown = shown_screen_.data();
+    auto row_differs = [&](int y) {
+      return std::memcmp(screen + y * kScreenWidth, shown + y * kScreenWidth, kScreenWidth) != 0;
+    };
+    int top = 0;
+    while (top < kScreenHeight && !row_differs(top)) ++top;
+    if (top == kScreenHeight) return false;
+    int bottom = kScreenHeight - 1;
+    while (!row_differs(bottom)) --bottom;
+    int left = kScreenWidth, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+      const uint8_t* a = screen + y * kScreenWidth;
+      const uint8_t* b = shown + y * kScreenWidth;
+      int x = 0;
+      while (x < left && a[x] == b[x]) ++x;
+      left = x < left ? x : left;
+      x = kScreenWidth - 1;
+      while (x > right && a[x] == b[x]) --x;
+      right = x > right ? x : right;
+    }
+    part = Part{left, top, right, bottom};
+    return true;
   }
 
+  void show_changes() {
+    if (!mouse_in_use_ && host_mouse_in_use()) {
+      mouse_in_use_ = true;
+      js_mouse_in_use();
+    }
+    Part part;
+    if (changed(part)) present(part);
+  }
+
+  // The screen through the DAC into rgb_, and the part of it in rgba_, the page's form.
+  void render(const Part& part) {
+    host_render_screen(rgb_.data());
+    for (int y = part.top; y <= part.bottom; ++y)
+      for (int x = part.left; x <= part.right; ++x) {
+        const int p = y * kScreenWidth + x;
+        rgba_[p * 4] = rgb_[p * 3];
+        rgba_[p * 4 + 1] = rgb_[p * 3 + 1];
+        rgba_[p * 4 + 2] = rgb_[p * 3 + 2];
+      }
+  }
+
+  void present(const Part& part = Part{}) {
+    std::memcpy(shown_screen_.data(), host_screen_memory(), kScreenBytes);
+    host_dac(shown_dac_.data());
+    render(part);
+    js_present(rgba_.data(), static_cast<double>(counters().pictures), part.left, part.top,
+               part.right - part.left + 1, part.bottom - part.top + 1);
+  }
+
+  const bool gamepads_on_;  // VPC_GAMEPAD
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> rgba_;
+  std::vector<uint8_t> shown_screen_;
+  std::vector<uint8_t> shown_dac_;
   KeyPolicy keys_;
   std::vector<KeyOutcome> outcomes_;
-  double next_present_ms_ = 0;
+  std::map<int, GamepadKeys> pads_;  // by the page's gamepad index
+  std::vector<KeyEvent> pad_events_;
+  PointerMotion motion_;
+  unsigned buttons_ = 0;       // the mouse's buttons as the machine last got them
+  unsigned page_buttons_ = 0;  // and as the page last gave them
+  bool mouse_in_use_ = false;
+  bool pause_asked_ = false;
+  bool in_pause_ = false;
+  int step_counter_ = kStepRelease;
+  uint64_t step_target_ = 0;
+  double next_look_ms_ = 0;
   double last_turn_ms_ = 0;
 };
 
@@ -184,3 +489,24 @@ class WebHost : public Host {
 std::unique_ptr<Host> make_web_host(const Settings& settings) { return std::make_unique<WebHost>(settings); }
 
 }  // namespace vpc
+
+// The picture's place in a room of width x height device pixels, for the page's
+// layout: the window's placement (vpc/hosts/window/placement.h), so that the page and
+// the window show the screen alike. Gives x, y, width, height and the scales across
+// and down, in that order.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* pds_place_picture(int width, int height, int aspect) {
+  static int placed[6];
+  const vpc::Placement p = vpc::place_picture(width, height, aspect != 0);
+  placed[0] = p.x;
+  placed[1] = p.y;
+  placed[2] = p.width;
+  placed[3] = p.height;
+  placed[4] = p.scale_x;
+  placed[5] = p.scale_y;
+  return placed;
+}
+
+// The program's return from main after it has waited comes back to the page, not to
+// the C runtime, which returns from main only once: the page then ends the program
+// here, with main's value, as the C runtime ends a program whose main returned.
+extern "C" EMSCRIPTEN_KEEPALIVE void pds_exit(int status) { std::exit(status); }
