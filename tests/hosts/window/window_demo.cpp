@@ -22,7 +22,7 @@ void keyboard_interrupt() {
   bytes_seen[byte_count & 255] = b;
   byte_count = byte_count + 1;
   // The modifiers (Ctrl, Alt, the Shifts) leave the square as it is, so that a
-  // screenshot taken with Ctrl+Alt+S shows what the window showed before it.
+  // screenshot taken with Ctrl+F5 shows what the window showed before it.
   bool modifier = b == 0x1D || b == 0x38 || b == 0x2A || b == 0x36;
   if (b < 0x80 && b != 0xE0 && b != 0xE1 && !modifier) presses = presses + 1;
   vpc::outportb(0x20, 0x20);
