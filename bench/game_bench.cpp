@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/szeqgrph.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "zeq/zeq.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "game/play.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "tests/support/game_e2e.h"
 #include "tests/support/process.h"
 #include "zeq/zeq.h"

@@ -18,7 +18,7 @@
 #include "game/szeqgrph.h"
 #include "tests/support/buffer.h"
 #include "tests/support/process.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "zeq/bmisc.h"
 #include "zeq/misc.h"
 #include "tests/support/machine.h"

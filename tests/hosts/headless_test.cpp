@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "io/png_image.h"
 

@@ -21,7 +21,7 @@
 #include "tests/support/process.h"
 #include "vpc/hosts/window/recording.h"
 #include "vpc/hosts/window/screenshots.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 
 namespace test_support {

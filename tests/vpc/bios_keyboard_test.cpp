@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "tests/support/machine.h"
 #include "zeq/kb_private.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "tests/support/machine.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <sys/mman.h>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "tests/support/process.h"
 #include "zeq/bmisc.h"
 #include "zeq/bline.h"

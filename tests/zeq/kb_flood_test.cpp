@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "zeq/kb_private.h"
 #include "tests/support/machine.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "zeq/jerror.h"
 #include "zeq/jerror_private.h"  // the trace's depth

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/fatal_exit.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
 #include "zeq/jerror.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/fatal_exit.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "zeq/def_pal.h"
 #include "zeq/jerror.h"
 #include "zeq/jerror_private.h"  // the trace's depth

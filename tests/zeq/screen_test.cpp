@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/fatal_exit.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"

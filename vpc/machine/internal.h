@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "vpc/hosts/host_table.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 
 namespace vpc {
@@ -146,7 +146,7 @@ void advance_clock(uint64_t ns);  // the machine's time moves on, as a long idle
 void note_host_input();          // a wait of the machine for the host's clock ends early
 void note_video_write(const uint8_t* destination, size_t count);  // bus time and pictures
 
-// ---- What tests watch (inspect.cpp) -----------------------------------------------------
+// ---- What tests watch (observe.cpp) -----------------------------------------------------
 extern PortTap port_tap;
 void inspection_boot();  // no tap, an empty log
 void note_bios_call(int number, uint16_t ax);

@@ -23,7 +23,7 @@
 #include <atomic>
 
 #include "game/play.h"
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "tests/support/process.h"
 #include "zeq/blit.h"

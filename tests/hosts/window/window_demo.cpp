@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "vpc/inspect.h"
+#include "vpc/observe.h"
 #include "vpc/machine.h"
 
 namespace {

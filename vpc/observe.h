@@ -1,4 +1,4 @@
-// Inspection of the virtual PC, for tests and benchmarks: its memory, its video state,
+// What tests and benchmarks observe of the virtual PC: its memory, its video state,
 // a tap on its ports, its clock and the calls made of it. Hosts and the library never
 // use it.
 #pragma once

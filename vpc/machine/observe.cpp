@@ -1,4 +1,4 @@
-// Inspection for tests and benchmarks (vpc/inspect.h): the video state, a tap on the
+// What tests and benchmarks observe of the machine (vpc/observe.h): the video state, a tap on the
 // ports, the machine's clock, and the log of BIOS calls.
 #include <cstdio>
 #include <cstdlib>
