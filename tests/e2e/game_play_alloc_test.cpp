@@ -141,11 +141,7 @@ class GamePlayFailureReturns : public testing::TestWithParam<FailureCase> {};
 TEST_P(GamePlayFailureReturns, PlayReturnsOneAndReleasesWhatItMade) {
   RunDir dir;
   use_known_data(dir);
-  if (GetParam().contents.empty()) {
-    dir.remove(GetParam().file);
-  } else {
-    dir.write(GetParam().file, GetParam().contents);
-  }
+  dir.replace_data_file(GetParam().file, GetParam().contents);
   const ProcessResult child = run_in_child([&dir] {
     if (chdir(dir.path().c_str()) != 0) return;
     boot_silent_machine();

@@ -188,11 +188,7 @@ class GamePlaySetUp : public testing::TestWithParam<SetUpFailure> {};
 TEST_P(GamePlaySetUp, FailureEndsWithTheReport) {
   RunDir dir;
   use_known_data(dir);
-  if (GetParam().contents.empty()) {
-    dir.remove(GetParam().file);
-  } else {
-    dir.write(GetParam().file, GetParam().contents);
-  }
+  dir.replace_data_file(GetParam().file, GetParam().contents);
   const ProcessResult run = run_game(dir, std::string(kToMenu) + "key Enter\nwait pictures 100\n");
   EXPECT_EQ(run.output, std::string("PebbleDriftSaga: Internal Error.\n ") + GetParam().message + "\nStack Is Empty.\n");
   EXPECT_TRUE(run.exited());

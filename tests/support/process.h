@@ -148,6 +148,11 @@ class RunDir {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+  // A data file put in place of the game's own: `bytes`, or no file at all when empty.
+  void replace_data_file(const char* name, const std::vector<uint8_t>& bytes) const {
+    if (bytes.empty()) remove(name);
+    else write(name, bytes);
+  }
   void write_file(const std::string& name, const std::string& text) const {
     std::ofstream(path_ / name, std::ios::binary | std::ios::trunc) << text;
   }

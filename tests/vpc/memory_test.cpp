@@ -140,17 +140,24 @@ bool killed_by_protection_fault(int status) {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
 }
 
+// A selector over the 64000 bytes of the frame buffer mapped at E0000000h, its
+// limit at 64 KiB.
+vpc::Selector frame_buffer_selector() {
+  uint32_t linear = 0;
+  vpc::map_physical_address(0xE0000000u, 64000, linear);
+  vpc::Selector sel = 0;
+  vpc::allocate_descriptor(sel);
+  vpc::set_segment_base(sel, linear);
+  vpc::set_segment_limit(sel, 0xFFFF);
+  return sel;
+}
+
 TEST_F(PlatformMemoryDeathTest, AccessBeyondTheLimitIsAProtectionFault) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         boot();
-        uint32_t linear = 0;
-        vpc::map_physical_address(0xE0000000u, 64000, linear);
-        vpc::Selector sel = 0;
-        vpc::allocate_descriptor(sel);
-        vpc::set_segment_base(sel, linear);
-        vpc::set_segment_limit(sel, 0xFFFF);
+        const vpc::Selector sel = frame_buffer_selector();
         uint8_t row[320] = {};
         vpc::copy_to_selector(sel, 0xFFFF - 100, row, sizeof row);
       },
@@ -162,12 +169,7 @@ TEST_F(PlatformMemoryDeathTest, AccessInsideTheLimitButOutsideMappedMemoryIsAPro
   EXPECT_EXIT(
       {
         boot();
-        uint32_t linear = 0;
-        vpc::map_physical_address(0xE0000000u, 64000, linear);
-        vpc::Selector sel = 0;
-        vpc::allocate_descriptor(sel);
-        vpc::set_segment_base(sel, linear);
-        vpc::set_segment_limit(sel, 0xFFFF);
+        const vpc::Selector sel = frame_buffer_selector();
         vpc::far_poke32(sel, 64000, 0);  // the mapping is 64000 bytes long
       },
       killed_by_protection_fault, "general protection fault");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,24 +85,12 @@ TEST_F(Mouse, ClosedownBeforePresentDoesNothingEvenWithoutScreen) {
 TEST_F(Mouse, OperationsBeforeScreenSetUpEndTheProgram) {
   __zeq_screen_initted = 0;
   int x, y, b;
-  for (auto call : {+[] { mouse_present(); }, +[] { mouse_show_pointer(); },
-                    +[] { mouse_hide_pointer(); }, +[] { mouse_set_status(1, 1); }}) {
-    std::string message;
-    try {
-      zeq_set_exit_function(throwing_exit);
-      call();
-    } catch (const Exited& e) {
-      message = e.message;
-    }
-    EXPECT_EQ(message, "Function Requires Screen Initialisation.");
-  }
-  std::string message;
-  try {
-    mouse_get_status(&x, &y, &b);
-  } catch (const Exited& e) {
-    message = e.message;
-  }
-  EXPECT_EQ(message, "Function Requires Screen Initialisation.");
+  const std::function<void()> calls[] = {[] { mouse_present(); }, [] { mouse_show_pointer(); },
+                                         [] { mouse_hide_pointer(); }, [] { mouse_set_status(1, 1); },
+                                         [&] { mouse_get_status(&x, &y, &b); }};
+  int index = 0;
+  for (const auto& call : calls)
+    EXPECT_EQ(exit_message_of(call), "Function Requires Screen Initialisation.") << "call " << index++;
 }
 
 TEST_F(Mouse, Mode13hLeavesThePointerToTheDriver) {

@@ -271,16 +271,8 @@ TEST_F(Screen, OutputBeforeSetUpEndsWithScreenInitialisationMessage) {
       [] { screen_buff_init(); },
   };
   int index = 0;
-  for (const auto& call : calls) {
-    std::string message;
-    try {
-      zeq_set_exit_function(throwing_exit);
-      call();
-    } catch (const Exited& e) {
-      message = e.message;
-    }
-    EXPECT_EQ(message, "Function Requires Screen Initialisation.") << "call " << index++;
-  }
+  for (const auto& call : calls)
+    EXPECT_EQ(exit_message_of(call), "Function Requires Screen Initialisation.") << "call " << index++;
   EXPECT_EQ(__zeq_stack_end, 0);
 }
 
