@@ -7,11 +7,13 @@
 // protected-mode interrupt vectors and real-mode callbacks. Behind it stands the
 // virtual PC of vpc/.
 //
-// Every call is a pump point: pending host input (keyboard bytes, mouse movement)
-// is delivered as interrupts before the call returns, unless interrupts are
-// disabled. A busy-wait loop calls idle() on every turn, the way a program waits
-// for its next interrupt. The machine boots on the first call, with the settings
-// of the environment (docs/settings.md).
+// The machine keeps a PC's time: each call costs what it costs there (a port access
+// a microsecond, a copy to video memory its bus time), and every call is a pump point,
+// where the interrupts that became due are delivered before the call returns, unless
+// interrupts are disabled. A busy-wait loop calls idle() on every turn, the way a
+// program waits for its next interrupt; a call that returns at once on a PC (a read
+// of a key queue) costs its few microseconds through spend(). The machine boots on
+// the first call, with the settings of the environment (docs/settings.md).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,7 @@ uint8_t inportb(uint16_t port);
 void disable();  // cli: interrupts wait until enable()
 void enable();   // sti: interrupts that became pending meanwhile are delivered now
 void idle();     // wait for the next interrupt; every busy-wait loop calls this
+void spend(uint32_t ns);  // the program's own work of ns nanoseconds: a call that returns at once
 
 // ---- Real-mode interrupt calls (BIOS and driver services) ---------------------------
 // The register record that goes in and comes back; 8-bit halves by accessor.
@@ -99,5 +102,11 @@ void free_real_mode_callback(RealModeCallback& callback);
 
 // ---- Standard input -----------------------------------------------------------------
 void flush_standard_input();  // discard what the console has buffered
+
+// ---- The program's window ---------------------------------------------------------------
+// True once the player asked to close the program's window (or its page). A program
+// that asks this ends itself in its own way; one that never asks is ended by the
+// machine at once, with status 0.
+bool close_requested();
 
 }  // namespace vpc

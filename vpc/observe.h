@@ -1,6 +1,6 @@
 // What tests and benchmarks observe of the virtual PC: its memory, its video state,
-// a tap on its ports, its clock and the calls made of it. Hosts and the library never
-// use it.
+// a tap on its ports, its clock and the calls made of it, and input given at once.
+// Hosts and the library never use it.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +22,10 @@ void dac_entry(int index, uint8_t rgb6[3]);
 using PortTap = std::function<void(uint16_t port, uint8_t value, bool is_write)>;
 void set_port_tap(PortTap tap);
 // The machine's own time since boot: the bus time of its port accesses and screen
-// copies and the time it idled. advance_machine_clock moves it on as a long idle wait
-// would, for tests of timed code (at period speed the host then waits it off).
+// copies, the program's own work it was told of, and the time it idled.
+// advance_machine_clock moves it on as long idle waits would, every device's timer
+// running on the way, for tests of timed code (at period speed the host then waits it
+// off).
 uint64_t machine_time_ns();
 void advance_machine_clock(uint64_t ns);
 // Real-mode interrupt calls made since boot, by number and AX, in order. The log keeps
@@ -33,5 +35,11 @@ const std::vector<BiosCall>& bios_calls();
 // The regions lock_linear_region was asked to lock since boot, in order.
 struct LockedRegion { uintptr_t address; size_t size; };
 const std::vector<LockedRegion>& locked_regions();
+
+// Input applied now, as a host's step whose mark has been reached (host.h): a byte
+// into the keyboard controller, the mouse's motion in mickeys, its buttons.
+void host_queue_key_byte(uint8_t byte);
+void host_mouse_motion(int dx_mickeys, int dy_mickeys);
+void host_mouse_buttons(unsigned buttons);
 
 }  // namespace vpc

@@ -13,6 +13,10 @@ constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr int kKeyboardVector = 9;         // IRQ 1
 constexpr uint16_t kLastCharacterCode = 210;
 constexpr uint8_t kCapsLockActive = 0x40;  // int 16h function 02h shift flags
+// What a read of the key queue and a test of a held key take on a period PC: a few
+// dozen instructions each.
+constexpr uint32_t kQueueReadNs = 2000;
+constexpr uint32_t kHeldKeyTestNs = 1000;
 
 // The handler's code is small and straight-line; one page from its entry covers it.
 constexpr unsigned long kHandlerCodeSize = 4096;
@@ -231,11 +235,13 @@ void kb_clear() {
 }
 
 int kb_keydown(int keynum) {
+  vpc::spend(kHeldKeyTestNs);
   if (!__zeq_kb_initted || keynum < 0 || keynum > 127) return 0;
   return __zeq_kb_state[keynum];
 }
 
 int kb_key_hit() {
+  vpc::spend(kQueueReadNs);
   if (!__zeq_kb_initted) return 0;
   for (uint8_t at = __zeq_kb_start; at != __zeq_kb_end; at = static_cast<uint8_t>(at + 1)) {
     if (is_character_code(__zeq_kb_buff[at])) return 1;
@@ -243,7 +249,10 @@ int kb_key_hit() {
   return 0;
 }
 
-int kb_ext_key_hit() { return __zeq_kb_initted && !queue_empty() ? 1 : 0; }
+int kb_ext_key_hit() {
+  vpc::spend(kQueueReadNs);
+  return __zeq_kb_initted && !queue_empty() ? 1 : 0;
+}
 
 signed char kb_get_next_key() {
   if (!__zeq_kb_initted) return 0;
@@ -290,14 +299,12 @@ uint16_t kb_get_next_ext_key() {
 }
 
 uint16_t kb_get_next_code() {
+  // It returns at once, as on a PC, where its few microseconds pass and the interrupts
+  // that come meanwhile are taken: a loop of nothing but this (the game's quit dialog)
+  // lets the keys in.
+  vpc::spend(kQueueReadNs);
   if (!__zeq_kb_initted) return 0;
-  if (queue_empty()) {
-    // A caller that polls this in a loop without other calls into the machine (the
-    // game's quit dialog) still lets the keyboard interrupt in: an empty queue is a
-    // wait for the next interrupt.
-    vpc::idle();
-    if (queue_empty()) return KEY_QUEUE_EMPTY;
-  }
+  if (queue_empty()) return KEY_QUEUE_EMPTY;
   return take_code();
 }
 

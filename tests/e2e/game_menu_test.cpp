@@ -258,8 +258,8 @@ TEST(GameQuitDialog, TakesKeysThatArriveWhileItWaits) {
   RunDir dir;
   use_known_data(dir);
   const ProcessResult run = run_game(dir, std::string(kToMenu) +
-                                           "key Escape\nwait pictures 1\nwait idles 100\n"
-                                           "key Down\nwait pictures 1\nwait idles 100\n"
+                                           "key Escape\nwait pictures 1\nwait ms 100\n"
+                                           "key Down\nwait pictures 1\nwait ms 100\n"
                                            "key Enter\nwait pictures 30\n" +
                                            kQuitFromMenu);
   EXPECT_TRUE(run.exited());
@@ -342,7 +342,7 @@ TEST(GameFatal, SigintPrintsTheReportAndEndsByTheSignal) {
   RunDir dir;
   use_known_data(dir);
   // The script leaves the game waiting for a key under the logo until the signal comes.
-  const ProcessResult run = run_game(dir, "wait pictures 2\nwait idles 20\nscreenshot ready.png\nwait pictures 1000000\n",
+  const ProcessResult run = run_game(dir, "wait pictures 2\nwait idles 20\nscreenshot ready.png\nwait ms 1000000000000\n",
                                   "vbe2", [&dir](pid_t pid) {
                                     for (int tries = 0; tries < 3000; ++tries) {
                                       if (fs::exists(dir.path() / "ready.png")) break;

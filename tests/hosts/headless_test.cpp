@@ -231,10 +231,25 @@ TEST_F(HeadlessRun, GraceCountsPicturesAndIdlesTogether) {
 TEST_F(HeadlessRun, HostTimeLimitStopsARunThatMakesNoProgress) {
   EXPECT_EXIT(
       {
-        boot("time-limit 1\nwait pictures 1\n");
+        boot("time-limit 1\nwait ms 1000000000\n");  // eleven days of the machine's time
         for (;;) vpc::idle();
       },
       ::testing::ExitedWithCode(124), "headless: the run took longer than its time limit of 1 s of host time \\(.*, at line 2\\)");
+}
+
+// A program that waits for a key makes no picture: a wait for pictures then can no longer
+// be met, and the run ends at once, naming the line, not at its time limit.
+TEST_F(HeadlessRun, WaitThatTheProgramCannotMeetEndsTheRunAtOnceNamingItsLine) {
+  EXPECT_EXIT(
+      {
+        boot("wait pictures 1\nkey A\nwait pictures 5\n");
+        std::vector<uint8_t> pixels(64000, 7);
+        present(pixels);
+        for (;;) vpc::idle();
+      },
+      ::testing::ExitedWithCode(124),
+      "headless: .*script.txt line 3: wait pictures 5 cannot be met: the program made no picture in 60 s of the "
+      "machine's own time");
 }
 
 TEST_F(HeadlessRun, ExitCommandEndsTheRunWithItsStatus) {

@@ -1,7 +1,7 @@
 // The window's recording and its numbered screenshots, without a window: a long
-// session in constant mouse motion recorded the way the window records it (the
-// motions held for a counter step merged into one), replayed headless to the same
-// screenshots; the file appended to, never rewritten; and screenshots cut short by a
+// session in constant mouse motion recorded the way the window records it (through
+// its front end, the motions read for one step merged into one), replayed headless to
+// the same screenshots; the file appended to, never rewritten; and screenshots cut short by a
 // kill, which leave no name without its whole picture.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,7 +19,8 @@
 
 #include "io/png_image.h"
 #include "tests/support/process.h"
-#include "vpc/hosts/window/recording.h"
+#include "vpc/hosts/common/front_end.h"
+#include "vpc/hosts/common/recording.h"
 #include "vpc/hosts/window/screenshots.h"
 #include "vpc/observe.h"
 #include "vpc/machine.h"
@@ -56,56 +57,36 @@ void motion_at(uint64_t ms, int& dx, int& dy) {
 }
 
 // The window as it records, on the machine's own clock in place of the host's (at
-// period speed they are one): each millisecond brings a motion, and the motions held
-// when a counter next steps reach the machine as one, recorded after a wait on that
-// counter. A screenshot a simulated minute, a save a simulated second.
-class SimulatedWindow : public vpc::Host {
+// period speed they are one): each millisecond brings a motion of the host's pointer
+// over a picture at scale 1, and the window's front end hands what came since the last
+// boundary to the machine as one step and records it. A screenshot a simulated minute.
+class SimulatedWindow : public vpc::Host, public vpc::FrontEndScreen {
  public:
-  SimulatedWindow(vpc::Recording& recording, const fs::path& shots) : recording_(recording), shots_(shots.string()) {
-    wake_at = {1, 1, 1};  // the machine's first step, from a boot at zero
-  }
+  SimulatedWindow(std::unique_ptr<vpc::Recording> recording, const fs::path& shots)
+      : shots_(shots.string()), front_(*this, false, std::move(recording)) {}
   uint64_t motions = 0;
 
-  void wake() override {
-    const vpc::Counters& now = vpc::counters();
-    const vpc::ScriptCounter which = now.port_accesses == wake_at.port_accesses ? vpc::ScriptCounter::ports
-                                     : now.idles == wake_at.idles                ? vpc::ScriptCounter::idles
-                                                                                 : vpc::ScriptCounter::pictures;
+  void poll() override {
     const uint64_t ms = vpc::machine_time_ns() / kMillisecond;
     int dx = 0, dy = 0;
     for (; delivered_ms_ < ms; ++motions) motion_at(++delivered_ms_, dx, dy);
-    if (dx || dy) {
-      recording_.at(now, which);
-      vpc::host_mouse_motion(dx, dy);
-      vpc::ScriptCommand move;
-      move.action = vpc::ScriptAction::mouse_move;
-      move.dx = dx;
-      move.dy = dy;
-      recording_.add(move);
-    }
+    if (dx || dy) front_.mouse_motion(dx, dy, vpc::Placement{});
     if (ms / 60000 != minute_) {
       minute_ = ms / 60000;
-      recording_.at(now, which);
-      vpc::ScriptCommand shot;
-      shot.action = vpc::ScriptAction::screenshot;
-      shot.file = shots_.write();
-      recording_.add(shot);
+      front_.screenshot();
     }
-    if (ms / 1000 != second_) {
-      second_ = ms / 1000;
-      EXPECT_EQ(recording_.save(), "");
-    }
-    every_step();
+    front_.at_boundary();
   }
+  void toggle_fullscreen() override {}
+  void show_paused(bool) override {}
+  std::string save_screenshot(const uint8_t* rgb) override { return shots_.write(rgb); }
+
+  vpc::FrontEnd& front() { return front_; }
 
  private:
-  void every_step() {
-    const vpc::Counters& now = vpc::counters();
-    wake_at = {now.pictures + 1, now.idles + 1, now.port_accesses + 1};
-  }
-  vpc::Recording& recording_;
   vpc::ScreenshotFolder shots_;
-  uint64_t delivered_ms_ = 0, minute_ = 0, second_ = 0;
+  vpc::FrontEnd front_;
+  uint64_t delivered_ms_ = 0, minute_ = 0;
 };
 
 // A program that follows the mouse: each picture shows a square where the driver puts
@@ -136,18 +117,17 @@ void follow_the_mouse(uint64_t until_ns) {
 // line or two a picture, and replays to the same 60 screenshots, byte for byte.
 TEST_F(Recorded, AnHourInConstantMotionStaysSmallAndReplaysToTheSameScreenshots) {
   const fs::path file = dir_ / "session.txt", shots = dir_ / "shots", replayed = dir_ / "replayed";
-  vpc::Recording recording(file.string(), "");
-  ASSERT_EQ(recording.open(), "");
+  auto recording = std::make_unique<vpc::Recording>(file.string(), "");
+  ASSERT_EQ(recording->open(), "");
   vpc::Settings settings;
   settings.host = "none";
   settings.speed = vpc::Speed::unthrottled;
   settings.lock_keys = 0;
-  auto window = std::make_unique<SimulatedWindow>(recording, shots);
+  auto window = std::make_unique<SimulatedWindow>(std::move(recording), shots);
   SimulatedWindow& simulated = *window;
   vpc::machine_boot(settings, std::move(window));
   follow_the_mouse(kHour + 1000 * kMillisecond);
-  recording.end(vpc::counters(), 0);
-  ASSERT_EQ(recording.save(), "");
+  simulated.front().end_recording(0);
   EXPECT_GE(simulated.motions, 3600000u);
   const uintmax_t size = fs::file_size(file);
   std::printf("an hour of motion: %ju bytes of recording\n", size);
@@ -180,22 +160,21 @@ TEST_F(Recorded, SavesAppendToTheFileTheyMade) {
   vpc::Recording recording(file.string(), "novbe");
   ASSERT_EQ(recording.open(), "");
   recording.lock_keys(0x40 | 0x10);
-  recording.at({0, 12, 0}, vpc::ScriptCounter::idles);
   vpc::ScriptCommand key;
   key.bytes = {0x1E};
-  recording.add(key);
+  recording.step(12 * kMillisecond, {0, 0, 0, 12 * kMillisecond}, {key});
   ASSERT_EQ(recording.save(), "");
   const std::string first = text_of(file);
   EXPECT_EQ(first,
-            "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=session.txt "
-            "VPC_LOCKS=caps,scroll VPC_PROFILE=novbe\nwait idles 12\npress A\n");
+            "# PebbleDriftSaga session recorded in the window (recording format 2): replay with VPC_HOST=headless "
+            "VPC_SCRIPT=session.txt VPC_LOCKS=caps,scroll VPC_PROFILE=novbe\nwait ms 12\npress A\n");
   struct stat before {}, after {};
   ASSERT_EQ(stat(file.c_str(), &before), 0);
-  recording.end({3, 12, 40}, 0);
+  recording.end({3, 12, 40, 40 * kMillisecond}, 0);
   ASSERT_EQ(recording.save(), "");
   ASSERT_EQ(stat(file.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
-  EXPECT_EQ(text_of(file), first + "wait ports 40\nexit 0\n");
+  EXPECT_EQ(text_of(file), first + "wait ns 28000001\nexit 0\n");
 }
 
 // The window's screenshots taken one after another in a child killed outright: every
@@ -207,7 +186,11 @@ TEST_F(Recorded, ScreenshotsCutShortByAKillLeaveNoNameWithoutItsPicture) {
   ChildProcess child([&] {
     vpc::machine_boot(settings);
     vpc::ScreenshotFolder folder(dir_.string());
-    for (;;) folder.write();
+    std::vector<uint8_t> rgb(320 * 200 * 3);
+    for (;;) {
+      vpc::host_render_screen(rgb.data());
+      folder.write(rgb.data());
+    }
   });
   while (!fs::exists(dir_ / "pds-0004.png")) usleep(100);
   kill(child.pid(), SIGKILL);
@@ -221,7 +204,8 @@ TEST_F(Recorded, ScreenshotsCutShortByAKillLeaveNoNameWithoutItsPicture) {
   }
   EXPECT_LE(temporaries, 1);
   vpc::machine_boot(settings);
-  EXPECT_NE(vpc::ScreenshotFolder(dir_.string()).write(), "");
+  std::vector<uint8_t> rgb(320 * 200 * 3);
+  EXPECT_NE(vpc::ScreenshotFolder(dir_.string()).write(rgb.data()), "");
   for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_NE(entry.path().filename().string()[0], '.');
 }
 

@@ -11,7 +11,7 @@
 
 using namespace std::string_literals;
 
-#include "vpc/hosts/headless/headless_script.h"
+#include "vpc/hosts/common/script.h"
 #include "vpc/hosts/keys/scancodes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vpc/hosts/window/placement.h"
+#include "vpc/hosts/common/placement.h"
 
 namespace {
 

@@ -33,12 +33,16 @@ double host_milliseconds_to_boot_and(void (*work)()) {
 
 double machine_milliseconds() { return vpc::machine_time_ns() / 1e6; }
 
+// The machine may lead the host's clock by this much before the pacing waits it off,
+// and a millisecond more before the next boundary looks.
+constexpr double kPacingLeadMs = 5;
+
 TEST(PlatformSpeed, PeriodPictureCostsAFrameAtSeventyHertz) {
   double ms = host_milliseconds_to_boot_and([] {
     for (int i = 0; i < 14; ++i) present();
   });
   EXPECT_GE(machine_milliseconds(), 14 * 1000.0 / 70 - 0.01);
-  EXPECT_GE(ms, machine_milliseconds() - 1);
+  EXPECT_GE(ms, machine_milliseconds() - kPacingLeadMs);
 }
 
 TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
@@ -46,7 +50,7 @@ TEST(PlatformSpeed, PeriodPortAccessCostsAMicrosecond) {
     for (int i = 0; i < 30000; ++i) vpc::outportb(0x3C9, 0);
   });
   EXPECT_GE(machine_milliseconds(), 30.0);
-  EXPECT_GE(ms, machine_milliseconds() - 1);
+  EXPECT_GE(ms, machine_milliseconds() - kPacingLeadMs);
 }
 
 // A loop on the timer's count idles a millisecond at a time, a loop on nothing until
@@ -60,7 +64,7 @@ TEST(PlatformSpeed, PeriodIdleWaitsInHostTime) {
     for (int i = 0; i < 2; ++i) vpc::idle();
   });
   EXPECT_GE(machine_milliseconds(), 2 * 54.925);  // the second timer interrupt
-  EXPECT_GE(ms, machine_milliseconds() - 1);
+  EXPECT_GE(ms, machine_milliseconds() - kPacingLeadMs);
 }
 
 // A host that counts the waits the machine asks of it, and sleeps them
@@ -153,18 +157,40 @@ TEST(PlatformSpeed, PeriodWaitEndedEarlyIsAskedAgainForTheRest) {
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(waits.size(), 8u);
   EXPECT_TRUE(std::is_sorted(waits.rbegin(), waits.rend())) << "each wait asks for what is left";
-  EXPECT_GE(ms, machine_milliseconds() - 1);
+  EXPECT_GE(ms, machine_milliseconds() - kPacingLeadMs);
 }
+
+// A host that holds the machine still from its first poll for 300 ms of its own time.
+class PausingHost : public vpc::Host {
+ public:
+  void poll() override {
+    if (!started_) {
+      started_ = true;
+      begun_ = std::chrono::steady_clock::now();
+      vpc::host_set_paused(true);
+    } else if (vpc::host_paused() && std::chrono::steady_clock::now() - begun_ >= std::chrono::milliseconds(300)) {
+      vpc::host_set_paused(false);
+    }
+  }
+  void wait(uint64_t ns) override {
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns), kLook));
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kLook{10};
+  bool started_ = false;
+  std::chrono::steady_clock::time_point begun_;
+};
 
 // The host's time while it holds the machine still is not the machine's: after a
 // pause of 300 ms, 14 pictures still take their 200 ms, not the 150 ms a machine
-// making up the pause's lag would take.
+// making up the pause's lag would take. Nothing of the machine moves in the pause.
 TEST(PlatformSpeed, PeriodPauseIsLeftOutOfThePacing) {
-  test_support::boot_silent_machine("vbe2", vpc::Speed::period);
-  vpc::inportb(0x80);
-  vpc::host_pause_begins();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  vpc::host_pause_ends();
+  test_support::boot_silent_machine(std::make_unique<PausingHost>(), vpc::Speed::period);
+  vpc::idle();  // a boundary: the pause
+  EXPECT_FALSE(vpc::host_paused());
+  const vpc::Counters after_pause = vpc::counters();
+  EXPECT_EQ(after_pause.idles, 1u);
   auto start = std::chrono::steady_clock::now();
   const double machine_before = machine_milliseconds();
   for (int i = 0; i < 14; ++i) present();

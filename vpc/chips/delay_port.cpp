@@ -4,7 +4,7 @@
 //
 //   80h  read   0FFh
 //        write  ignored (a POST card would show the value)
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
@@ -13,6 +13,6 @@ uint8_t read_delay(Port) { return 0xFF; }
 void write_post_code(Port, uint8_t) {}
 }  // namespace
 
-void delay_port_boot() { bus_register(0x80, read_delay, write_post_code); }
+void delay_port_connect() { bus_register(0x80, read_delay, write_post_code); }
 
 }  // namespace vpc

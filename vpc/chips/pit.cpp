@@ -25,43 +25,21 @@
 // rate generator does. The BIOS leaves every channel in mode 3 at boot, channel 0
 // with N = 65536: a square wave of 18.2 Hz, whose count read back steps by two.
 //
-// The counts and the BIOS tick count at 46Ch (incremented once per period of channel
-// 0, that is 18.2 times a second with the BIOS's reload 65536, and back to 0 after
-// 1800B0h ticks, at midnight) all derive from the machine's own clock, so that a count
-// and the tick read with it fit together. Channel 0's period end (the output's rising
-// edge, IRQ 0) is the timer interrupt that an idle wait lasts until.
-#include "vpc/machine/internal.h"
+// The counts all derive from the machine's own clock, so that a count and the time it
+// was read at fit together. Each rising edge of channel 0's output (the start of each
+// of its periods: a reload) requests IRQ 0, through the machine's timer for that edge;
+// the BIOS's handler of it keeps the tick count (services/timer_bios.cpp), and a
+// program's own handler on vector 8 is called at the same edges.
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
 namespace {
 
 constexpr uint64_t kInputHz = 1193182;
-constexpr uint64_t kTicksPerDay = 0x1800B0;
-constexpr uint32_t kMidnightFlag = 0x470;
 
-struct Channel {
-  int access = 3;
-  int mode = 3;
-  uint32_t reload = 65536;
-  uint64_t anchor = 0;  // the input clock at which the present reload took effect
-  bool low_written = false;
-  uint8_t low_byte = 0;
-  bool latched = false;
-  uint16_t latch = 0;
-  bool high_next = false;  // the next read of a low-then-high count gives the high byte
-  bool status_latched = false;
-  uint8_t status = 0;
-  bool null_count = false;  // a control word since the count was last loaded
-};
-
-struct PitState {
-  Channel channels[3];
-  uint64_t ticks_at_anchor = 0;  // channel 0's reloads before its anchor
-  uint64_t last_day = 0;
-  uint64_t tick_due_ns = 0;      // the machine's time of the next reload of channel 0
-};
-PitState pit;
+using Channel = PitChannel;
+Pit& pit = pc.pit;
 
 constexpr uint64_t kNsPerSecond = 1000000000;
 
@@ -72,7 +50,7 @@ uint64_t time_of_clock(uint64_t clocks) {
   return clocks / kInputHz * kNsPerSecond + (clocks % kInputHz * kNsPerSecond + kInputHz - 1) / kInputHz;
 }
 
-uint64_t input_clocks() { return clocks_at(machine_nanoseconds()); }
+uint64_t input_clocks() { return clocks_at(pc.clock.now); }
 
 bool square_wave(const Channel& c) { return (c.mode & 3) == 3; }
 
@@ -100,35 +78,24 @@ bool output_at(int index, uint64_t clocks) {
   return phase != c.reload - 1;  // the rate generator's one low clock
 }
 
-uint64_t ticks_at(uint64_t clocks) {
+// Channel 0's next rising edge after the input clock `after`, on the machine's timer.
+void schedule_edge(uint64_t after) {
   const Channel& c = pit.channels[0];
-  return pit.ticks_at_anchor + (clocks - c.anchor) / c.reload;
-}
-
-void write_tick_count(uint64_t clocks) {
-  uint64_t ticks = ticks_at(clocks);
-  uint64_t day = ticks / kTicksPerDay;
-  if (day != pit.last_day) {
-    pit.last_day = day;
-    conventional[kMidnightFlag] = 1;
-  }
-  poke32(kTickCount, static_cast<uint32_t>(ticks % kTicksPerDay));
+  pit.next_edge_clock = c.anchor + ((after - c.anchor) / c.reload + 1) * c.reload;
+  schedule(Timer::pit_output, time_of_clock(pit.next_edge_clock));
 }
 
 void start_count(int index, uint32_t value) {
   Channel& c = pit.channels[index];
-  uint64_t now = input_clocks();
-  if (index == 0) {
-    pit.ticks_at_anchor = ticks_at(now);
-    pit.tick_due_ns = 0;  // the next reload moved
-  }
+  const uint64_t now = input_clocks();
   c.reload = value == 0 ? 65536 : value;
   c.anchor = now;
   c.null_count = false;
+  if (index == 0) schedule_edge(now);
 }
 
 uint8_t read_counter(Port port) {
-  idle_watch |= kWatchTimerCount;
+  pc.clock.idle_watch |= kWatchTimerCount;
   int index = port - 0x40;
   Channel& c = pit.channels[index];
   if (c.status_latched) {
@@ -176,9 +143,6 @@ void latch_count(int index, uint64_t now) {
   if (c.latched) return;
   c.latched = true;
   c.latch = count_at(index, now);
-  // The tick count read next belongs with this count: the timer interrupt of a
-  // reload that the latch saw has been served.
-  if (index == 0) write_tick_count(now);
 }
 
 void latch_status(int index, uint64_t now) {
@@ -217,29 +181,18 @@ void write_command(Port, uint8_t value) {
 
 }  // namespace
 
-// The tick count only changes at a reload of channel 0: until then it stands.
-void pit_refresh_tick_count() {
-  uint64_t now = machine_nanoseconds();
-  if (now < pit.tick_due_ns) return;
-  write_tick_count(clocks_at(now));
-  pit.tick_due_ns = pit_next_interrupt(now);
+void pit_output_edge() {
+  irq_request(0);
+  schedule_edge(pit.next_edge_clock);
 }
 
-uint64_t pit_next_interrupt(uint64_t now_ns) {
-  if (now_ns < pit.tick_due_ns) return pit.tick_due_ns;  // no reload since the last refresh
-  const Channel& c = pit.channels[0];
-  uint64_t reloads = (clocks_at(now_ns) - c.anchor) / c.reload;
-  return time_of_clock(c.anchor + (reloads + 1) * c.reload);
-}
-
-void pit_boot() {
-  pit = PitState{};
+void pit_connect() {
   for (Channel& c : pit.channels) c.anchor = input_clocks();
   bus_register(0x40, read_counter, write_counter);
   bus_register(0x41, read_counter, write_counter);
   bus_register(0x42, read_counter, write_counter);
   bus_register(0x43, nullptr, write_command);
-  pit_refresh_tick_count();
+  schedule_edge(input_clocks());
 }
 
 }  // namespace vpc

@@ -10,20 +10,13 @@
 //   3C6h  read/write  the pixel mask (kept, not applied)
 #include <cstring>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
 namespace {
 
-struct DacState {
-  uint8_t entries[256][3];
-  uint8_t write_index = 0, write_component = 0;
-  uint8_t read_index = 0, read_component = 0;
-  uint8_t state = 0;
-  uint8_t pixel_mask = 0xFF;
-};
-DacState dac;
+VgaDac& dac = pc.dac;
 
 uint8_t read_write_index(Port) { return dac.write_index; }
 void write_write_index(Port, uint8_t v) {
@@ -94,8 +87,7 @@ void dac_load_default_palette() {
 
 void dac_get(int index, uint8_t rgb6[3]) { std::memcpy(rgb6, dac.entries[index & 0xFF], 3); }
 
-void vga_dac_boot() {
-  dac = DacState{};
+void vga_dac_connect() {
   dac_load_default_palette();
   bus_register(0x3C6, read_mask, write_mask);
   bus_register(0x3C7, read_state, write_read_index);

@@ -11,7 +11,7 @@
 // the vertical sync inside it, the retrace that bit 3 shows, is lines 412 and 413:
 // about 64 us a frame. A program that polls the register waits, when it idles, for
 // the next start or end of the vertical retrace.
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
@@ -34,8 +34,8 @@ uint64_t time_of_dot(uint64_t dots) {
 }
 
 uint8_t read_status(Port) {
-  idle_watch |= kWatchRetrace;
-  const uint64_t in_frame = dots_at(machine_nanoseconds()) % kFrameDots;
+  pc.clock.idle_watch |= kWatchRetrace;
+  const uint64_t in_frame = dots_at(pc.clock.now) % kFrameDots;
   uint8_t status = 0;
   if (in_frame >= kRetraceStart && in_frame < kRetraceEnd) status |= 0x08;
   if (in_frame / kLineDots >= kShownLines || in_frame % kLineDots >= kShownDots) status |= 0x01;
@@ -46,7 +46,7 @@ void write_feature_control(Port, uint8_t) {}
 
 }  // namespace
 
-void vga_status_boot() { bus_register(0x3DA, read_status, write_feature_control); }
+void vga_status_connect() { bus_register(0x3DA, read_status, write_feature_control); }
 
 uint64_t vga_next_retrace_edge(uint64_t now_ns) {
   const uint64_t dots = dots_at(now_ns);

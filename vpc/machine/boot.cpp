@@ -10,7 +10,8 @@
 #include <memory>
 #include <utility>
 
-#include "vpc/machine/internal.h"
+#include "vpc/hosts/host_table.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
@@ -19,27 +20,29 @@ namespace {
 Settings settings;
 std::unique_ptr<Host> host;  // last, so that it goes first at exit while the rest is there
 
-// A fresh machine: memory, devices and services as they are at power-on, with no host yet.
+bool pc_made = false;
+
+// A fresh machine: its record as at power-on, its RAM cleared, the chips on the port
+// bus, the BIOS and the services in memory, with no host yet.
 void boot_devices(const Settings& s) {
   install_out_of_memory_handler();
   host.reset();  // the old host goes while the old machine is still whole
   booted = true;
   settings = s;
-  pump_boot();
-  clock_boot();
-  inspection_boot();
-
-  bus_reset();
+  make_pc_anew();
+  pc.clock.host_boot = std::chrono::steady_clock::now();
+  observations_boot();
   memory_boot(s.profile);
   dpmi_boot();
-  pic_boot();
-  pit_boot();
-  vga_dac_boot();
-  vga_status_boot();
-  delay_port_boot();
-  keyboard_controller_boot();
+  pic_connect();
+  pit_connect();
+  vga_dac_connect();
+  vga_status_connect();
+  delay_port_connect();
+  keyboard_controller_connect();
   video_bios_boot(s.profile);
   mouse_driver_boot(s.profile);
+  boundary_boot();
 }
 
 // The program starts in its own folder, as a PC starts a game in its folder: before
@@ -55,13 +58,19 @@ void enter_program_folder(const Settings& s) {
 // The host joins last: it may read the machine, and its keyboard's lock keys reach the BIOS.
 void attach_host(std::unique_ptr<Host> given) {
   host = std::move(given);
-  if (host) watch_wake_marks(&host->wake_at);
   bios_keyboard_boot(settings.lock_keys ? *settings.lock_keys : host ? host->lock_keys() : 0);
 }
 
 }  // namespace
 
 bool booted = false;
+PcStorage pc_storage;
+
+void make_pc_anew() {
+  if (pc_made) std::destroy_at(&pc);
+  std::construct_at(&pc);
+  pc_made = true;
+}
 
 Host* attached_host() { return host.get(); }
 

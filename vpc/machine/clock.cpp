@@ -1,164 +1,121 @@
-// The machine's own clock, the host's clock, and the pacing that keeps the two level
-// at period speed.
+// The machine's own clock and the timers its devices set on it.
 //
-// The machine's time is its own, as an emulator's is: a port access costs a
-// microsecond (an ISA bus cycle), a 64000-byte copy to video memory one 70 Hz frame,
-// and an idle wait lasts until the next interrupt is due: the timer's next reload, or
-// sooner the next edge of the vertical retrace when the program polled the status
-// register since its last idle wait (a vsync loop then takes two idles), or a
-// millisecond when it polled a timer count (a loop on the count waits for no
-// interrupt, and so ends within a millisecond of its mark), or none when an interrupt
-// can be delivered now. The timer, the retrace and the tick count all read this one
-// time, so a run's counters and screens follow from its input alone. At period speed
-// pace() keeps it level with the host's clock, and nothing else waits; unthrottled it
-// runs free. A long copy serves the tick count itself.
+// The machine's time is its own, as an emulator's is: it moves only by what the
+// program's work costs on a period PC. A port access costs a microsecond (an ISA bus
+// cycle), a 64000-byte copy to video memory one 70 Hz frame, a call that returns at
+// once the few microseconds the program says (spend), and an idle wait lasts until
+// the next thing that can wake the processor: the next timer of a device (the
+// timer's IRQ 0, input at its mark), or sooner the next edge
+// of the vertical retrace when the program polled the status register since its last
+// idle wait (a vsync loop then takes two idles), or a millisecond when it polled a
+// timer count (a loop on the count waits for no interrupt, and so ends within a
+// millisecond of its mark), or none when an interrupt can be delivered now. The timer,
+// the retrace and the keyboard all read this one time, so a run's counters and screens
+// follow from its input alone, never from how busy the host is.
 //
-// The machine waits in one piece, for as long as it leads: an idle at the logo is one
-// wait until the next timer interrupt, a picture's copy one wait of its bus time. The
-// host ends the wait early on input (host.h, Host::wait). A pause the host holds is
-// left out of the host's clock, so the machine does not hurry after it.
+// A timer is a device's next event at a time of the machine's: the pump point that
+// reaches that time runs it (pump.cpp), one after the other in the order of their
+// times. The pacing at period speed, which keeps the machine's time level with the
+// host's clock, is done at the boundaries (boundary.cpp).
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
 namespace {
 
-constexpr uint64_t kPollIntervalNs = 1000000;
-constexpr uint64_t kPortAccessNs = 1000;                 // an ISA bus cycle, about
 constexpr uint64_t kFullScreenCopyNs = 1000000000 / 70;  // a 64000-byte copy: one frame
-constexpr uint64_t kVideoCheckBytes = kScreenBytes / 14;  // about 1 ms of video bus time
 constexpr uint64_t kTimerPollIdleNs = 1000000;           // an idle wait on a timer count
-constexpr int64_t kMaxAheadNs = 200000;                  // wait once the machine leads by this
-constexpr int64_t kMaxBehindNs = 50000000;               // a slow host's lag given up beyond this
-constexpr int64_t kMaxLeadOnInputNs = 54925000;          // input ends a wait within a timer tick's lead
 
-struct Timing {
-  std::chrono::steady_clock::time_point boot;
-  uint64_t last_poll_ns = 0;
-  uint64_t video_bytes = 0;  // written to video memory: their bus time
-  uint64_t next_video_check = kVideoCheckBytes;
-  uint64_t idled_ns = 0;     // idle waits and advance_machine_clock
-  uint64_t forgiven_ns = 0;  // period speed: the host's lag given up on
-  uint64_t host_input = 0;   // host input events so far: a wait ends early on a new one
-  uint64_t paused_at = 0;    // the host's time when a pause began
-  bool paused = false;
-};
-Timing timing;
-
-// The host decides how the machine waits; with no host the machine sleeps as the
-// default host would.
-void host_wait(uint64_t ns) {
-  if (Host* host = attached_host())
-    host->wait(ns);
-  else
-    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+void refresh_next_due() {
+  uint64_t next = kNever;
+  for (uint64_t d : pc.clock.due) next = std::min(next, d);
+  pc.clock.next_due = next;
 }
 
-void poll_host_if_due(uint64_t now) {
-  if (now - timing.last_poll_ns < kPollIntervalNs) return;
-  timing.last_poll_ns = now;
-  if (Host* host = attached_host()) host->poll();
-}
-
-// Period speed: the host waits while the machine's time leads the host's clock; a lag
-// that a slow host cannot make up is given up on. The only place where the machine
-// and the host's clock meet.
-void pace(uint64_t now) {
-  int64_t ahead = static_cast<int64_t>(machine_nanoseconds() + timing.forgiven_ns - now);
-  if (ahead < -kMaxBehindNs) {
-    timing.forgiven_ns += static_cast<uint64_t>(-ahead - kMaxBehindNs);
-    return;
-  }
-  if (ahead <= kMaxAheadNs) return;
-  // The whole lead in one wait; the host keeps refreshing and reading input in it.
-  // Input ends the pacing once the lead is no more than an idle wait's: the machine
-  // takes it at once and pays the rest later, and input that never stops (a mouse in
-  // motion) cannot let it run away from the host's clock.
-  const uint64_t input = timing.host_input;
-  while (ahead > 0 && !(timing.host_input != input && ahead <= kMaxLeadOnInputNs)) {
-    host_wait(static_cast<uint64_t>(ahead));
-    now = host_nanoseconds();
-    poll_host_if_due(now);
-    ahead = static_cast<int64_t>(machine_nanoseconds() + timing.forgiven_ns - now);
-  }
-}
-
-// How long an idle wait lasts, from the machine's time `now`.
-uint64_t idle_span(uint64_t now) {
-  if (interrupt_deliverable()) return 0;
-  uint64_t until = pit_next_interrupt(now);
-  if (idle_watch & kWatchRetrace) until = std::min(until, vga_next_retrace_edge(now));
-  if (idle_watch & kWatchTimerCount) until = std::min(until, now + kTimerPollIdleNs);
-  return until - now;
+// When an idle wait that begins now ends.
+uint64_t idle_end(uint64_t now) {
+  if (interrupt_deliverable()) return now;
+  uint64_t until = kNever;
+  for (int t = 0; t < kTimers; ++t)
+    if (t != static_cast<int>(Timer::boundary)) until = std::min(until, pc.clock.due[t]);
+  if (pc.clock.idle_watch & kWatchRetrace) until = std::min(until, vga_next_retrace_edge(now));
+  if (pc.clock.idle_watch & kWatchTimerCount) until = std::min(until, now + kTimerPollIdleNs);
+  return std::max(until, now);
 }
 
 }  // namespace
 
-uint8_t idle_watch = 0;
-
-void clock_boot() {
-  timing = Timing{};
-  timing.boot = std::chrono::steady_clock::now();
-  idle_watch = 0;
-}
-
 uint64_t host_nanoseconds() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now() - timing.boot)
+                                   std::chrono::steady_clock::now() - pc.clock.host_boot)
                                    .count());
 }
 
-uint64_t machine_nanoseconds() {
-  // The video bytes' bus time by whole screens and the rest, exact and without overflow.
-  uint64_t video_ns = timing.video_bytes / kScreenBytes * kFullScreenCopyNs +
-                      timing.video_bytes % kScreenBytes * kFullScreenCopyNs / kScreenBytes;
-  return counter_values.port_accesses * kPortAccessNs + video_ns + timing.idled_ns;
+void schedule(Timer timer, uint64_t at) {
+  pc.clock.due[static_cast<int>(timer)] = at;
+  if (at < pc.clock.next_due) pc.clock.next_due = at;
 }
 
-void serve_clock() {
-  if (interrupt_flag) pit_refresh_tick_count();
-  uint64_t now = host_nanoseconds();
-  poll_host_if_due(now);
-  if (at_period_speed()) pace(now);
+void cancel(Timer timer) {
+  pc.clock.due[static_cast<int>(timer)] = kNever;
+  refresh_next_due();
+}
+
+// The slow path's part (pump.cpp): the earliest timer whose time has come, taken off.
+bool take_due_timer(Timer& timer) {
+  int earliest = -1;
+  for (int t = 0; t < kTimers; ++t)
+    if (pc.clock.due[t] <= pc.clock.now && (earliest < 0 || pc.clock.due[t] < pc.clock.due[earliest])) earliest = t;
+  if (earliest < 0) {
+    refresh_next_due();
+    return false;
+  }
+  pc.clock.due[earliest] = kNever;
+  timer = static_cast<Timer>(earliest);
+  return true;
+}
+
+void spend_time(uint64_t ns) {
+  pc.clock.now += ns;
+  pc.pump.counters.time_ns = pc.clock.now;
+}
+
+// The video bytes' bus time: a whole screen a frame, the rest in proportion, carried
+// exactly from copy to copy.
+void note_video_write(const uint8_t* destination, size_t count) {
+  const uint64_t scaled = pc.clock.video_fraction + count * kFullScreenCopyNs;
+  pc.clock.video_fraction = scaled % kScreenBytes;
+  spend_time(scaled / kScreenBytes);
+  const uint8_t* screen = visible_screen_memory();
+  if (destination <= screen && destination + count >= screen + kScreenBytes) {
+    if (++pc.pump.counters.pictures >= pc.input.pictures_mark) input_mark_reached();
+    want_boundary();
+  }
 }
 
 void idle_wait() {
-  timing.idled_ns += idle_span(machine_nanoseconds());
-  idle_watch = 0;
+  spend_time(idle_end(pc.clock.now) - pc.clock.now);
+  pc.clock.idle_watch = 0;
 }
 
-void advance_clock(uint64_t ns) { timing.idled_ns += ns; }
-
-void note_host_input() { ++timing.host_input; }
-
-void host_pause_begins() {
-  if (timing.paused) return;
-  timing.paused = true;
-  timing.paused_at = host_nanoseconds();
-}
-
-void host_pause_ends() {
-  if (!timing.paused) return;
-  timing.paused = false;
-  timing.boot += std::chrono::nanoseconds(host_nanoseconds() - timing.paused_at);
-}
-
-void note_video_write(const uint8_t* destination, size_t count) {
-  timing.video_bytes += count;
-  if (timing.video_bytes >= timing.next_video_check) [[unlikely]] {
-    // The timer interrupts that a long copy's bus time held up are served; at period
-    // speed the copy is paced at the next pump point.
-    timing.next_video_check = timing.video_bytes + kVideoCheckBytes;
-    if (interrupt_flag) pit_refresh_tick_count();
-    if (at_period_speed()) serve_clock_at_next_pump();
+// As a run of idle waits with nothing polled: every timer on the way runs at its time.
+void advance_clock(uint64_t ns) {
+  const uint64_t until = pc.clock.now + ns;
+  while (pc.clock.now < until) {
+    uint64_t next = until;
+    for (int t = 0; t < kTimers; ++t)
+      if (t != static_cast<int>(Timer::boundary)) next = std::min(next, pc.clock.due[t]);
+    spend_time(std::max(next, pc.clock.now) - pc.clock.now);
+    slow_pump();
   }
-  const uint8_t* screen = visible_screen_memory();
-  if (destination <= screen && destination + count >= screen + kScreenBytes)
-    if (++counter_values.pictures == wake_marks->pictures) fire_wake();
+}
+
+void clock_pause_begins() { pc.clock.paused_at = host_nanoseconds(); }
+
+void clock_pause_ends() {
+  pc.clock.host_boot += std::chrono::nanoseconds(host_nanoseconds() - pc.clock.paused_at);
 }
 
 }  // namespace vpc

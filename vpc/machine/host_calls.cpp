@@ -1,60 +1,37 @@
-// The machine as a host sees it (vpc/hosts/host.h): the counters that input is keyed
-// to, the input a host gives, and what the monitor shows.
+// The machine as a host sees it (vpc/hosts/host.h): the counters that marks are set
+// on and what the monitor shows. The input steps are input.cpp's, pausing
+// boundary.cpp's.
 #include <chrono>
 #include <thread>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
 const Counters& counters() {
   ensure_booted();
-  return counter_values;
-}
-
-// ---- Input -------------------------------------------------------------------------------
-
-void host_queue_key_byte(uint8_t byte) {
-  ensure_booted();
-  note_host_input();
-  keyboard_queue_byte(byte);
-}
-
-void host_mouse_motion(int dx_mickeys, int dy_mickeys) {
-  ensure_booted();
-  note_host_input();
-  mouse_motion(dx_mickeys, dy_mickeys);
-}
-
-void host_mouse_buttons(unsigned buttons) {
-  ensure_booted();
-  note_host_input();
-  mouse_buttons(buttons);
-}
-
-void host_input_waiting() {
-  ensure_booted();
-  note_host_input();
+  return pc.pump.counters;
 }
 
 // ---- What the monitor shows ---------------------------------------------------------------
 
-void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
-  ensure_booted();
+void render_screen(const uint8_t screen[320 * 200], const uint8_t dac[256 * 3], uint8_t rgb[320 * 200 * 3]) {
   uint8_t colours[256][3];
-  for (int i = 0; i < 256; ++i) {
-    uint8_t six[3];
-    dac_get(i, six);
-    for (int c = 0; c < 3; ++c) colours[i][c] = dac_level_8_bits(six[c]);
-  }
-  // What video memory holds: the mouse driver's pointer, where it draws one, is in it.
-  const uint8_t* screen = visible_screen_memory();
+  for (int i = 0; i < 256 * 3; ++i) colours[i / 3][i % 3] = dac_level_8_bits(dac[i]);
   for (int p = 0; p < kScreenBytes; ++p) {
     const uint8_t* c = colours[screen[p]];
     rgb[p * 3] = c[0];
     rgb[p * 3 + 1] = c[1];
     rgb[p * 3 + 2] = c[2];
   }
+}
+
+void host_render_screen(uint8_t rgb[320 * 200 * 3]) {
+  ensure_booted();
+  uint8_t dac[256 * 3];
+  host_dac(dac);
+  // What video memory holds: the mouse driver's pointer, where it draws one, is in it.
+  render_screen(visible_screen_memory(), dac, rgb);
 }
 
 const uint8_t* host_screen_memory() {

@@ -1,18 +1,26 @@
 // The machine interface's own calls (machine.h): the ports, the interrupt flag, the
-// idle wait and the real-mode interrupt calls that reach the BIOS services. Memory,
-// selectors and the DPMI services answer the rest (memory.cpp, services/dpmi.cpp).
-// Each call counts what it is (a port access, an idle wait) and ends at a pump point.
+// idle wait, the program's own work, the real-mode interrupt calls that reach the BIOS
+// services, and the question of a closed window. Memory, selectors and the DPMI
+// services answer the rest (memory.cpp, services/dpmi.cpp). Each call costs the machine
+// what it costs on a PC and ends at a pump point.
 #include <cstdio>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
 namespace {
 
+constexpr uint64_t kPortAccessNs = 1000;  // an ISA bus cycle, about
+// A call of the keyboard BIOS or the mouse driver, which programs poll: the switch to
+// real mode and back and the service's own work, some microseconds on a period PC. (The
+// video BIOS's calls set modes and palettes; their time is not counted.)
+constexpr uint64_t kServiceCallNs = 10000;
+
 inline void note_port_access(uint16_t port, uint8_t value, bool is_write) {
-  if (port_tap) [[unlikely]] port_tap(port, value, is_write);
-  if (++counter_values.port_accesses == wake_marks->port_accesses) [[unlikely]] fire_wake();
+  if (pc.observed.port_tap) [[unlikely]] pc.observed.port_tap(port, value, is_write);
+  spend_time(kPortAccessNs);
+  if (++pc.pump.counters.port_accesses >= pc.input.ports_mark) [[unlikely]] input_mark_reached();
 }
 
 }  // namespace
@@ -36,23 +44,28 @@ uint8_t inportb(uint16_t port) {
 
 void disable() {
   ensure_booted();
-  if (interrupt_flag) pit_refresh_tick_count();  // the last timer tick before cli
-  interrupt_flag = false;
-  pump();
+  pump();  // what became due until now comes in before the flag goes
+  pc.pump.interrupt_flag = false;
 }
 
 void enable() {
   ensure_booted();
-  interrupt_flag = true;
+  pc.pump.interrupt_flag = true;
   request_attention();
   pump();
 }
 
 void idle() {
   ensure_booted();
-  if (++counter_values.idles == wake_marks->idles) fire_wake();
+  if (++pc.pump.counters.idles >= pc.input.idles_mark) input_mark_reached();
   idle_wait();
-  serve_clock_at_next_pump();
+  want_boundary();
+  pump();
+}
+
+void spend(uint32_t ns) {
+  ensure_booted();
+  spend_time(ns);
   pump();
 }
 
@@ -73,7 +86,17 @@ void real_mode_int(int number, RealModeRegs& regs) {
       break;
     }
   }
+  if (number == 0x16 || number == 0x33) spend_time(kServiceCallNs);
   pump();
+}
+
+// ---- The program's window ----------------------------------------------------------------
+
+bool close_requested() {
+  ensure_booted();
+  pc.requests.program_watches_close = true;
+  pump();
+  return pc.requests.close;
 }
 
 }  // namespace vpc

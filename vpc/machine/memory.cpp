@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
@@ -26,30 +26,10 @@ uint8_t frame_buffer[kFrameBufferSize];
 namespace {
 
 constexpr uint32_t kMappingBase = 0x40000000u;
-constexpr int kDescriptors = 8192;
+constexpr int kDescriptors = Memory::kDescriptors;
 constexpr int kCodeIndex = 1, kDataIndex = 2, kFirstMegabyteIndex = 3, kFirstFreeIndex = 4;
 
-struct Descriptor {
-  uint32_t base = 0;
-  uint32_t limit = 0;
-  bool in_use = false;
-};
-
-struct Mapping {
-  uint32_t linear, size, physical;
-};
-
-struct MemoryState {
-  Descriptor descriptors[kDescriptors];
-  int next_index = kFirstFreeIndex;
-  Mapping mappings[64];
-  int mapping_count = 0;
-  uint32_t next_linear = kMappingBase;
-  uint32_t frame_buffer_physical = 0;
-  bool mapping_fails = false;
-  uint32_t transfer_buffer_size = 0;
-};
-MemoryState mem;
+Memory& mem = pc.memory;
 
 constexpr Selector selector_of(int index) { return static_cast<Selector>(index * 8 + 7); }
 
@@ -80,15 +60,9 @@ uint8_t* resolve(uint64_t linear, uint64_t count) {
   std::raise(SIGSEGV);
 }
 
-// The BIOS updates the tick count on its timer interrupt; a read of it sees the
-// clock's present tick whenever that interrupt could have run.
-inline void before_read(uint64_t linear, size_t count) {
-  if (linear < kTickCount + 4 && linear + count > kTickCount && interrupt_flag) pit_refresh_tick_count();
-}
-
 // Host memory for an access through a selector, checked against its limit and the
 // mapped memory; nullptr (after the fault) when the access is refused.
-uint8_t* access(Selector selector, uint32_t offset, size_t count, const char* what, uint64_t* linear_out) {
+uint8_t* access(Selector selector, uint32_t offset, size_t count, const char* what) {
   const Descriptor* d = descriptor(selector);
   if (d == nullptr || uint64_t{offset} + count > uint64_t{d->limit} + 1) [[unlikely]] {
     if (count == 0 && d != nullptr) return nullptr;
@@ -101,7 +75,6 @@ uint8_t* access(Selector selector, uint32_t offset, size_t count, const char* wh
     if (count != 0) protection_fault(what, selector, offset, count);
     return nullptr;
   }
-  if (linear_out) *linear_out = linear;
   return p;
 }
 
@@ -113,12 +86,8 @@ inline bool is_video(const uint8_t* p) {
 template <typename T>
 T peek(Selector selector, uint32_t offset) {
   ensure_booted();
-  uint64_t linear = 0;
   T value = 0;
-  if (const uint8_t* p = access(selector, offset, sizeof(T), "read", &linear)) {
-    before_read(linear, sizeof(T));
-    std::memcpy(&value, p, sizeof(T));
-  }
+  if (const uint8_t* p = access(selector, offset, sizeof(T), "read")) std::memcpy(&value, p, sizeof(T));
   pump();
   return value;
 }
@@ -126,7 +95,7 @@ T peek(Selector selector, uint32_t offset) {
 template <typename T>
 void poke(Selector selector, uint32_t offset, T value) {
   ensure_booted();
-  if (uint8_t* p = access(selector, offset, sizeof(T), "write", nullptr)) {
+  if (uint8_t* p = access(selector, offset, sizeof(T), "write")) {
     std::memcpy(p, &value, sizeof(T));
     if (is_video(p)) note_video_write(p, sizeof(T));
   }
@@ -138,8 +107,8 @@ void poke(Selector selector, uint32_t offset, T value) {
 void memory_boot(const MachineProfile& profile) {
   std::memset(conventional, 0, sizeof conventional);
   std::memset(frame_buffer, 0, sizeof frame_buffer);
-  static const MemoryState kFresh{};  // copied from, not built on the stack: 96 KiB of descriptors
-  mem = kFresh;
+  mem.next_index = kFirstFreeIndex;
+  mem.next_linear = kMappingBase;
   mem.frame_buffer_physical = profile.frame_buffer_physical;
   mem.mapping_fails = profile.physical_mapping_fails;
   mem.transfer_buffer_size = profile.transfer_buffer_size;
@@ -202,7 +171,6 @@ void dos_get(uint32_t linear, size_t count, void* destination) {
   if (uint64_t{linear} + count > kConventionalSize) [[unlikely]] {
     protection_fault("conventional-memory read", selector_of(kFirstMegabyteIndex), linear, count);
   } else if (count != 0) {
-    before_read(linear, count);
     std::memcpy(destination, conventional + linear, count);
   }
   pump();
@@ -217,7 +185,7 @@ Selector first_megabyte_selector() {
 // The present path: one bounds check, one memcpy, the video bookkeeping.
 void copy_to_selector(Selector selector, uint32_t offset, const void* source, size_t count) {
   ensure_booted();
-  if (uint8_t* p = access(selector, offset, count, "write", nullptr)) {
+  if (uint8_t* p = access(selector, offset, count, "write")) {
     std::memcpy(p, source, count);
     if (is_video(p)) note_video_write(p, count);
   }
@@ -226,11 +194,7 @@ void copy_to_selector(Selector selector, uint32_t offset, const void* source, si
 
 void copy_from_selector(Selector selector, uint32_t offset, void* destination, size_t count) {
   ensure_booted();
-  uint64_t linear = 0;
-  if (const uint8_t* p = access(selector, offset, count, "read", &linear)) {
-    before_read(linear, count);
-    std::memcpy(destination, p, count);
-  }
+  if (const uint8_t* p = access(selector, offset, count, "read")) std::memcpy(destination, p, count);
   pump();
 }
 

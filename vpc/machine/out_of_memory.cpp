@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <new>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 

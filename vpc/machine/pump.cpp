@@ -1,116 +1,93 @@
-// Pump points, the delivery of interrupts at them, and the host's wake marks.
+// Pump points, and the delivery of interrupts at them.
 //
-// Pump points. Every call of the machine interface ends at one. The hot path is an
-// increment and a compare (pump(), internal.h); the slow path runs when something
-// may be deliverable (input arrived, interrupts enabled, an end-of-interrupt, a new
-// vector) or when the clock is due: every thousand pump points, at every idle wait
-// and at period speed every millisecond of video bus time. It then serves the clock
-// (clock.cpp: the BIOS tick count, the host's poll() about once a millisecond of host
-// time, at period speed the pacing) and delivers what is deliverable.
+// Every call of the machine interface ends at a pump point. Its hot path compares the
+// machine's time with its earliest timer (pump(), pc.h); the slow path runs when a
+// timer is due or something asked for it (input arrived, interrupts were enabled, an
+// end-of-interrupt, an unmasked line, a new vector). It runs the due timers one by one
+// in the order of their times, each followed by the interrupts it made deliverable,
+// and then reaches a boundary (boundary.cpp) if one is wanted and the program's main
+// flow runs.
 //
-// Interrupts. With interrupts enabled and no handler running, the slow path gives
-// the keyboard handler on vector 9 (the program's, or else the BIOS's) one byte per
-// call while IRQ 1 is not in service (the handler's end-of-interrupt frees it), and
-// the mouse driver's event handler its pending events. Handlers run with interrupts
-// disabled and are never re-entered.
-//
-// Wake marks. The host's wake() is called exactly when a counter (pictures, idles,
-// port accesses) reaches the non-zero mark in Host::wake_at: a deterministic point,
-// never tied to host time, so a script replays identically on any machine.
-#include "vpc/machine/internal.h"
+// Interrupts. Devices raise their lines (the timer its IRQ 0 at each rising edge of
+// channel 0, the keyboard controller IRQ 1 when a byte reaches its output buffer, the
+// mouse IRQ 12); the master and slave 8259 (chips/pic.cpp) decide which is taken and
+// give its vector. With interrupts enabled the pump calls whatever handler stands on
+// that vector: the program's, or the BIOS's or the driver's that stood there at boot
+// (services.h). A handler runs with interrupts disabled, as the processor enters it;
+// it may enable them, and then an interrupt of higher priority than its own comes in
+// at its next pump point, one inside the other, as on a PC. A vector with no handler
+// at all is taken as the BIOS's handler of an unexpected interrupt takes it: its end
+// of interrupt is sent and nothing else happens.
+#include <cstdio>
+
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
 namespace {
 
-// The same in both speeds, so that a run's tick count is served at the same points.
-constexpr uint64_t kPumpsPerTimeCheck = 1024;  // about 1 ms of port accesses
+// Deeper than any program nests its handlers; past it interrupts wait for a return.
+constexpr int kMaxHandlerDepth = 32;
 
-const Counters kNoMarks{};
+void run_timer(Timer timer) {
+  switch (timer) {
+    case Timer::pit_output: pit_output_edge(); break;
+    case Timer::input: input_mark_reached(); break;
+    case Timer::boundary: want_boundary(); break;
+    case Timer::count_: break;
+  }
+}
 
-uint64_t time_check_at = kPumpsPerTimeCheck;  // the pump point at which the clock is served next
-bool in_slow_pump = false;
-bool in_wake = false;
+// The BIOS's answer to an interrupt on a vector nobody handles: its end of interrupt.
+void unexpected_interrupt(int vector) {
+  const bool slave = vector >= pc.pics.slave.vector_base && vector < pc.pics.slave.vector_base + 8;
+  if (slave) bus_write(0xA0, 0x20);
+  bus_write(0x20, 0x20);
+}
+
+void call_handler(int vector) {
+  InterruptHandler handler = protected_mode_handler(vector);
+  const bool was_enabled = pc.pump.interrupt_flag;
+  pc.pump.interrupt_flag = false;
+  ++pc.pump.handler_depth;
+  if (handler) handler();
+  else unexpected_interrupt(vector);
+  --pc.pump.handler_depth;
+  pc.pump.interrupt_flag = was_enabled;  // the handler's interrupt return
+}
 
 void deliver_interrupts() {
-  if (!interrupt_flag || in_interrupt) return;
-  in_interrupt = true;
-  for (;;) {
-    // Vector 9 with no handler of the program's is the BIOS's own, which keeps the
-    // keys in its buffer for int 16h.
-    InterruptHandler keyboard = protected_mode_handler(9);
-    if (keyboard_byte_waiting() && pic_can_deliver(1)) {
-      keyboard_latch_next();
-      pic_set_in_service(1);
-      pic_request(1, keyboard_byte_waiting());
-      interrupt_flag = false;
-      if (keyboard != nullptr) keyboard();
-      else bios_keyboard_interrupt();
-      interrupt_flag = true;  // the handler's interrupt return
-      continue;
-    }
-    if (mouse_event_waiting()) {
-      interrupt_flag = false;
-      mouse_deliver_event();
-      interrupt_flag = true;
-      continue;
-    }
-    break;
-  }
-  in_interrupt = false;
+  int vector = 0;
+  while (pc.pump.interrupt_flag && pc.pump.handler_depth < kMaxHandlerDepth && pic_take(vector)) call_handler(vector);
 }
 
 }  // namespace
 
-bool interrupt_flag = true;
-bool in_interrupt = false;
-uint64_t pump_count = 0;
-uint64_t slow_pump_at = kPumpsPerTimeCheck;
-Counters counter_values;
-const Counters* wake_marks = &kNoMarks;
-
-void pump_boot() {
-  wake_marks = &kNoMarks;
-  interrupt_flag = true;
-  in_interrupt = false;
-  in_slow_pump = false;
-  in_wake = false;
-  pump_count = 0;
-  slow_pump_at = kPumpsPerTimeCheck;
-  time_check_at = kPumpsPerTimeCheck;
-  counter_values = Counters{};
-}
-
-void watch_wake_marks(const Counters* marks) { wake_marks = marks; }
-
-void serve_clock_at_next_pump() {
-  time_check_at = 0;
-  request_attention();
-}
-
 bool interrupt_deliverable() {
-  if (!interrupt_flag || in_interrupt) return false;
-  return (keyboard_byte_waiting() && pic_can_deliver(1)) || mouse_event_waiting();
+  return pc.pump.interrupt_flag && pc.pump.handler_depth < kMaxHandlerDepth && pic_interrupt_pending();
 }
 
 void slow_pump() {
-  if (in_slow_pump) return;  // a host's poll() or wake() calling into the machine
-  in_slow_pump = true;
-  if (pump_count >= time_check_at) {
-    time_check_at = pump_count + kPumpsPerTimeCheck;
-    serve_clock();
+  pc.clock.next_due = kNever;  // until the timers say otherwise
+  Timer timer;
+  while (take_due_timer(timer)) {
+    run_timer(timer);
+    deliver_interrupts();
   }
   deliver_interrupts();
-  slow_pump_at = time_check_at;
-  in_slow_pump = false;
+  if (pc.pump.boundary_wanted && pc.pump.interrupt_flag && pc.pump.handler_depth == 0) boundary();
 }
 
-void fire_wake() {
-  Host* host = attached_host();
-  if (!host || in_wake) return;
-  in_wake = true;
-  host->wake();
-  in_wake = false;
+void want_boundary() {
+  pc.pump.boundary_wanted = true;
+  request_attention();
 }
+
+void irq_request(int irq) {
+  pic_set_request(irq, true);
+  request_attention();
+}
+
+void irq_withdraw(int irq) { pic_set_request(irq, false); }
 
 }  // namespace vpc

@@ -1,6 +1,12 @@
 // The DPMI host's services besides memory: memory locking, protected-mode interrupt
 // vectors with their interrupt-return wrappers, real-mode callbacks through which a
 // real-mode driver calls into the program, and the console's input buffer.
+//
+// At boot a hardware interrupt's vector holds what the host reflects it to: the BIOS's
+// handler of the timer (vector 08h) and of the keyboard (09h), the mouse driver's of
+// its mouse (74h, IRQ 12), where the machine has one. A program that puts a handler of
+// its own on a vector reads the one it replaces first, to chain to it or to put it
+// back. Every other vector holds nothing.
 #include <stdio_ext.h>  // __fpurge: drop what stdin's FILE buffer holds
 #include <termios.h>    // tcflush: drop what the terminal holds
 #include <unistd.h>     // isatty
@@ -8,34 +14,26 @@
 #include <cstdio>
 #include <vector>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
 namespace {
 
-constexpr int kCallbacks = 16;  // as many as a DPMI 0.9 host guarantees
 constexpr uint16_t kCallbackSegment = 0xD000;
 
-struct CallbackSlot {
-  bool in_use = false;
-  RealModeCallback callback;
-  RealModeRegs* regs = nullptr;
-};
-
-struct DpmiState {
-  InterruptVector vectors[256];
-  CallbackSlot callbacks[kCallbacks];
-  uint16_t next_callback_offset = 0;
-  std::vector<LockedRegion> locked;
-};
-DpmiState* dpmi = nullptr;  // made at boot, kept for the process's life
+Dpmi* const dpmi = &pc.dpmi;
 
 }  // namespace
 
 void dpmi_boot() {
-  if (dpmi == nullptr) dpmi = new DpmiState;
-  *dpmi = DpmiState{};
+  dpmi_reflect(0x08, bios_timer_interrupt);
+  dpmi_reflect(0x09, bios_keyboard_interrupt);
+}
+
+void dpmi_reflect(int vector, InterruptHandler handler) {
+  dpmi->vectors[vector].handler = handler;
+  dpmi->vectors[vector].wrapped = true;
 }
 
 InterruptHandler protected_mode_handler(int number) { return dpmi->vectors[number & 0xFF].handler; }
@@ -49,11 +47,7 @@ const RealModeCallback* real_mode_callback_at(uint16_t segment, uint16_t offset,
   return nullptr;
 }
 
-}  // namespace vpc
-
-namespace vpc {
-
-using namespace vpc;
+// ---- The program's calls ---------------------------------------------------------------
 
 int lock_linear_region(uintptr_t address, size_t size) {
   ensure_booted();

@@ -39,7 +39,7 @@
 // A worked example: with no program handler, the bytes 1E 9E (A pressed and
 // released) store 1E61h; with Left Shift held (2A first) 1E41h; the grey Up arrow
 // E0 48 stores 48E0h, which AH=10h returns as it is and AH=00h as 4800h.
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
@@ -263,8 +263,8 @@ void keyboard_bios(RealModeRegs& r) {
     case 0x10: {
       const bool plain = r.ah() == 0x00;
       // The BIOS waits with interrupts enabled, so that the keys it waits for arrive.
-      const bool was_enabled = interrupt_flag;
-      interrupt_flag = true;
+      const bool was_enabled = pc.pump.interrupt_flag;
+      pc.pump.interrupt_flag = true;
       request_attention();
       for (;;) {
         while (buffer_empty()) vpc::idle();
@@ -274,7 +274,7 @@ void keyboard_bios(RealModeRegs& r) {
         r.ax = plain ? as_plain(key) : as_extended(key);
         break;
       }
-      interrupt_flag = was_enabled;
+      pc.pump.interrupt_flag = was_enabled;
       break;
     }
     case 0x01:

@@ -20,10 +20,11 @@
 //   AX=24h  version and mouse: BX=0805h (8.05), CH=4 (PS/2), CL=0 (the PS/2 port's
 //           interrupt, IRQ 12)
 //
-// The handler runs at interrupt time, at a pump point with interrupts enabled, with
-// AX the events that happened, BX the buttons, CX and DX the position and SI, DI
-// the mickey counts in its register record; the address is that of a real-mode
-// callback, through which the program's handler is reached.
+// The mouse interrupts on IRQ 12 when it moves or a button changes, and the driver's
+// handler of it (on vector 74h, where a program leaves it) moves the pointer and calls
+// the event handler of AX=0Ch with AX the events that happened, BX the buttons, CX and
+// DX the position and SI, DI the mickey counts in its register record; the address is
+// that of a real-mode callback, through which the program's handler is reached.
 //
 // In mode 13h the driver draws its pointer into video memory at A0000h while it is
 // shown, as a PC's driver does, saving the 16 x 16 pixels under it (cut at the
@@ -31,16 +32,15 @@
 // the old place, save the new, draw there. A program that draws under the shown
 // pointer gets the saved, stale pixels back. A show, a hide, a new position, range
 // or shape redraws at once; the mouse's motion at the driver's interrupt, the next
-// pump point at which interrupts are taken. A video mode set takes the pointer off
+// interrupt. A video mode set takes the pointer off
 // the screen first and leaves it hidden (the show counter at -1).
 // In other modes the driver draws nothing (it knows no VBE modes; a program there
 // draws its own). A machine without a mouse driver leaves int 33h unanswered: the
 // registers come back as they went in, so a reset's AX is not FFFFh.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
@@ -52,43 +52,21 @@ namespace {
 // pointer's white) in the pointer mask: the arrow's outline comes out black (colour
 // 0), its inside white (colour 15), the rest leaves the picture as it is. The hot
 // spot is the arrow's tip at (0, 0).
-using Mask = std::array<uint16_t, 16>;
-constexpr Mask kArrowScreenMask = {
+constexpr uint16_t kArrowScreenMask[16] = {
     0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
     0x003F, 0x001F, 0x01FF, 0x00FF, 0x30FF, 0xF87F, 0xF87F, 0xFCFF,
 };
-constexpr Mask kArrowCursorMask = {
+constexpr uint16_t kArrowCursorMask[16] = {
     0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
     0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000,
 };
 constexpr uint8_t kPointerColour = 0x0F;
 constexpr int kPointerSize = 16;
+constexpr int kMouseIrq = 12;
+constexpr int kMouseVector = 0x74;
 
-// The pointer as it is in video memory: where its top-left is and what it covered.
-struct DrawnPointer {
-  bool there = false;
-  int left = 0, top = 0;
-  uint8_t background[kPointerSize * kPointerSize];
-};
-
-struct MouseState {
-  int x = 320, y = 100;
-  int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
-  int mickey_x = 0, mickey_y = 0;  // since the last AX=0Bh, held at the ends of 16 bits
-  uint16_t mickey_total_x = 0, mickey_total_y = 0;  // free-running, as SI and DI give them
-  int vertical_remainder = 0;      // mickeys short of a whole vertical unit
-  unsigned buttons = 0;
-  int shown = -1;                  // the pointer shows while this is 0
-  uint16_t event_mask = 0;
-  uint16_t handler_segment = 0, handler_offset = 0;
-  uint16_t pending = 0;            // events not yet given to the handler
-  Mask screen_mask = kArrowScreenMask, cursor_mask = kArrowCursorMask;
-  int hot_x = 0, hot_y = 0;
-};
-MouseState mouse;
-DrawnPointer drawn;  // outlives a reset, which takes the pointer off the screen first
-bool driver_installed = true;
-bool driver_used = false;  // a program has reset the driver since boot
+MouseDriver& mouse = pc.mouse;
+DrawnPointer& drawn = pc.mouse.drawn;  // the pointer as it is in video memory
 
 void clamp() {
   mouse.x = std::clamp(mouse.x, mouse.min_x, mouse.max_x);
@@ -110,7 +88,7 @@ int moved(int position, int delta, int low, int high) {
 // ---- The pointer in mode 13h ------------------------------------------------------
 
 bool pointer_wanted() {
-  return driver_installed && mouse.shown == 0 && current_video_mode() == 0x13 && !linear_mode_on();
+  return mouse.installed && mouse.shown == 0 && current_video_mode() == 0x13 && !linear_mode_on();
 }
 int pointer_left() { return mouse.x / 2 - mouse.hot_x; }  // 640 virtual columns on 320 pixels
 int pointer_top() { return mouse.y - mouse.hot_y; }
@@ -168,9 +146,18 @@ void define_pointer(const RealModeRegs& r) {
   redraw_pointer();
 }
 
+// The driver's state as AX=00h leaves it; whether it is there, whether it was used and
+// the pointer's place in video memory (taken off the screen first) outlive it.
 void reset() {
   restore_background();
-  mouse = MouseState{};
+  const bool installed = mouse.installed, used = mouse.used;
+  const DrawnPointer kept = drawn;
+  mouse = MouseDriver{};
+  mouse.installed = installed;
+  mouse.used = used;
+  drawn = kept;
+  std::copy(std::begin(kArrowScreenMask), std::end(kArrowScreenMask), mouse.screen_mask);
+  std::copy(std::begin(kArrowCursorMask), std::end(kArrowCursorMask), mouse.cursor_mask);
 }
 
 void set_range(int& low, int& high, uint16_t a, uint16_t b) {
@@ -182,22 +169,22 @@ void set_range(int& low, int& high, uint16_t a, uint16_t b) {
 }  // namespace
 
 void mouse_driver_boot(const MachineProfile& profile) {
-  drawn = DrawnPointer{};  // the last machine's: this one's memory is fresh
+  mouse.installed = profile.mouse_driver;
   reset();
-  driver_installed = profile.mouse_driver;
-  driver_used = false;
   // Once loaded, the driver takes its mouse's interrupt, IRQ 12 on the slave controller.
-  if (driver_installed) bus_write(0xA1, static_cast<uint8_t>(bus_read(0xA1) & ~0x10));
+  if (!mouse.installed) return;
+  dpmi_reflect(kMouseVector, mouse_driver_interrupt);
+  bus_write(0xA1, static_cast<uint8_t>(bus_read(0xA1) & ~0x10));
 }
 
-bool mouse_driver_used() { return driver_used; }
+bool mouse_driver_used() { return mouse.used; }
 
 void mouse_driver(RealModeRegs& r) {
-  if (!driver_installed) return;
+  if (!mouse.installed) return;
   switch (r.ax) {
     case 0x00:
       reset();
-      driver_used = true;
+      mouse.used = true;
       r.ax = 0xFFFF;
       r.bx = 3;
       break;
@@ -258,7 +245,7 @@ void mouse_video_mode_set() {
 }
 
 void mouse_motion(int dx, int dy) {
-  if (!driver_installed || (dx == 0 && dy == 0)) return;
+  if (!mouse.installed || (dx == 0 && dy == 0)) return;
   mouse.mickey_x = saturated_sum(mouse.mickey_x, dx);
   mouse.mickey_y = saturated_sum(mouse.mickey_y, dy);
   // The totals wrap as the registers do: a program reads their differences.
@@ -270,11 +257,11 @@ void mouse_motion(int dx, int dy) {
   mouse.y = moved(mouse.y, static_cast<int>(vertical / 2), mouse.min_y, mouse.max_y);
   mouse.vertical_remainder = static_cast<int>(vertical % 2);
   mouse.pending |= 0x01;
-  request_attention();
+  irq_request(kMouseIrq);
 }
 
 void mouse_buttons(unsigned buttons) {
-  if (!driver_installed) return;
+  if (!mouse.installed) return;
   buttons &= 7;
   for (int b = 0; b < 3; ++b) {
     unsigned bit = 1u << b;
@@ -282,7 +269,7 @@ void mouse_buttons(unsigned buttons) {
     if (!(buttons & bit) && (mouse.buttons & bit)) mouse.pending |= static_cast<uint16_t>(4u << (b * 2));
   }
   mouse.buttons = buttons;
-  request_attention();
+  irq_request(kMouseIrq);
 }
 
 namespace {
@@ -290,13 +277,10 @@ bool handler_event_waiting() {
   return (mouse.pending & mouse.event_mask) != 0 &&
          real_mode_callback_at(mouse.handler_segment, mouse.handler_offset, nullptr) != nullptr;
 }
-}  // namespace
 
-bool mouse_event_waiting() { return pointer_behind() || handler_event_waiting(); }
-
-// The driver's interrupt: the pointer follows the mouse, then the program's handler
-// hears of the events it asked for.
-void mouse_deliver_event() {
+// The mouse's movement reaches the pointer, and the program's handler hears of the
+// events it asked for.
+void serve_the_mouse() {
   if (pointer_behind()) redraw_pointer();
   if (!handler_event_waiting()) return;
   RealModeRegs* regs = nullptr;
@@ -314,6 +298,14 @@ void mouse_deliver_event() {
   record = driver;
   RealModeCallbackHandler handler = cb->handler;
   handler(record);
+}
+}  // namespace
+
+// The driver's IRQ 12 handler: the mouse served, the end of interrupt to both controllers.
+void mouse_driver_interrupt() {
+  serve_the_mouse();
+  bus_write(0xA0, 0x20);
+  bus_write(0x20, 0x20);
 }
 
 }  // namespace vpc

@@ -38,7 +38,7 @@
 #include <cstring>
 #include <set>
 
-#include "vpc/machine/internal.h"
+#include "vpc/machine/pc.h"
 
 namespace vpc {
 
@@ -49,16 +49,7 @@ constexpr uint16_t kOemOffset = 0x0100, kVendorOffset = 0x0120, kProductOffset =
                    kRevisionOffset = 0x0160, kModeListOffset = 0x0200;
 constexpr uint32_t kTextMemory = 0xB8000;
 
-struct VideoState {
-  MachineProfile profile;
-  int mode = 3;               // the BIOS or VBE mode number in force
-  const VbeMode* vbe = nullptr;  // the VBE mode in force, if any
-  bool linear = false;
-  uint32_t scan_line_bytes = 320;
-  uint32_t start_x = 0, start_y = 0;
-  std::set<int> reported;     // unsupported functions already named on stderr
-};
-VideoState* video = nullptr;  // made at boot, kept for the process's life
+VideoBios* const video = &pc.video;
 
 void put_string(uint16_t offset, const char* text) {
   std::memcpy(conventional + kVideoRom + offset, text, std::strlen(text) + 1);
@@ -336,8 +327,6 @@ void dac_function(RealModeRegs& r) {
 }  // namespace
 
 void video_bios_boot(const MachineProfile& profile) {
-  if (video == nullptr) video = new VideoState;
-  *video = VideoState{};
   video->profile = profile;
   conventional[kVideoRom] = 0x55;
   conventional[kVideoRom + 1] = 0xAA;

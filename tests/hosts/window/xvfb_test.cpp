@@ -880,7 +880,7 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
 
   std::string script = file_text(recording.string());
   EXPECT_EQ(script.substr(0, script.find('\n') + 1),
-            "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+            "# PebbleDriftSaga session recorded in the window (recording format 2): replay with VPC_HOST=headless "
             "VPC_SCRIPT=session.txt VPC_LOCKS=none\n");
   EXPECT_EQ(count_of(script, "screenshot pds-"), 2u) << script;
   EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;

@@ -35,7 +35,8 @@
 #include <system_error>
 #include <thread>
 
-#include "vpc/hosts/headless/headless_script.h"
+#include "vpc/hosts/common/recording.h"
+#include "vpc/hosts/common/script.h"
 #include "vpc/hosts/host.h"
 #include "io/png_image.h"
 
@@ -72,14 +73,6 @@ constexpr LimitText kGraceTimeText = {
     "the program did not end within %lld s of host time after the script's last command (%s line %d)",
     "the program did not end within %lld s of host time of its empty script (%s)"};
 
-uint64_t counter_value(const Counters& c, ScriptCounter which) {
-  switch (which) {
-    case ScriptCounter::pictures: return c.pictures;
-    case ScriptCounter::idles: return c.idles;
-    case ScriptCounter::ports: return c.port_accesses;
-  }
-  return 0;
-}
 
 // ---- The watchdog ----------------------------------------------------------------------
 // One thread a process, started with the first headless host and never joined (a
@@ -336,7 +329,14 @@ struct ScriptSummary {
 };
 
 class HeadlessHost;
-HeadlessHost* active_host = nullptr;  // for the note at exit when the script is unfinished
+HeadlessHost* active_host = nullptr;  // for what is left to do at exit
+
+// Steps kept waiting in the machine: the script is read ahead by this many at a time.
+constexpr size_t kStepsAhead = 4096;
+constexpr size_t kStepsLow = 2048;
+// A wait on a counter that has not moved in this much of the machine's own time is
+// one the program will not meet by itself.
+constexpr uint64_t kStuckNs = 60ull * 1000000000;
 
 class HeadlessHost : public Host {
  public:
@@ -348,61 +348,53 @@ class HeadlessHost : public Host {
         screenshots_(std::move(screenshots)),
         started_(started) {
     if (summary_.first_time_limit) time_limit_ = std::chrono::seconds(summary_.first_time_limit);
-    static bool note_registered = false;
-    if (!note_registered) {
-      note_registered = true;
-      std::atexit(note_unfinished_script);
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) {
+      at_exit_registered = true;
+      std::atexit(at_exit);
     }
     active_host = this;
     arm_watchdog();
-    run();
+    keep_input_log();
+    post_ahead();
+    follow();
   }
   ~HeadlessHost() override {
     if (active_host == this) active_host = nullptr;
     watchdog::disarm();
   }
 
-  void wake() override {
-    if (finished_) return;
-    const Counters& now = counters();
-    if (in_grace_) {
-      uint64_t used = (now.pictures - grace_from_.pictures) + (now.idles - grace_from_.idles);
-      if (used >= grace_) {
-        if (summary_.commands == 0)
-          end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles of its empty script (%s)",
-                  static_cast<unsigned long long>(grace_), script_name_.c_str());
-        end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles after the script's last command (%s line %d)",
-                static_cast<unsigned long long>(grace_), script_name_.c_str(), summary_.last_line);
-      }
-      set_grace_marks(now, grace_ - used);
-      return;
-    }
-    if (counter_value(now, wait_counter_) < wait_target_) {
-      set_wait_mark();  // woken for another reason: keep waiting
-      return;
-    }
-    run();
-  }
-
   void poll() override {
     if (finished_) return;
-    Clock::time_point now = Clock::now();
-    if (now - started_ > time_limit_) {
-      end_at_limit(kTimeLimitText, time_limit_.count(), current_line());
-    }
-    if (in_grace_ && now - grace_started_ > kGraceTimeLimit) {
-      end_at_limit(kGraceTimeText, kGraceTimeLimit.count(), summary_.last_line);
+    follow();
+    write_screenshots();
+    if (!script_read_ && input_steps_waiting() < kStepsLow) post_ahead();
+    const Clock::time_point now = Clock::now();
+    if (now - started_ > time_limit_) end_at_limit(kTimeLimitText, time_limit_.count(), current_line());
+    if (in_grace_) {
+      if (now - grace_started_ > kGraceTimeLimit) end_at_limit(kGraceTimeText, kGraceTimeLimit.count(), summary_.last_line);
+      check_grace();
+    } else {
+      check_progress();
     }
   }
 
  private:
+  // A step posted and not yet seen applied: the line and the wait that made it.
+  struct Posted {
+    int line = 0;  // of its wait, 0 for the commands before the first
+    ScriptCounter counter = ScriptCounter::time;
+    uint64_t count = 0;
+  };
+
+  // ---- Reading ahead -------------------------------------------------------------------
   // The script's next command, read now; false at its end.
-  bool next_command() {
+  bool next_command(ScriptCommand& command) {
     std::string_view line;
     std::string error;
     while (script_->next(line, error)) {
       ++line_number_;
-      switch (parse_script_line(line, line_number_, current_, error)) {
+      switch (parse_script_line(line, line_number_, command, error)) {
         case LineKind::blank: continue;
         case LineKind::command: return true;
         case LineKind::error:
@@ -415,94 +407,197 @@ class HeadlessHost : public Host {
     return false;
   }
 
-  // Runs commands until one waits or the script ends.
-  void run() {
-    while (next_command()) {
-      const ScriptCommand& command = current_;
-      watchdog::line.store(command.line, std::memory_order_relaxed);
+  // Commands become the machine's steps: each wait begins one, and what follows it,
+  // up to the next wait, is what happens at its mark.
+  void post_ahead() {
+    ScriptCommand command;
+    while (input_steps_waiting() < kStepsAhead) {
+      if (!next_command(command)) {
+        post_gathered();
+        script_read_ = true;
+        return;
+      }
+      InputEvent event;
       switch (command.action) {
-        case ScriptAction::send_bytes:
-          for (uint8_t b : command.bytes) host_queue_key_byte(b);
-          break;
         case ScriptAction::wait:
-          if (command.count > 0) {
-            wait_counter_ = command.counter;
-            wait_target_ = counter_value(counters(), command.counter) + command.count;
-            set_wait_mark();
-            return;
+          post_gathered();
+          gathered_ = Posted{command.line, command.counter, command.count};
+          break;
+        case ScriptAction::send_bytes:
+          for (uint8_t b : command.bytes) {
+            event.byte = b;
+            events_.push_back(event);
           }
           break;
-        case ScriptAction::screenshot:
-          screenshot(command);
-          break;
         case ScriptAction::mouse_move:
-          host_mouse_motion(command.dx, command.dy);
+          event.kind = InputEvent::Kind::mouse_motion;
+          event.dx = command.dx;
+          event.dy = command.dy;
+          events_.push_back(event);
           break;
         case ScriptAction::mouse_buttons:
-          host_mouse_buttons(static_cast<unsigned>(command.count));
+          event.kind = InputEvent::Kind::mouse_buttons;
+          event.value = static_cast<uint32_t>(command.count);
+          events_.push_back(event);
+          break;
+        case ScriptAction::screenshot:
+          event.kind = InputEvent::Kind::snapshot;
+          event.value = static_cast<uint32_t>(shots_.size());
+          shots_.push_back({command.file, command.line});
+          events_.push_back(event);
+          break;
+        case ScriptAction::time_limit:
+          event.kind = InputEvent::Kind::note;
+          event.value = static_cast<uint32_t>(command.count);
+          events_.push_back(event);
           break;
         case ScriptAction::grace:
           grace_ = command.count;
           break;
-        case ScriptAction::time_limit:
-          time_limit_ = std::chrono::seconds(command.count);
-          arm_watchdog();
+        case ScriptAction::close:
+          event.kind = InputEvent::Kind::close;
+          events_.push_back(event);
           break;
         case ScriptAction::exit:
-          watchdog::disarm();
-          finished_ = true;
-          std::fflush(stdout);
-          std::exit(static_cast<int>(command.count));
+          event.kind = InputEvent::Kind::exit;
+          event.value = static_cast<uint32_t>(command.count);
+          events_.push_back(event);
+          break;
       }
     }
-    script_done_ = true;
-    start_grace();
   }
 
-  void set_wait_mark() {
-    wake_at = Counters{};
-    switch (wait_counter_) {
-      case ScriptCounter::pictures: wake_at.pictures = wait_target_; break;
-      case ScriptCounter::idles: wake_at.idles = wait_target_; break;
-      case ScriptCounter::ports: wake_at.port_accesses = wait_target_; break;
+  void post_gathered() {
+    post_input({gathered_.counter, gathered_.count, true}, events_);
+    posted_.push_back(gathered_);
+    gathered_ = Posted{};
+    events_.clear();
+  }
+
+  // ---- Following the run ------------------------------------------------------------------
+  // What the machine applied since the last look: the steps done, the time limits
+  // reached, whether the script has ended.
+  void follow() {
+    if (input_was_late())
+      end_run(kStatusScriptError,
+              "%s line %d: the run passed this wait before the script reached it (more than %zu waits in a millisecond "
+              "of the machine's time), so it cannot be replayed exactly",
+              script_name_.c_str(), current_line(), kStepsAhead);
+    take_applied_input(applied_);
+    for (const AppliedStep& step : applied_.steps) {
+      for (size_t i = 0; i < step.count; ++i) {
+        const InputEvent& event = applied_.events[step.first + i];
+        if (event.kind == InputEvent::Kind::note) {
+          time_limit_ = std::chrono::seconds(event.value);
+          arm_watchdog();
+        }
+        if (event.kind == InputEvent::Kind::exit) exiting_ = true;
+      }
+      step_applied(step);
     }
+    if (!in_grace_ && script_read_ && input_steps_waiting() == 0) start_grace();
+    watchdog::line.store(current_line(), std::memory_order_relaxed);
+  }
+
+  void step_applied(const AppliedStep& step) {
+    if (posted_head_ < posted_.size()) ++posted_head_;
+    // The steps seen applied leave the list once there are many of them.
+    if (posted_head_ == posted_.size()) {
+      posted_.clear();
+      posted_head_ = 0;
+    } else if (posted_head_ >= kStepsAhead) {
+      posted_.erase(posted_.begin(), posted_.begin() + static_cast<std::ptrdiff_t>(posted_head_));
+      posted_head_ = 0;
+    }
+    last_reached_ = step.at;
+    ++applied_count_;
+  }
+
+  void write_screenshots() {
+    take_snapshots(snapshots_);
+    for (const Snapshot& shot : snapshots_) screenshot(shot);
+    snapshots_.clear();
+  }
+
+  // Into the screenshot folder (made when missing), over an earlier picture at most.
+  void screenshot(const Snapshot& shot) {
+    const Shot& asked = shots_[shot.id];
+    std::vector<uint8_t> rgb(320 * 200 * 3), png;
+    render_screen(shot.screen, shot.dac, rgb.data());
+    std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
+    if (error.empty()) {
+      std::error_code ignored;  // a folder that cannot be made is reported by the file
+      if (!screenshots_.empty()) std::filesystem::create_directories(screenshots_, ignored);
+      error = io::write_file_safely(screenshot_path(screenshots_, asked.file), png.data(), png.size(), io::kPngPicture);
+    }
+    if (!error.empty())
+      end_run(kStatusScriptError, "%s line %d: screenshot failed: %s", script_name_.c_str(), asked.line, error.c_str());
   }
 
   void start_grace() {
     in_grace_ = true;
     grace_from_ = counters();
     grace_started_ = Clock::now();
-    watchdog::line.store(summary_.last_line, std::memory_order_relaxed);
     arm_watchdog();
+    if (exiting_) return;  // the script's exit ends the run at the next boundary
     if (grace_ == 0) {
       end_run(kStatusOutlived, "the program did not end by the script's last command (%s line %d) and the grace is 0",
               script_name_.c_str(), summary_.last_line);
     }
-    set_grace_marks(grace_from_, grace_);
   }
 
-  // The grace is a budget of pictures and idles together, and a mark watches one
-  // counter: each gets half of what is left, so the sum can never pass the budget
-  // unseen, and the marks close in on its end (a wake for every halving).
-  void set_grace_marks(const Counters& now, uint64_t left) {
-    uint64_t half = (left + 1) / 2;
-    wake_at = Counters{};
-    wake_at.pictures = now.pictures + half;
-    wake_at.idles = now.idles + half;
+  // The grace is a budget of pictures and idles together.
+  void check_grace() {
+    if (exiting_) return;
+    const Counters& now = counters();
+    const uint64_t used = (now.pictures - grace_from_.pictures) + (now.idles - grace_from_.idles);
+    if (used < grace_) return;
+    if (summary_.commands == 0)
+      end_run(kStatusOutlived, "the program did not end within the grace of %llu pictures + idles of its empty script (%s)",
+              static_cast<unsigned long long>(grace_), script_name_.c_str());
+    end_run(kStatusOutlived,
+            "the program did not end within the grace of %llu pictures + idles after the script's last command (%s line %d)",
+            static_cast<unsigned long long>(grace_), script_name_.c_str(), summary_.last_line);
   }
 
-  // Into the screenshot folder (made when missing), over an earlier picture at most.
-  void screenshot(const ScriptCommand& command) {
-    std::vector<uint8_t> rgb(320 * 200 * 3), png;
-    host_render_screen(rgb.data());
-    std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
-    if (error.empty()) {
-      std::error_code ignored;  // a folder that cannot be made is reported by the file
-      if (!screenshots_.empty()) std::filesystem::create_directories(screenshots_, ignored);
-      error = io::write_file_safely(screenshot_path(screenshots_, command.file), png.data(), png.size(), io::kPngPicture);
+  // A wait on pictures, idles or ports whose counter stands still for a long time of the
+  // machine's own is one the program will not meet: it waits for something else.
+  void check_progress() {
+    const Posted* waiting = current();
+    if (!waiting || waiting->counter == ScriptCounter::time) return;
+    const Counters& now = counters();
+    const uint64_t value = now.of(waiting->counter);
+    if (applied_count_ != stuck_step_ || value != stuck_value_) {
+      stuck_step_ = applied_count_;
+      stuck_value_ = value;
+      stuck_since_ = now.time_ns;
+      return;
     }
-    if (!error.empty())
-      end_run(kStatusScriptError, "%s line %d: screenshot failed: %s", script_name_.c_str(), command.line, error.c_str());
+    if (now.time_ns - stuck_since_ < kStuckNs) return;
+    end_run(kStatusOutlived,
+            "%s line %d: wait %s %llu cannot be met: the program made no %s in %llu s of the machine's own time (it waits, "
+            "it seems, for input the script has not sent)",
+            script_name_.c_str(), waiting->line, script_counter_name(waiting->counter),
+            static_cast<unsigned long long>(waiting->count), progress_noun(waiting->counter),
+            static_cast<unsigned long long>(kStuckNs / 1000000000));
+  }
+
+  static const char* progress_noun(ScriptCounter counter) {
+    switch (counter) {
+      case ScriptCounter::pictures: return "picture";
+      case ScriptCounter::idles: return "idle wait";
+      case ScriptCounter::ports: return "port access";
+      case ScriptCounter::time: break;
+    }
+    return "progress";
+  }
+
+  // The step the run waits for now, or nullptr once every step was applied.
+  const Posted* current() const { return posted_head_ < posted_.size() ? &posted_[posted_head_] : nullptr; }
+
+  int current_line() const {
+    if (const Posted* waiting = current(); waiting && waiting->line) return waiting->line;
+    return script_read_ && !current() ? summary_.last_line : std::max(1, line_number_);
   }
 
   // The watchdog keeps the earlier of the run's time limit and the grace's.
@@ -516,16 +611,13 @@ class HeadlessHost : public Host {
   }
 
   [[noreturn]] void end_at_limit(const LimitText& text, long long seconds, int line) {
-    if (line == 0) end_run(kStatusOutlived, text.empty, seconds, script_name_.c_str());
+    if (line == 0 || summary_.commands == 0) end_run(kStatusOutlived, text.empty, seconds, script_name_.c_str());
     end_run(kStatusOutlived, text.with_line, seconds, script_name_.c_str(), line);
   }
-
-  int current_line() const { return script_done_ ? summary_.last_line : current_.line; }
 
   [[noreturn]] __attribute__((format(printf, 3, 4))) void end_run(int status, const char* format, ...) {
     watchdog::disarm();  // the watchdog may not end the run as well
     finished_ = true;
-    wake_at = Counters{};
     std::fflush(stdout);
     std::fputs("headless: ", stderr);
     va_list arguments;
@@ -536,19 +628,44 @@ class HeadlessHost : public Host {
     std::exit(status);
   }
 
-  static void note_unfinished_script() {
+  // At the process's end: the screenshots taken since the last poll are written, and a
+  // program that ended before its script did is told of.
+  static void at_exit() {
     HeadlessHost* host = active_host;
-    if (!host || host->finished_ || host->in_grace_ || host->script_done_) return;
-    const ScriptCommand& command = host->current_;
-    if (command.action == ScriptAction::wait) {
-      uint64_t reached = counter_value(counters(), command.counter) + command.count - host->wait_target_;
-      std::fprintf(stderr, "headless: the program ended before its script did: %s line %d (wait %s %llu) had reached %llu\n",
-                   host->script_name_.c_str(), command.line, script_counter_name(command.counter),
-                   static_cast<unsigned long long>(command.count), static_cast<unsigned long long>(reached));
-    } else {
-      std::fprintf(stderr, "headless: the program ended before its script did: %s line %d not reached\n",
-                   host->script_name_.c_str(), command.line);
+    if (!host || host->finished_) return;
+    host->finished_ = true;
+    host->follow_at_exit();
+  }
+
+  void follow_at_exit() {
+    take_applied_input(applied_);
+    for (const AppliedStep& step : applied_.steps) {
+      for (size_t i = 0; i < step.count; ++i)
+        if (applied_.events[step.first + i].kind == InputEvent::Kind::exit) exiting_ = true;
+      step_applied(step);
     }
+    take_snapshots(snapshots_);
+    for (const Snapshot& shot : snapshots_) {
+      const Shot& asked = shots_[shot.id];
+      std::vector<uint8_t> rgb(320 * 200 * 3), png;
+      render_screen(shot.screen, shot.dac, rgb.data());
+      std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
+      if (error.empty())
+        error = io::write_file_safely(screenshot_path(screenshots_, asked.file), png.data(), png.size(), io::kPngPicture);
+      if (!error.empty()) {
+        std::fprintf(stderr, "headless: %s line %d: screenshot failed: %s\n", script_name_.c_str(), asked.line,
+                     error.c_str());
+        std::fflush(stdout);
+        _exit(kStatusScriptError);
+      }
+    }
+    const Posted* waiting = current();
+    if (exiting_ || !waiting) return;
+    if (waiting->line == 0) return;
+    const uint64_t reached = counters().of(waiting->counter) - last_reached_.of(waiting->counter);
+    std::fprintf(stderr, "headless: the program ended before its script did: %s line %d (wait %s %llu) had reached %llu\n",
+                 script_name_.c_str(), waiting->line, script_counter_name(waiting->counter),
+                 static_cast<unsigned long long>(waiting->count), static_cast<unsigned long long>(reached));
   }
 
  public:
@@ -558,19 +675,33 @@ class HeadlessHost : public Host {
   }
 
  private:
+  struct Shot {
+    std::string file;
+    int line = 0;
+  };
+
   std::string script_name_;
   std::unique_ptr<ScriptFile> script_;
   ScriptSummary summary_;
   std::string screenshots_;
-  int line_number_ = 0;       // of the line last read
-  ScriptCommand current_;     // the command running, or waited on
-  bool script_done_ = false;  // every command has run
+  int line_number_ = 0;        // of the line last read
+  bool script_read_ = false;   // every command is posted
   bool finished_ = false;
-  ScriptCounter wait_counter_ = ScriptCounter::pictures;
-  uint64_t wait_target_ = 0;
+  bool exiting_ = false;       // the script's exit was reached
+  Posted gathered_;            // the step being gathered
+  std::vector<InputEvent> events_;
+  std::vector<Posted> posted_;  // posted, from posted_head_ not yet applied, in order
+  size_t posted_head_ = 0;
+  size_t applied_count_ = 0;
+  Counters last_reached_;
+  AppliedInput applied_;
+  std::vector<Shot> shots_;
+  std::vector<Snapshot> snapshots_;
   uint64_t grace_ = kDefaultGrace;
   bool in_grace_ = false;
   Counters grace_from_;
+  size_t stuck_step_ = SIZE_MAX;
+  uint64_t stuck_value_ = 0, stuck_since_ = 0;
   Clock::time_point started_, grace_started_;
   std::chrono::seconds time_limit_ = kDefaultTimeLimit;
 };
@@ -598,6 +729,9 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
   watchdog::line.store(1, std::memory_order_relaxed);
   while (script.next(line, error)) {
     watchdog::line.store(++line_number + 1, std::memory_order_relaxed);  // the line read next
+    if (line_number == 1)
+      if (std::string problem = recording_format_problem(line); !problem.empty())
+        script_error(name + ": " + problem);
     switch (parse_script_line(line, line_number, command, error)) {
       case LineKind::blank: break;
       case LineKind::error: report(line_number, error); break;

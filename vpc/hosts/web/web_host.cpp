@@ -37,26 +37,27 @@
 // The on-screen keys arrive the same way, as the keys they stand for; a gamepad's
 // buttons and stick become keys here, as in the window (vpc/hosts/keys/gamepad_keys.h).
 //
-// The program's loops stay as they are. Wherever the machine waits (an idle, the
-// period-speed pacing) wait() suspends the WebAssembly stack (Asyncify) for that span,
-// or until input arrives, so the page keeps drawing and taking input and an idle
-// program costs the browser next to nothing. A program that runs without waiting (an
-// unthrottled machine) still gives the browser a turn from poll() once a display frame
-// has passed. A picture reaches the page only when the screen memory or the DAC
-// changed since the last one, and the page draws it at its next animation frame.
+// The machine calls the page only at its boundaries (host.h), as it calls the window,
+// through the same front end (vpc/hosts/common/front_end.h): poll() takes the page's
+// input into the front end, which hands it to the machine as a step just after the
+// boundary, and gives the page a new picture about once a display frame when the
+// screen memory or the DAC changed (only the part that changed); wait() suspends the
+// WebAssembly stack (Asyncify) for the time asked, or until input arrives, so the page
+// keeps drawing and taking input and an idle program costs the browser next to
+// nothing. A program that runs without waiting (an unthrottled machine) still gives
+// the browser a turn from poll() once a display frame has passed.
 //
-// Paused (Alt+Pause, or the page's Pause button), the host keeps the machine where it
-// is, as the window does: its clock stands, and the key policy lets no key through
+// Paused (Alt+Pause, or the page's Pause button), the machine holds still at its
+// boundary, as in the window: its clock stands, and the key policy lets no key through
 // until the pause keys (or Resume) come again; the page says "Paused: Alt+Pause". A
-// test holds the machine the same way at counter marks of its choosing, as a headless
-// script's `wait` lines do, and gives its input while the machine is held; that input
-// reaches the machine at the mark, so the page replays a headless script exactly.
+// test holds the machine at a boundary of its choosing: it asks for a step to a mark,
+// as a headless script's `wait` line does, and the machine is held at the first
+// boundary after it, where the test gives its input through the page.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@
 #include "vpc/hosts/keys/gamepad_keys.h"
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
-#include "vpc/hosts/window/placement.h"
+#include "vpc/hosts/common/front_end.h"
+#include "vpc/hosts/common/placement.h"
 
 namespace vpc {
 
@@ -177,30 +179,21 @@ bool gamepad_button(int standard, GamepadKeys::Button& button) {
   return false;
 }
 
-// The part of the screen that changed since the page last got it, as rows and columns
-// (a changed DAC is all of it): the page draws only that, and the browser then
-// composites only that.
-struct Part {
-  int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
-};
-
-uint64_t counter_value(const Counters& c, int which) {
+Counter step_counter(int which) {
   switch (which) {
-    case kStepPictures: return c.pictures;
-    case kStepIdles: return c.idles;
-    case kStepPorts: return c.port_accesses;
+    case kStepPictures: return Counter::pictures;
+    case kStepIdles: return Counter::idles;
+    case kStepPorts: return Counter::ports;
   }
-  return 0;
+  return Counter::time;
 }
 
-class WebHost : public Host {
+constexpr uint32_t kHoldTag = 0x484F4C44;  // a test's step to its hold
+
+class WebHost : public Host, public FrontEndScreen {
  public:
   explicit WebHost(const Settings& settings)
-      : gamepads_on_(settings.gamepad),
-        rgb_(kScreenBytes * 3),
-        rgba_(kScreenBytes * 4, 255),
-        shown_screen_(kScreenBytes),
-        shown_dac_(256 * 3) {
+      : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr) {
     std::string codes;
     int count = 0;
     const KeyScanCode* keys = all_keys(count);
@@ -212,7 +205,11 @@ class WebHost : public Host {
     last_turn_ms_ = emscripten_get_now();
     // The counters stand at 0: a test's first step counts from the boot, as a script's
     // first wait does.
-    if (js_holding()) hold();
+    holding_ = js_holding() != 0;
+    if (holding_) {
+      keep_input_log();
+      hold();
+    }
   }
 
   // The page shows what the monitor showed when the program ended.
@@ -220,6 +217,8 @@ class WebHost : public Host {
 
   void poll() override {
     take_input();
+    front_.at_boundary();
+    if (holding_ && hold_reached()) hold();
     const double now = emscripten_get_now();
     if (now >= next_look_ms_) {
       show_changes();
@@ -231,13 +230,29 @@ class WebHost : public Host {
   // The picture made before the wait reaches the page first: the wait may be long.
   void wait(uint64_t ns) override {
     show_changes();
-    give_turn(static_cast<double>(ns) / 1e6);
+    give_turn(host_paused() ? kPausedWaitMs : static_cast<double>(ns) / 1e6);
     take_input();
   }
 
-  void wake() override {
-    if (step_counter_ == kStepRelease || counter_value(counters(), step_counter_) < step_target_) return;
-    hold();
+  // ---- What the front end asks of the page ----
+  void toggle_fullscreen() override { js_fullscreen(); }
+  void show_paused(bool paused) override {
+    if (paused) present();
+    js_paused(paused ? 1 : 0);
+  }
+  std::string save_screenshot(const uint8_t rgb[320 * 200 * 3]) override {
+    for (int p = 0; p < kScreenBytes; ++p) {
+      rgba_[p * 4] = rgb[p * 3];
+      rgba_[p * 4 + 1] = rgb[p * 3 + 1];
+      rgba_[p * 4 + 2] = rgb[p * 3 + 2];
+    }
+    js_screenshot(rgba_.data());
+    render(ScreenPart{});  // the page's picture as it was
+    return "";
+  }
+  void key_sent(KeyOutcome::Kind kind, const KeyScanCode* key) override {
+    js_sent(kind == KeyOutcome::press ? kSentPress : kind == KeyOutcome::repeat ? kSentRepeat : kSentRelease,
+            key->dom_code);
   }
 
  private:
@@ -265,185 +280,84 @@ class WebHost : public Host {
       input.stick_y = values[12];
       take(input);
     }
-    if (pause_asked_ && !in_pause_) stay_paused();
   }
 
   void take(const PageInput& input) {
-    outcomes_.clear();
     switch (input.kind) {
       case kKeyDown:
       case kKeyUp:
         if (const KeyScanCode* key = key_by_dom_code(input.code))
-          keys_.take({input.kind == kKeyDown ? KeyEvent::down : KeyEvent::up, key, input.repeat, input.ctrl}, outcomes_);
+          front_.key({input.kind == kKeyDown ? KeyEvent::down : KeyEvent::up, key, input.repeat, input.ctrl});
         break;
-      case kPadButton:
+      case kPadButton: {
+        GamepadKeys::Button button;
+        if (gamepad_button(input.button, button)) front_.gamepad_button(input.pad, button, input.down);
+        break;
+      }
       case kPadStick:
+        front_.gamepad_stick(input.pad, input.stick_x / 1000.0, input.stick_y / 1000.0);
+        break;
       case kPadGone:
-        take_gamepad(input);
+        front_.gamepad_gone(input.pad);
         break;
       case kFocusLost:
-        keys_.focus_lost(outcomes_);
+        front_.focus_lost();
         break;
       case kMouseMotion:
-        if (!keys_.paused() && input.width > 0 && input.height > 0) {
+        if (input.width > 0 && input.height > 0) {
           Placement picture;
           picture.width = input.width;
           picture.height = input.height;
-          int64_t mickeys_x = 0, mickeys_y = 0;
-          motion_.move(input.dx, input.dy, picture, mickeys_x, mickeys_y);
-          if (mickeys_x || mickeys_y) host_mouse_motion(static_cast<int>(mickeys_x), static_cast<int>(mickeys_y));
+          front_.mouse_motion(input.dx, input.dy, picture);
         }
         break;
       case kMouseButtons:
-        page_buttons_ = input.buttons;
-        if (!keys_.paused()) set_buttons(input.buttons);
+        front_.mouse_buttons(input.buttons);
         break;
       case kPauseButton:
-        keys_.toggle_pause(outcomes_);
+        front_.pause_button();
         break;
     }
-    for (const KeyOutcome& outcome : outcomes_) act_on(outcome);
-  }
-
-  // A gamepad's change, as the keys it holds or lets go (each gamepad its own).
-  void take_gamepad(const PageInput& input) {
-    if (!gamepads_on_) return;
-    pad_events_.clear();
-    GamepadKeys& pad = pads_[input.pad];
-    GamepadKeys::Button button;
-    if (input.kind == kPadButton && gamepad_button(input.button, button))
-      pad.button(button, input.down, pad_events_);
-    else if (input.kind == kPadStick)
-      pad.stick(input.stick_x / 1000.0, input.stick_y / 1000.0, pad_events_);
-    else if (input.kind == kPadGone)
-      pad.release_all(pad_events_);
-    if (input.kind == kPadGone) pads_.erase(input.pad);
-    for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
-  }
-
-  void act_on(const KeyOutcome& outcome) {
-    switch (outcome.kind) {
-      case KeyOutcome::press:
-      case KeyOutcome::repeat:
-        send(outcome.key->make, outcome.key->make_length);
-        js_sent(outcome.kind == KeyOutcome::press ? kSentPress : kSentRepeat, outcome.key->dom_code);
-        break;
-      case KeyOutcome::release:
-        send(outcome.key->break_code, outcome.key->break_length);
-        js_sent(kSentRelease, outcome.key->dom_code);
-        break;
-      case KeyOutcome::fullscreen:
-        js_fullscreen();
-        break;
-      case KeyOutcome::screenshot:
-        render(Part{});
-        js_screenshot(rgba_.data());
-        break;
-      case KeyOutcome::pause:  // held once the input at hand is taken
-        pause_asked_ = true;
-        break;
-      case KeyOutcome::resume:  // the pause's loop sees it end
-        break;
-    }
-  }
-
-  void set_buttons(unsigned buttons) {
-    if (buttons == buttons_) return;
-    buttons_ = buttons;
-    host_mouse_buttons(buttons);
-  }
-
-  static void send(const uint8_t* bytes, int length) {
-    for (int i = 0; i < length; ++i) host_queue_key_byte(bytes[i]);
-  }
-
-  // The pause: the machine stays at this point, its clock stopped, while the page goes
-  // on taking input, which the key policy holds back, until the pause keys or Resume
-  // come. What the pause's end releases, and the mouse's buttons if they changed, reach
-  // the machine then.
-  void stay_paused() {
-    pause_asked_ = false;
-    if (!keys_.paused()) return;  // resumed in the same input
-    host_pause_begins();
-    present();
-    js_paused(1);
-    in_pause_ = true;
-    while (keys_.paused()) {
-      give_turn(kPausedWaitMs);
-      take_input();  // a resume and a new pause at once: still paused
-    }
-    in_pause_ = false;
-    pause_asked_ = false;
-    js_paused(0);
-    set_buttons(page_buttons_);
-    host_pause_ends();
   }
 
   // ---- A test's hold ---------------------------------------------------------------------
-  // The machine stays at this point until the test gives the next step; the input the
-  // test gave meanwhile reaches it here.
+  // The test's last step was applied: the machine is held at this boundary.
+  bool hold_reached() {
+    take_applied_input(applied_);
+    for (const AppliedStep& step : applied_.steps)
+      if (step.tag == kHoldTag) return true;
+    return false;
+  }
+
+  // The machine stays at this boundary until the test gives the next step; the input the
+  // test gave meanwhile reaches it just after, as any input the page takes does.
   void hold() {
     present();
     const Counters& now = counters();
-    js_held(static_cast<double>(now.pictures), static_cast<double>(now.idles),
-            static_cast<double>(now.port_accesses));
+    js_held(static_cast<double>(now.pictures), static_cast<double>(now.idles), static_cast<double>(now.port_accesses));
     int counter = kStepRelease;
     const double count = js_next_step(&counter);
     take_input();
-    step_counter_ = counter;
-    step_target_ = counter_value(counters(), counter) + static_cast<uint64_t>(count);
-    wake_at = Counters{};
-    switch (step_counter_) {
-      case kStepPictures: wake_at.pictures = step_target_; break;
-      case kStepIdles: wake_at.idles = step_target_; break;
-      case kStepPorts: wake_at.port_accesses = step_target_; break;
+    front_.at_boundary();
+    if (counter == kStepRelease) {
+      holding_ = false;
+      return;
     }
+    post_input({step_counter(counter), static_cast<uint64_t>(count), true}, {}, kHoldTag);
   }
 
   // ---- Pictures --------------------------------------------------------------------------
-  bool changed(Part& part) {
-    uint8_t dac[256 * 3];
-    host_dac(dac);
-    if (std::memcmp(dac, shown_dac_.data(), sizeof dac) != 0) {
-      part = Part{};
-      return true;
-    }
-    const uint8_t* screen = host_screen_memory();
-    const uint8_t* shown = shown_screen_.data();
-    auto row_differs = [&](int y) {
-      return std::memcmp(screen + y * kScreenWidth, shown + y * kScreenWidth, kScreenWidth) != 0;
-    };
-    int top = 0;
-    while (top < kScreenHeight && !row_differs(top)) ++top;
-    if (top == kScreenHeight) return false;
-    int bottom = kScreenHeight - 1;
-    while (!row_differs(bottom)) --bottom;
-    int left = kScreenWidth, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-      const uint8_t* a = screen + y * kScreenWidth;
-      const uint8_t* b = shown + y * kScreenWidth;
-      int x = 0;
-      while (x < left && a[x] == b[x]) ++x;
-      left = x < left ? x : left;
-      x = kScreenWidth - 1;
-      while (x > right && a[x] == b[x]) --x;
-      right = x > right ? x : right;
-    }
-    part = Part{left, top, right, bottom};
-    return true;
-  }
-
   void show_changes() {
     if (!mouse_in_use_ && host_mouse_in_use()) {
       mouse_in_use_ = true;
       js_mouse_in_use();
     }
-    Part part;
-    if (changed(part)) present(part);
+    ScreenPart part;
+    if (front_.changed(part, false)) send(part);
   }
 
   // The screen through the DAC into rgb_, and the part of it in rgba_, the page's form.
-  void render(const Part& part) {
+  void render(const ScreenPart& part) {
     host_render_screen(rgb_.data());
     for (int y = part.top; y <= part.bottom; ++y)
       for (int x = part.left; x <= part.right; ++x) {
@@ -454,31 +368,25 @@ class WebHost : public Host {
       }
   }
 
-  void present(const Part& part = Part{}) {
-    std::memcpy(shown_screen_.data(), host_screen_memory(), kScreenBytes);
-    host_dac(shown_dac_.data());
+  void send(const ScreenPart& part) {
     render(part);
     js_present(rgba_.data(), static_cast<double>(counters().pictures), part.left, part.top,
                part.right - part.left + 1, part.bottom - part.top + 1);
   }
 
-  const bool gamepads_on_;  // VPC_GAMEPAD
+  // The whole screen to the page, whether it changed or not.
+  void present() {
+    ScreenPart all;
+    front_.changed(all, true);
+    send(all);
+  }
+
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> rgba_;
-  std::vector<uint8_t> shown_screen_;
-  std::vector<uint8_t> shown_dac_;
-  KeyPolicy keys_;
-  std::vector<KeyOutcome> outcomes_;
-  std::map<int, GamepadKeys> pads_;  // by the page's gamepad index
-  std::vector<KeyEvent> pad_events_;
-  PointerMotion motion_;
-  unsigned buttons_ = 0;       // the mouse's buttons as the machine last got them
-  unsigned page_buttons_ = 0;  // and as the page last gave them
+  FrontEnd front_;
+  AppliedInput applied_;
   bool mouse_in_use_ = false;
-  bool pause_asked_ = false;
-  bool in_pause_ = false;
-  int step_counter_ = kStepRelease;
-  uint64_t step_target_ = 0;
+  bool holding_ = false;
   double next_look_ms_ = 0;
   double last_turn_ms_ = 0;
 };
@@ -491,7 +399,7 @@ std::unique_ptr<Host> make_web_host(const Settings& settings) { return std::make
 }  // namespace vpc
 
 // The picture's place in a room of width x height device pixels, for the page's
-// layout: the window's placement (vpc/hosts/window/placement.h), so that the page and
+// layout: the window's placement (vpc/hosts/common/placement.h), so that the page and
 // the window show the screen alike. Gives x, y, width, height and the scales across
 // and down, in that order.
 extern "C" EMSCRIPTEN_KEEPALIVE const int* pds_place_picture(int width, int height, int aspect) {

@@ -8,7 +8,6 @@
 
 #include "io/png_image.h"
 #include "io/safe_file.h"
-#include "vpc/hosts/host.h"
 
 namespace vpc {
 
@@ -24,12 +23,11 @@ std::string numbered_name(int number) {
 
 ScreenshotFolder::ScreenshotFolder(std::string folder) : folder_(folder.empty() ? "." : std::move(folder)) {}
 
-std::string ScreenshotFolder::write() {
+std::string ScreenshotFolder::write(const uint8_t* rgb) {
   std::error_code ignored;  // a folder that cannot be made is reported below, by the file
   std::filesystem::create_directories(folder_, ignored);
-  std::vector<uint8_t> rgb(320 * 200 * 3), png;
-  host_render_screen(rgb.data());
-  std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
+  std::vector<uint8_t> png;
+  std::string error = io::encode_png_rgb(320, 200, rgb, png);
   std::string name;
   int number = last_ + 1;
   if (error.empty()) error = io::write_new_file_safely(folder_, numbered_name, number, png.data(), png.size(), name);

@@ -13,9 +13,9 @@ namespace vpc {
 class ScreenshotFolder {
  public:
   explicit ScreenshotFolder(std::string folder);  // "": the working directory
-  // Writes the screen as the next file and says so on stderr; gives the file's name
-  // in the folder, or "" (said on stderr too) when none could be written.
-  std::string write();
+  // Writes the 320 x 200 RGB picture as the next file and says so on stderr; gives the
+  // file's name in the folder, or "" (said on stderr too) when none could be written.
+  std::string write(const uint8_t* rgb);
 
  private:
   std::string folder_;

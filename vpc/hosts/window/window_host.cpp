@@ -20,17 +20,20 @@
 // in the wait looks at it every few milliseconds, as SDL's gamepads have nothing to
 // wait on.
 //
-// Input delivery. Events read in poll() and wait() are held until the machine next
-// moves one of its counters (a port access, an idle wait or a picture), and handed
-// over in wake() at that exact point. That is where a headless script's `wait` lands
-// too, so a recording (VPC_RECORD, recording.h) keyed to the same counters replays
-// exactly. A pause, too, begins at such a point and holds the machine there; the
-// screenshots taken meanwhile are recorded at it, and the releases the pause's end
-// brings reach the machine there too.
+// The machine calls the window only at its boundaries (host.h): poll() reads SDL's
+// events into the front end (vpc/hosts/common/front_end.h), which hands them to the
+// machine as a step just after the boundary, and shows a new picture about once a
+// display refresh; wait() waits for the time asked or the next event. So nothing of
+// the window runs inside an interrupt handler or a copy of the program's, and the
+// input reaches the machine where a replay of the recording (VPC_RECORD) gives it too.
+// A pause (Alt+Pause) is the machine's state: it holds still at its boundary, calling
+// only wait() and poll(), while the window goes on (redrawn, resized, fullscreen,
+// screenshots of the still picture) until the pause keys come again.
 //
-// Closing the window ends the process with status 0; losing the display, or the
-// window destroyed from outside, ends it at once with status 1 (display_loss.h). A
-// recording ends with the same status (`exit 0`, `exit 1`) in either case.
+// Closing the window asks the machine to end the program at its next boundary (with
+// status 0, or the program's own way if it asks: vpc::close_requested); losing the
+// display, or the window destroyed from outside, ends the process at once with status
+// 1 (display_loss.h). A recording ends with the same (`close`, `exit 1`).
 #include <SDL.h>
 #include <errno.h>  // program_invocation_short_name: the window is named after the program
 #include <unistd.h>
@@ -45,14 +48,13 @@
 #include <thread>
 #include <vector>
 
-#include "vpc/hosts/headless/headless_script.h"
+#include "vpc/hosts/common/front_end.h"
+#include "vpc/hosts/common/recording.h"
 #include "vpc/hosts/host.h"
 #include "vpc/hosts/keys/gamepad_keys.h"
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
 #include "vpc/hosts/window/display_loss.h"
-#include "vpc/hosts/window/placement.h"
-#include "vpc/hosts/window/recording.h"
 #include "vpc/hosts/window/renderer_choice.h"
 #include "vpc/hosts/window/screenshots.h"
 #include "vpc/hosts/window/window_picture.h"
@@ -61,27 +63,17 @@ namespace vpc {
 
 namespace {
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
 constexpr int kFallbackRefreshHz = 60;
 constexpr Uint32 kFocusWaitMs = 100;  // for the keyboard's lock keys at boot
 constexpr const char* kGameTitle = "PebbleDriftSaga";
-constexpr Uint64 kRecordingFlushSeconds = 1;
-constexpr int kMaxMickeysPerLine = 32767;  // what a script's `mouse` line takes
 constexpr int kGamepadLookMs = 8;          // how often a wait looks at a plugged-in gamepad
-constexpr int kPausedLookMs = 250;         // and a pause, for a gamepad plugged in meanwhile
 constexpr double kStickRange = 32767.0;    // SDL's axis values, each way
 
-// The recording of the session, if any, kept up to the display's loss, ending as the
-// process does.
-Recording* recording_at_display_loss = nullptr;
+// The front end of the window, kept up to the display's loss, which ends the process.
+FrontEnd* front_end_at_display_loss = nullptr;
 
 void end_recording_at_display_loss(int status) {
-  if (Recording* recording = recording_at_display_loss) {
-    recording->end(counters(), status);
-    recording->save();
-  }
+  if (FrontEnd* front = front_end_at_display_loss) front->end_recording(status);
 }
 
 // The window is named after the program it shows: the game by its title, any other
@@ -106,24 +98,20 @@ bool gamepad_button(Uint8 sdl_button, GamepadKeys::Button& button) {
   }
 }
 
-class WindowHost : public Host {
+class WindowHost : public Host, public FrontEndScreen {
  public:
   explicit WindowHost(const Settings& settings)
-      : aspect_(settings.aspect),
-        screenshots_(settings.screenshots),
-        title_(window_title()),
-        shown_screen_(kScreenBytes),
-        shown_dac_(256 * 3) {
+      : aspect_(settings.aspect), screenshots_(settings.screenshots), title_(window_title()) {
     // A recording that cannot be written is said before any window opens.
+    std::unique_ptr<Recording> recording;
     if (!settings.record.empty()) {
-      recording_ = std::make_unique<Recording>(settings.record, settings.profile_name);
-      if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
-      std::string error = recording_->open();
+      recording = std::make_unique<Recording>(settings.record, settings.profile_name);
+      if (settings.lock_keys) recording->lock_keys(*settings.lock_keys);
+      std::string error = recording->open();
       if (!error.empty()) {
         std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
         std::exit(1);
       }
-      recording_at_display_loss = recording_.get();
     }
     // Before SDL starts: the question put to OpenGL runs in a child of its own.
     const char* sdl_driver = SDL_getenv("SDL_RENDER_DRIVER");
@@ -159,6 +147,8 @@ class WindowHost : public Host {
     if (!window_) fail("cannot open a window");
     picture_ = WindowPicture::make(window_, choice.software);
     if (!picture_) fail("cannot draw in the window");
+    front_ = std::make_unique<FrontEnd>(*this, gamepads_on_, std::move(recording));
+    front_end_at_display_loss = front_.get();
     // After the renderer, for which SDL may have made the window anew.
     end_at_display_loss(window_, end_recording_at_display_loss);
     if (settings.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
@@ -174,11 +164,8 @@ class WindowHost : public Host {
   }
 
   ~WindowHost() override {
-    recording_at_display_loss = nullptr;
-    if (recording_ && !ended_) {
-      recording_->finish(counters());
-      save_recording();
-    }
+    front_end_at_display_loss = nullptr;
+    if (front_) front_->finish_recording();
     close();
   }
 
@@ -194,27 +181,26 @@ class WindowHost : public Host {
     const SDL_Keymod mod = SDL_GetModState();
     uint8_t flags = static_cast<uint8_t>((mod & KMOD_CAPS ? 0x40 : 0) | (mod & KMOD_NUM ? 0x20 : 0) |
                                          (mod & KMOD_SCROLL ? 0x10 : 0));
-    if (recording_) recording_->lock_keys(flags);
+    front_->lock_keys(flags);
     return flags;
   }
 
   void poll() override {
     if (!window_) return;
     read_events();
-    if (!held_.empty()) input_held();
+    front_->at_boundary();
     // A program that uses the mouse shows its own pointer: the host's would be a second.
     if (!host_cursor_hidden_ && host_mouse_in_use()) {
       SDL_ShowCursor(SDL_DISABLE);
       host_cursor_hidden_ = true;
     }
     Uint64 now = SDL_GetPerformanceCounter();
-    if (now >= next_look_) {
+    if (now >= next_look_ || redraw_) {
       // Keep to the refresh grid; after a long stall start again from now.
       next_look_ += refresh_ticks_;
       if (next_look_ <= now) next_look_ = now + refresh_ticks_;
       present_changes();
     }
-    save_recording_if_due(now);
   }
 
   // The machine waits: until then, or until the player does something. The window
@@ -226,49 +212,35 @@ class WindowHost : public Host {
     }
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 end = SDL_GetPerformanceCounter() + ns * frequency / 1000000000u;
-    const size_t held_before = held_.size();
     for (Uint64 now = SDL_GetPerformanceCounter(); now < end; now = SDL_GetPerformanceCounter()) {
       // Rounded up: a wait a little long is paced off, one of no time is a spin.
       int ms = static_cast<int>(std::min<Uint64>((end - now) * 1000 / frequency + 1, 1000));
       if (!pads_.empty()) ms = std::min(ms, kGamepadLookMs);
       wait_for_events(ms);
       if (redraw_) present_changes();
-      if (held_.size() > held_before) {
-        input_held();
-        return;
-      }
+      if (front_->input_waiting()) return;
     }
   }
 
-  // A counter moved after input arrived: this is the point at which it reaches the machine.
-  void wake() override {
-    const Counters& now = counters();
-    if (recording_) {
-      ScriptCounter which = now.port_accesses == wake_at.port_accesses ? ScriptCounter::ports
-                            : now.idles == wake_at.idles                ? ScriptCounter::idles
-                                                                        : ScriptCounter::pictures;
-      recording_->at(now, which);
-    }
-    wake_at = Counters{};
-    std::vector<Input> inputs;
-    inputs.swap(held_);
-    for (const Input& input : inputs) deliver(input);
+  // ---- What the front end asks of the window ----
+  void toggle_fullscreen() override {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    update_placement();
   }
+
+  void show_paused(bool paused) override {
+    SDL_SetWindowTitle(window_, paused ? (title_ + " (paused: " + kPauseKeys + ")").c_str() : title_.c_str());
+    redraw_ = true;
+  }
+
+  std::string save_screenshot(const uint8_t rgb[320 * 200 * 3]) override { return screenshots_.write(rgb); }
 
  private:
-  // What the player did, held until the machine's next counter step.
-  struct Input {
-    enum Kind { press, release, mouse_move, mouse_buttons, screenshot, pause } kind;
-    const KeyScanCode* key = nullptr;
-    int dx = 0, dy = 0;
-    unsigned buttons = 0;
-  };
-
-  // A gamepad plugged in, and the keys it holds.
+  // A gamepad plugged in: SDL's controller and the front end's number for it.
   struct Pad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
-    GamepadKeys keys;
     double x = 0, y = 0;  // its left stick
   };
 
@@ -314,31 +286,16 @@ class WindowHost : public Host {
   // Shows the screen where it differs from what the window shows: the band of rows
   // that changed, or all of it after a change of the DAC or the window.
   void present_changes() {
-    const uint8_t* screen = host_screen_memory();
-    uint8_t dac[256 * 3];
-    host_dac(dac);
-    bool whole = redraw_ || std::memcmp(dac, shown_dac_.data(), sizeof dac) != 0;
-    int first = 0, last = kScreenHeight - 1;
-    if (!whole) {
-      auto row_differs = [&](int y) {
-        return std::memcmp(screen + y * kScreenWidth, &shown_screen_[static_cast<size_t>(y) * kScreenWidth], kScreenWidth) != 0;
-      };
-      while (first < kScreenHeight && !row_differs(first)) ++first;
-      if (first == kScreenHeight) return;  // a still screen costs nothing
-      while (!row_differs(last)) --last;
-    }
+    const bool whole = redraw_;
+    ScreenPart part;
+    if (!front_->changed(part, whole)) return;  // a still screen costs nothing
     redraw_ = false;
-    std::memcpy(shown_screen_.data(), screen, kScreenBytes);
-    std::memcpy(shown_dac_.data(), dac, sizeof dac);
-    uint8_t rgb[256 * 3];
+    uint8_t dac[256 * 3], rgb[256 * 3];
+    host_dac(dac);
     for (int i = 0; i < 256 * 3; ++i) rgb[i] = dac_level_8_bits(dac[i]);
-    picture_->show(shown_screen_.data(), rgb, placement_, first, last, whole);
-  }
-
-  void toggle_fullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    update_placement();
+    const bool all = whole || (part.top == 0 && part.bottom == kShownHeight - 1 && part.left == 0 &&
+                               part.right == kShownWidth - 1);
+    picture_->show(host_screen_memory(), rgb, placement_, part.top, part.bottom, all);
   }
 
   // ---- Events ----
@@ -358,24 +315,20 @@ class WindowHost : public Host {
   void handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        if (recording_) {
-          recording_->end(counters(), 0);
-          save_recording();
-        }
-        ended_ = true;
-        close();
-        std::fflush(stdout);
-        std::exit(0);
+        front_->close();
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) redraw_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_placement();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        key(event.key);
+        if (const KeyScanCode* key = key_by_sdl_scancode(event.key.keysym.scancode))
+          front_->key({event.type == SDL_KEYDOWN ? KeyEvent::down : KeyEvent::up, key, event.key.repeat != 0,
+                       (event.key.keysym.mod & KMOD_CTRL) != 0});
         break;
       case SDL_MOUSEMOTION:
-        if (!keys_.paused()) move_mouse(event.motion.xrel, event.motion.yrel);
+        front_->mouse_motion(event.motion.xrel, event.motion.yrel, placement_);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -383,7 +336,7 @@ class WindowHost : public Host {
                        : event.button.button == SDL_BUTTON_RIGHT ? 2u
                        : event.button.button == SDL_BUTTON_MIDDLE ? 4u : 0u;
         buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
-        if (bit && !keys_.paused()) send_buttons();
+        if (bit) front_->mouse_buttons(buttons_);
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
@@ -394,13 +347,10 @@ class WindowHost : public Host {
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
-        if (Pad* pad = pad_of(event.cbutton.which)) {
+        if (pad_of(event.cbutton.which)) {
           GamepadKeys::Button button;
-          if (gamepad_button(event.cbutton.button, button)) {
-            pad_events_.clear();
-            pad->keys.button(button, event.type == SDL_CONTROLLERBUTTONDOWN, pad_events_);
-            take_key_events();
-          }
+          if (gamepad_button(event.cbutton.button, button))
+            front_->gamepad_button(event.cbutton.which, button, event.type == SDL_CONTROLLERBUTTONDOWN);
         }
         break;
       case SDL_CONTROLLERAXISMOTION:
@@ -408,72 +358,12 @@ class WindowHost : public Host {
           if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->x = event.caxis.value / kStickRange;
           else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->y = event.caxis.value / kStickRange;
           else break;
-          pad_events_.clear();
-          pad->keys.stick(pad->x, pad->y, pad_events_);
-          take_key_events();
+          front_->gamepad_stick(event.caxis.which, pad->x, pad->y);
         }
         break;
       default:
         break;
     }
-  }
-
-  // The key policy decides what reaches the machine; a fullscreen toggle happens at
-  // once, the rest waits for the machine's next counter step with the other input.
-  void key(const SDL_KeyboardEvent& event) {
-    const KeyScanCode* key = key_by_sdl_scancode(event.keysym.scancode);
-    if (!key) return;
-    outcomes_.clear();
-    keys_.take({event.type == SDL_KEYDOWN ? KeyEvent::down : KeyEvent::up, key, event.repeat != 0,
-                (event.keysym.mod & KMOD_CTRL) != 0},
-               outcomes_);
-    act_on_outcomes();
-  }
-
-  void take_key_events() {
-    outcomes_.clear();
-    for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
-    act_on_outcomes();
-  }
-
-  void act_on_outcomes() {
-    for (const KeyOutcome& outcome : outcomes_) {
-      switch (outcome.kind) {
-        case KeyOutcome::press:
-        case KeyOutcome::repeat: held_.push_back(Input{Input::press, outcome.key}); break;
-        case KeyOutcome::release: held_.push_back(Input{Input::release, outcome.key}); break;
-        case KeyOutcome::fullscreen: toggle_fullscreen(); break;
-        case KeyOutcome::screenshot: held_.push_back(Input{Input::screenshot}); break;
-        case KeyOutcome::pause: held_.push_back(Input{Input::pause}); break;
-        case KeyOutcome::resume: break;  // the pause's loop sees it end
-      }
-    }
-  }
-
-  void move_mouse(int dx_window, int dy_window) {
-    int64_t dx = 0, dy = 0;
-    pointer_.move(dx_window, dy_window, placement_, dx, dy);
-    while (dx || dy) {
-      int step_x = static_cast<int>(std::clamp<int64_t>(dx, -kMaxMickeysPerLine, kMaxMickeysPerLine));
-      int step_y = static_cast<int>(std::clamp<int64_t>(dy, -kMaxMickeysPerLine, kMaxMickeysPerLine));
-      // Motions held for the same counter step reach the machine, and the recording, as one.
-      Input* last = held_.empty() || held_.back().kind != Input::mouse_move ? nullptr : &held_.back();
-      if (last && std::abs(last->dx + step_x) <= kMaxMickeysPerLine && std::abs(last->dy + step_y) <= kMaxMickeysPerLine) {
-        last->dx += step_x;
-        last->dy += step_y;
-      } else {
-        held_.push_back(Input{Input::mouse_move, nullptr, step_x, step_y});
-      }
-      dx -= step_x;
-      dy -= step_y;
-    }
-  }
-
-  // The buttons as they are, when they differ from what the machine last had.
-  void send_buttons() {
-    if (buttons_ == buttons_sent_) return;
-    buttons_sent_ = buttons_;
-    held_.push_back(Input{Input::mouse_buttons, nullptr, 0, 0, buttons_});
   }
 
   // ---- Gamepads ----
@@ -494,9 +384,7 @@ class WindowHost : public Host {
   void unplug(SDL_JoystickID id) {
     for (auto pad = pads_.begin(); pad != pads_.end(); ++pad) {
       if (pad->id != id) continue;
-      pad_events_.clear();
-      pad->keys.release_all(pad_events_);
-      take_key_events();
+      front_->gamepad_gone(id);
       SDL_GameControllerClose(pad->controller);
       pads_.erase(pad);
       return;
@@ -509,112 +397,21 @@ class WindowHost : public Host {
     return nullptr;
   }
 
-  // ---- Handing input over ----
-  // Input waits for whichever counter moves first, and the machine stops waiting.
-  void input_held() {
-    const Counters& now = counters();
-    wake_at.pictures = now.pictures + 1;
-    wake_at.idles = now.idles + 1;
-    wake_at.port_accesses = now.port_accesses + 1;
-    host_input_waiting();
-  }
-
-  void deliver(const Input& input) {
-    ScriptCommand done;  // the same as a script's line, for the recording
-    switch (input.kind) {
-      case Input::press:
-        done.bytes.assign(input.key->make, input.key->make + input.key->make_length);
-        break;
-      case Input::release:
-        done.bytes.assign(input.key->break_code, input.key->break_code + input.key->break_length);
-        break;
-      case Input::mouse_move:
-        done.action = ScriptAction::mouse_move;
-        done.dx = input.dx;
-        done.dy = input.dy;
-        host_mouse_motion(input.dx, input.dy);
-        break;
-      case Input::mouse_buttons:
-        done.action = ScriptAction::mouse_buttons;
-        done.count = input.buttons;
-        host_mouse_buttons(input.buttons);
-        break;
-      case Input::screenshot:
-        done.action = ScriptAction::screenshot;
-        done.file = screenshots_.write();
-        if (done.file.empty()) return;
-        break;
-      case Input::pause:
-        hold_still();
-        return;
-    }
-    for (uint8_t byte : done.bytes) host_queue_key_byte(byte);
-    if (recording_) recording_->add(done);
-  }
-
-  // The pause: the machine stays at this counter step, its clock stopped, while the
-  // window goes on (redrawn, resized, fullscreen, screenshots of the still picture)
-  // until the pause keys come again. What the pause's end releases, and the mouse's
-  // buttons if they changed, reach the machine here too.
-  void hold_still() {
-    host_pause_begins();
-    SDL_SetWindowTitle(window_, (title_ + " (paused: " + kPauseKeys + ")").c_str());
-    while (keys_.paused()) {
-      wait_for_events(pads_.empty() ? kPausedLookMs : kGamepadLookMs);
-      if (redraw_) present_changes();
-      deliver_held();
-      save_recording_if_due(SDL_GetPerformanceCounter());
-    }
-    SDL_SetWindowTitle(window_, title_.c_str());
-    send_buttons();
-    deliver_held();
-    host_pause_ends();
-  }
-
-  void deliver_held() {
-    std::vector<Input> inputs;
-    inputs.swap(held_);
-    for (const Input& input : inputs) deliver(input);
-  }
-
-  void save_recording_if_due(Uint64 now) {
-    if (!recording_ || now < next_recording_save_) return;
-    next_recording_save_ = now + kRecordingFlushSeconds * SDL_GetPerformanceFrequency();
-    save_recording();
-  }
-
-  void save_recording() {
-    std::string error = recording_->save();
-    if (!error.empty() && !recording_failed_) {
-      recording_failed_ = true;  // said once; later saves may succeed again
-      std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
-    }
-  }
-
   bool aspect_;
   ScreenshotFolder screenshots_;
   std::string title_;
-  std::vector<uint8_t> shown_screen_, shown_dac_;  // what the window shows now
-  bool host_cursor_hidden_ = false;                 // over the window, once the program uses the mouse
+  bool host_cursor_hidden_ = false;  // over the window, once the program uses the mouse
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPicture> picture_;
+  std::unique_ptr<FrontEnd> front_;
   Placement placement_;
   bool redraw_ = true;
   bool fullscreen_ = false;
   Uint64 refresh_ticks_ = 0;
   Uint64 next_look_ = 0;
-  std::vector<Input> held_;
-  KeyPolicy keys_;
-  std::vector<KeyOutcome> outcomes_;
   bool gamepads_on_ = false;
   std::vector<Pad> pads_;
-  std::vector<KeyEvent> pad_events_;
-  unsigned buttons_ = 0, buttons_sent_ = 0;
-  PointerMotion pointer_;
-  std::unique_ptr<Recording> recording_;
-  Uint64 next_recording_save_ = 0;
-  bool recording_failed_ = false;
-  bool ended_ = false;
+  unsigned buttons_ = 0;
 };
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "vpc/hosts/window/placement.h"
+#include "vpc/hosts/common/placement.h"
 
 namespace vpc {
 

@@ -1,7 +1,7 @@
-// The headless host's input scripts: the text a test writes, parsed into the list
-// of commands the host replays against the machine's counters, and the way back
-// from a command to its line (a recording writes scripts with it). The format is
-// described in docs/headless.md and above the parser.
+// The input scripts: the text a test writes, parsed into the list of commands a host
+// replays against the machine's counters (the headless host, the page under test), and
+// the way back from a command to its line (a recording writes scripts with it). The
+// format is described in docs/headless.md and above the parser.
 #pragma once
 
 #include <cstddef>
@@ -10,27 +10,30 @@
 #include <string_view>
 #include <vector>
 
+#include "vpc/hosts/host.h"
+
 namespace vpc {
 
 enum class ScriptAction {
   send_bytes,   // press, release, key, byte: scan-code bytes to the keyboard controller
-  wait,         // wait pictures|idles|ports N
+  wait,         // wait pictures|idles|ports N, wait ms|us|ns N (the machine's time)
   screenshot,   // screenshot FILE
   mouse_move,   // mouse DX DY
   mouse_buttons,  // buttons MASK
   grace,        // grace N: pictures + idles allowed after the last command
   time_limit,   // time-limit SECONDS: host time allowed for the whole run
   exit,         // exit [STATUS]: end the run now
+  close,        // close: the player closes the window
 };
 
-enum class ScriptCounter { pictures, idles, ports };
+using ScriptCounter = Counter;
 
 struct ScriptCommand {
   ScriptAction action = ScriptAction::send_bytes;
   int line = 0;                // 1-based line of the script
   std::vector<uint8_t> bytes;  // send_bytes
   ScriptCounter counter = ScriptCounter::pictures;  // wait
-  uint64_t count = 0;          // wait, grace, time_limit; exit: the status; buttons: the mask
+  uint64_t count = 0;          // wait (nanoseconds, for the time), grace, time_limit; exit: the status; buttons: the mask
   int dx = 0, dy = 0;          // mouse_move, in mickeys
   std::string file;            // screenshot
 
@@ -69,6 +72,7 @@ std::string screenshot_name_problem(std::string_view name);
 //   {send_bytes, bytes 1E 9E}          ->  "key A"
 //   {send_bytes, bytes E0 2A 1D}       ->  "byte e0 2a 1d"
 //   {wait, counter idles, count 30}    ->  "wait idles 30"
+//   {wait, counter time, count 14300000} ->  "wait us 14300"
 //   {mouse_move, dx -3, dy 12}         ->  "mouse -3 12"
 //   {screenshot, file "title 1.png"}   ->  "screenshot title 1.png"
 // A command that no line can hold gives "": no bytes, a value out of its verb's
@@ -76,7 +80,8 @@ std::string screenshot_name_problem(std::string_view name);
 // blank, or holds a blank before a '#'.
 std::string script_line(const ScriptCommand& command);
 
-// The word a wait command names its counter by: "pictures", "idles" or "ports".
+// The word a wait command names its counter by: "pictures", "idles", "ports" or, for
+// the machine's time, "ns".
 const char* script_counter_name(ScriptCounter counter);
 
 }  // namespace vpc

@@ -1,5 +1,5 @@
 // The picture's place in a window or a canvas, and the pointer's motion over it.
-#include "vpc/hosts/window/placement.h"
+#include "vpc/hosts/common/placement.h"
 
 #include <algorithm>
 #include <cstdlib>

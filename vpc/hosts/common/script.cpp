@@ -1,5 +1,5 @@
-// The headless input script: a parser, a pure function from text to commands, and
-// a writer from one command back to its line.
+// The input script: a parser, a pure function from text to commands, and a writer
+// from one command back to its line.
 //
 // A script is lines of words separated by blanks. A # at the start of a word
 // begins a comment that runs to the end of the line; blank lines are ignored.
@@ -11,18 +11,22 @@
 //   wait pictures N    until N more pictures were presented
 //   wait idles N       until the program waited for an interrupt N more times
 //   wait ports N       until N more port accesses were made
+//   wait ms N          until N more milliseconds of the machine's own time passed
+//                      (also us and ns: microseconds, nanoseconds)
 //   screenshot FILE    the screen as the monitor shows it, a PNG (the rest of the line)
 //   mouse DX DY        mouse movement in mickeys
 //   buttons MASK       mouse buttons held: 1 left, 2 right, 4 middle
 //   grace N            pictures + idles the program may run after the last command
 //   time-limit S       seconds of host time the whole run may take (120)
 //   exit [STATUS]      end the run now with STATUS (0 by default)
+//   close              the player closes the window: the program ends with status 0,
+//                      or, if it asks whether it was closed, ends itself
 //
 // A line holds at most 64 KiB; a byte-order mark at the start of the first is skipped.
 // KEY is a name of vpc/hosts/keys/scancodes (case does not matter). Numbers are decimal.
 // Example: "key Down   # to OPTIONS" on line 3 gives one send_bytes command of
 // E0 50 E0 D0 with line 3.
-#include "vpc/hosts/headless/headless_script.h"
+#include "vpc/hosts/common/script.h"
 
 #include "vpc/hosts/keys/scancodes.h"
 
@@ -31,6 +35,7 @@ namespace vpc {
 namespace {
 
 constexpr uint64_t kMaxCount = 1000000000000ull;  // a trillion: far beyond any run
+constexpr uint64_t kMaxTimeNs = 1000000000000000000ull;  // of a wait on the time: 31 years
 constexpr size_t kMaxScreenshotName = 255;        // a file name's longest on Linux
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -63,15 +68,17 @@ std::string_view rest_of(std::string_view line, std::string_view command_word) {
   return rest;
 }
 
-bool parse_count(std::string_view word, uint64_t& value) {
-  if (word.empty() || word.size() > 13) return false;
+bool parse_number(std::string_view word, uint64_t& value, uint64_t max) {
+  if (word.empty() || word.size() > 19) return false;
   value = 0;
   for (char c : word) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
-  return value <= kMaxCount;
+  return value <= max;
 }
+
+bool parse_count(std::string_view word, uint64_t& value) { return parse_number(word, value, kMaxCount); }
 
 constexpr int kMaxMovement = 32767;  // mickeys of one mouse command, either way
 
@@ -126,10 +133,15 @@ struct Verb {
 
 constexpr size_t kAnyNumber = static_cast<size_t>(-1);
 
+// The counters a wait names, the time by its unit (the writer takes the largest that
+// says the count exactly).
 const struct {
   const char* name;
   ScriptCounter counter;
-} kCounters[] = {{"pictures", ScriptCounter::pictures}, {"idles", ScriptCounter::idles}, {"ports", ScriptCounter::ports}};
+  uint64_t unit;  // of the time, in nanoseconds
+} kCounters[] = {{"pictures", ScriptCounter::pictures, 1}, {"idles", ScriptCounter::idles, 1},
+                 {"ports", ScriptCounter::ports, 1},       {"ms", ScriptCounter::time, 1000000},
+                 {"us", ScriptCounter::time, 1000},       {"ns", ScriptCounter::time, 1}};
 
 using Bytes = std::vector<uint8_t>;
 Bytes make_of(const KeyScanCode& key) { return Bytes(key.make, key.make + key.make_length); }
@@ -188,21 +200,29 @@ bool write_bytes(const ScriptCommand& command, std::string& arguments) {
 }
 
 std::string parse_wait(const Line& line, ScriptCommand& command) {
-  bool known = false;
-  for (const auto& c : kCounters)
-    if (line.words[1] == c.name) {
-      command.counter = c.counter;
-      known = true;
+  for (const auto& c : kCounters) {
+    if (line.words[1] != c.name) continue;
+    command.counter = c.counter;
+    uint64_t count = 0;
+    if (c.counter != ScriptCounter::time) {
+      if (!parse_count(line.words[2], count)) return "not a count: " + quoted(line.words[2]);
+    } else if (!parse_number(line.words[2], count, kMaxTimeNs / c.unit)) {
+      return "not a time in " + std::string(c.name) + " (at most 31 years): " + quoted(line.words[2]);
     }
-  if (!known) return "wait for what: " + quoted(line.words[1]) + " (pictures, idles or ports)";
-  if (!parse_count(line.words[2], command.count)) return "not a count: " + quoted(line.words[2]);
-  return "";
+    command.count = count * c.unit;
+    return "";
+  }
+  return "wait for what: " + quoted(line.words[1]) + " (pictures, idles, ports, ms, us or ns)";
 }
 
 bool write_wait(const ScriptCommand& command, std::string& arguments) {
-  if (command.count > kMaxCount) return false;
-  arguments = std::string(script_counter_name(command.counter)) + " " + std::to_string(command.count);
-  return true;
+  for (const auto& c : kCounters) {
+    if (c.counter != command.counter || command.count % c.unit != 0) continue;
+    if (command.count > (c.counter == ScriptCounter::time ? kMaxTimeNs : kMaxCount)) return false;
+    arguments = std::string(c.name) + " " + std::to_string(command.count / c.unit);
+    return true;
+  }
+  return false;
 }
 
 // A screenshot's file is the rest of the line, so that a name may hold blanks. It is
@@ -267,7 +287,7 @@ const Verb kVerbs[] = {
      [](const Line& l, ScriptCommand& c) { return parse_key(l, c, true, true); },
      [](const ScriptCommand& c, std::string& a) { return write_key(c, a, true, true); }},
     {"byte", "HH [HH ...]", 1, kAnyNumber, ScriptAction::send_bytes, parse_bytes, write_bytes},
-    {"wait", "pictures|idles|ports N", 2, 2, ScriptAction::wait, parse_wait, write_wait},
+    {"wait", "pictures|idles|ports|ms|us|ns N", 2, 2, ScriptAction::wait, parse_wait, write_wait},
     {"screenshot", "FILE", 0, kAnyNumber, ScriptAction::screenshot, parse_screenshot, write_screenshot},
     {"mouse", "DX DY", 2, 2, ScriptAction::mouse_move, parse_mouse, write_mouse},
     {"buttons", "MASK", 1, 1, ScriptAction::mouse_buttons,
@@ -287,6 +307,8 @@ const Verb kVerbs[] = {
        return parse_count_in<0, 255>(l, c, "not an exit status (0 to 255): ");
      },
      write_count<0, 255>},
+    {"close", "", 0, 0, ScriptAction::close, [](const Line&, ScriptCommand&) { return std::string(); },
+     [](const ScriptCommand&, std::string&) { return true; }},
 };
 
 // Parses one line's words into `command`; returns an error message or "".
@@ -296,7 +318,7 @@ std::string parse_line(const Line& line, ScriptCommand& command) {
   for (const Verb& verb : kVerbs) {
     if (verb.name != name) continue;
     if (arguments < verb.min_arguments || arguments > verb.max_arguments)
-      return "usage: " + std::string(verb.name) + " " + verb.synopsis;
+      return "usage: " + std::string(verb.name) + (*verb.synopsis ? " " : "") + verb.synopsis;
     command.action = verb.action;
     return verb.parse(line, command);
   }
@@ -368,6 +390,7 @@ std::string script_line(const ScriptCommand& command) {
 }
 
 const char* script_counter_name(ScriptCounter counter) {
+  if (counter == ScriptCounter::time) return "ns";
   for (const auto& c : kCounters)
     if (c.counter == counter) return c.name;
   return "?";

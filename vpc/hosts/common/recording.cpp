@@ -1,5 +1,5 @@
 // The recording of a window session, as a headless script.
-#include "vpc/hosts/window/recording.h"
+#include "vpc/hosts/common/recording.h"
 
 #include <utility>
 
@@ -10,6 +10,16 @@ namespace {
 constexpr uint64_t kReplayGraceMargin = 1000;
 
 }  // namespace
+
+std::string recording_format_problem(std::string_view first_line) {
+  if (first_line.substr(0, kRecordingFirstLine.size()) != kRecordingFirstLine) return "";
+  const std::string format = "(recording format " + std::to_string(kRecordingFormat) + ")";
+  if (first_line.find(format) != std::string_view::npos) return "";
+  return "a recording made by an earlier version of the window (its first line names no recording format " +
+         std::to_string(kRecordingFormat) +
+         "): the machine's counters meant other points of a run then, so it cannot be replayed exactly; record the "
+         "session again";
+}
 
 Recording::Recording(std::string file, std::string profile) : file_(std::move(file)), profile_(std::move(profile)) {}
 
@@ -22,16 +32,16 @@ void Recording::lock_keys(uint8_t flags) {
   if (locks_.empty()) locks_ = "none";
 }
 
-void Recording::at(const Counters& now, ScriptCounter which) {
-  uint64_t delta = which == ScriptCounter::pictures ? now.pictures - last_.pictures
-                   : which == ScriptCounter::idles  ? now.idles - last_.idles
-                                                    : now.port_accesses - last_.port_accesses;
-  ScriptCommand wait;
-  wait.action = ScriptAction::wait;
-  wait.counter = which;
-  wait.count = delta;
-  if (delta > 0) add(wait);
-  last_ = now;
+void Recording::step(uint64_t target, const Counters& at, const std::vector<ScriptCommand>& commands) {
+  if (target > last_.time_ns) {
+    ScriptCommand wait;
+    wait.action = ScriptAction::wait;
+    wait.counter = ScriptCounter::time;
+    wait.count = target - last_.time_ns;
+    add(wait);
+  }
+  for (const ScriptCommand& command : commands) add(command);
+  last_ = at;
 }
 
 void Recording::add(const ScriptCommand& command) {
@@ -40,11 +50,10 @@ void Recording::add(const ScriptCommand& command) {
 }
 
 void Recording::end(const Counters& now, int status) {
-  at(now, ScriptCounter::ports);
   ScriptCommand exit;
   exit.action = ScriptAction::exit;
   exit.count = static_cast<uint64_t>(status);
-  add(exit);
+  step(now.time_ns + 1, now, {exit});
 }
 
 void Recording::finish(const Counters& now) {
@@ -57,7 +66,8 @@ void Recording::finish(const Counters& now) {
 std::string Recording::save() {
   if (!first_line_written_) {
     size_t slash = file_.rfind('/');
-    unsaved_.insert(0, "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=" +
+    unsaved_.insert(0, std::string(kRecordingFirstLine) + " (recording format " + std::to_string(kRecordingFormat) +
+                           "): replay with VPC_HOST=headless VPC_SCRIPT=" +
                            (slash == std::string::npos ? file_ : file_.substr(slash + 1)) + " VPC_LOCKS=" + locks_ +
                            (profile_.empty() ? "" : " VPC_PROFILE=" + profile_) + "\n");
     first_line_written_ = true;

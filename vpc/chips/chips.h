@@ -1,0 +1,85 @@
+// The chips of the virtual PC, as the machine and the services use them: each chip's
+// state as one record (held in the machine's record, vpc/machine/pc.h) and the few
+// calls that reach a chip other than through its ports. Each chip's file opens with
+// its ports.
+#pragma once
+
+#include "vpc/machine/core.h"
+
+namespace vpc {
+
+// ---- The 8259 interrupt controllers, master and slave (pic.cpp) -----------------------
+struct Pic8259 {
+  uint8_t request = 0;     // IRR
+  uint8_t in_service = 0;  // ISR
+  uint8_t mask = 0;        // IMR
+  uint8_t vector_base = 0; // ICW2: the vector of IRQ 0 of this controller
+  bool read_in_service = false;
+  bool auto_eoi = false;   // ICW4 bit 1
+  int init_words_left = 0; // ICW2, ICW3, ICW4 still to come
+  bool expects_icw4 = false;
+};
+struct Pics {
+  Pic8259 master, slave;
+};
+void pic_connect();
+// An interrupt the controllers would give the processor now: the highest-priority
+// request not masked and not held back by one of equal or higher priority in service.
+// Taking it moves it from requested to in service and gives its vector.
+bool pic_interrupt_pending();
+bool pic_take(int& vector);
+void pic_set_request(int irq, bool on);  // the interrupt lines' requests (irq_request)
+
+// ---- The 8254 interval timer (pit.cpp) --------------------------------------------------
+struct PitChannel {
+  int access = 3;
+  int mode = 3;
+  uint32_t reload = 65536;
+  uint64_t anchor = 0;  // the input clock at which the present reload took effect
+  bool low_written = false;
+  uint8_t low_byte = 0;
+  bool latched = false;
+  uint16_t latch = 0;
+  bool high_next = false;  // the next read of a low-then-high count gives the high byte
+  bool status_latched = false;
+  uint8_t status = 0;
+  bool null_count = false;  // a control word since the count was last loaded
+};
+struct Pit {
+  PitChannel channels[3];
+  uint64_t next_edge_clock = 0;  // the input clock of channel 0's next rising edge
+};
+void pit_connect();
+void pit_output_edge();  // the timer's due: channel 0's output rises, IRQ 0
+
+// ---- The 8042 keyboard controller (keyboard_controller.cpp) ------------------------------
+struct KeyboardController {
+  static constexpr int kFifoSize = 4096;
+  uint8_t fifo[kFifoSize];
+  int head = 0, count = 0;
+  uint8_t output = 0;
+  bool output_full = false;
+  bool enabled = true;
+  bool overflow_reported = false;
+};
+void keyboard_controller_connect();
+void keyboard_queue_byte(uint8_t byte);  // a byte from the keyboard, at the machine's time now
+
+// ---- The VGA's DAC and its input status register (vga_dac.cpp, vga_status.cpp) -----------
+struct VgaDac {
+  uint8_t entries[256][3];
+  uint8_t write_index = 0, write_component = 0;
+  uint8_t read_index = 0, read_component = 0;
+  uint8_t state = 0;
+  uint8_t pixel_mask = 0xFF;
+};
+void vga_dac_connect();
+void dac_load_default_palette();
+void dac_get(int index, uint8_t rgb6[3]);
+void vga_status_connect();
+uint64_t vga_next_retrace_edge(uint64_t now_ns);  // when the retrace bit next changes, after now
+
+// ---- Port 80h (delay_port.cpp) ---------------------------------------------------------
+void delay_port_connect();
+
+}  // namespace vpc
