@@ -1,5 +1,6 @@
-# Installing the game for players (the component "game"): the program where Debian
-# puts games, its four data files, a desktop entry and an icon.
+# Installing the game for players (the component "game", which only its name installs:
+# a plain `cmake --install` is the library's, cmake/zeqInstall.cmake): the program
+# where Debian puts games, its four data files, a desktop entry and an icon.
 #
 #   games/pebbledriftsaga                                the program
 #   share/games/pebbledriftsaga/                         qlix1.fnt qlix1.qlx pal.qlx kelpo.qlx
@@ -32,13 +33,13 @@ set_target_properties(pebbledriftsaga_installed PROPERTIES
 install(CODE "
   if(NOT EXISTS \"$<TARGET_FILE:pebbledriftsaga_installed>\" OR NOT EXISTS \"${CMAKE_BINARY_DIR}/icons/hicolor/128x128/apps/pebbledriftsaga.png\")
     message(FATAL_ERROR \"This build tree is not built yet: run  cmake --build ${CMAKE_BINARY_DIR}  first, then install.\")
-  endif()" COMPONENT game)
+  endif()" COMPONENT game EXCLUDE_FROM_ALL)
 
-install(TARGETS pebbledriftsaga_installed RUNTIME DESTINATION ${PDS_INSTALL_GAMESDIR} COMPONENT game)
+install(TARGETS pebbledriftsaga_installed RUNTIME DESTINATION ${PDS_INSTALL_GAMESDIR} COMPONENT game EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_BINARY_DIR}/run/qlix1.fnt ${CMAKE_BINARY_DIR}/run/qlix1.qlx ${CMAKE_BINARY_DIR}/run/pal.qlx
               ${CMAKE_BINARY_DIR}/run/kelpo.qlx
-        DESTINATION ${PDS_INSTALL_GAMEDATADIR} COMPONENT game)
-install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT game)
+        DESTINATION ${PDS_INSTALL_GAMEDATADIR} COMPONENT game EXCLUDE_FROM_ALL)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT game EXCLUDE_FROM_ALL)
 
 # The desktop entry names the program by the prefix it is installed under, which the
 # install itself knows (a --prefix, or the package's /usr).
@@ -47,4 +48,4 @@ install(CODE "
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/pebbledriftsaga.desktop.in\"
                  \"${CMAKE_BINARY_DIR}/installed/pebbledriftsaga.desktop\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\" TYPE FILE
-       FILES \"${CMAKE_BINARY_DIR}/installed/pebbledriftsaga.desktop\")" COMPONENT game)
+       FILES \"${CMAKE_BINARY_DIR}/installed/pebbledriftsaga.desktop\")" COMPONENT game EXCLUDE_FROM_ALL)
