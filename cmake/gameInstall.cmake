@@ -22,7 +22,8 @@ set(PDS_INSTALL_GAMEDATADIR share/games/pebbledriftsaga CACHE STRING
 file(RELATIVE_PATH PDS_GAME_DATA_FROM_PROGRAM /prefix/${PDS_INSTALL_GAMESDIR} /prefix/${PDS_INSTALL_GAMEDATADIR})
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/program_dir.cpp.in ${CMAKE_BINARY_DIR}/installed/program_dir.cpp @ONLY)
-add_executable(pebbledriftsaga_installed game/qlix1.cpp ${CMAKE_BINARY_DIR}/installed/program_dir.cpp)
+add_executable(pebbledriftsaga_installed game/qlix1.cpp ${CMAKE_BINARY_DIR}/installed/program_dir.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/pebbledriftsaga_launch.cpp)
 target_link_libraries(pebbledriftsaga_installed PRIVATE pds_game)
 target_include_directories(pebbledriftsaga_installed PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(pebbledriftsaga_installed PROPERTIES
