@@ -15,6 +15,8 @@
 #ifndef ZEQ_VERSION_H
 #define ZEQ_VERSION_H
 
+#include "zeq/ident.h" /* the version the library itself gives, to compare with */
+
 /** The major version: 1. A program built for one major version builds with every later
  * minor version of it. */
 #define ZEQ_VERSION_MAJOR 1
