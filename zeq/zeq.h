@@ -28,6 +28,7 @@
 
 #include "zeq/jerror.h"
 #include "zeq/ident.h"
+#include "zeq/version.h"
 #include "zeq/misc.h"
 #include "zeq/bmisc.h"
 #include "zeq/bpoint.h"
