@@ -15,7 +15,8 @@
 # folder, named relative to the program's own file, so the installed tree works
 # wherever it is put (/usr, /usr/local, a folder of a player's own). The game in the
 # build tree starts in the working directory as before. Both answer --help and
-# --version before the game starts (cmake/pebbledriftsaga_launch.cpp).
+# --version before the game starts, and ask the virtual PC for the game's options
+# (cmake/pebbledriftsaga_program.cpp).
 #
 #   cmake --install build --component game --prefix /usr/local
 #   scripts/package        a Debian package of it (CPack, cmake/gamePackage.cmake)
@@ -28,9 +29,8 @@ set(PDS_PACKAGE_MAINTAINER "PebbleDriftSaga developers <developers@pebbledriftsa
 file(RELATIVE_PATH PDS_GAME_DATA_FROM_PROGRAM /prefix/${PDS_INSTALL_GAMESDIR} /prefix/${PDS_INSTALL_GAMEDATADIR})
 find_program(PDS_GZIP gzip REQUIRED)
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/program_dir.cpp.in ${CMAKE_BINARY_DIR}/installed/program_dir.cpp @ONLY)
-add_executable(pebbledriftsaga_installed game/qlix1.cpp ${CMAKE_BINARY_DIR}/installed/program_dir.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/pebbledriftsaga_launch.cpp)
+add_executable(pebbledriftsaga_installed game/qlix1.cpp ${CMAKE_CURRENT_LIST_DIR}/pebbledriftsaga_program.cpp)
+target_compile_definitions(pebbledriftsaga_installed PRIVATE PDS_GAME_DATA_FROM_PROGRAM="${PDS_GAME_DATA_FROM_PROGRAM}")
 target_link_libraries(pebbledriftsaga_installed PRIVATE pds_game)
 target_include_directories(pebbledriftsaga_installed PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(pebbledriftsaga_installed PROPERTIES

@@ -33,7 +33,7 @@ TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   EXPECT_TRUE(s.aspect);  // 4:3, as the monitors of the time showed 320 x 200
   EXPECT_EQ(s.speed, vpc::Speed::period);
   EXPECT_TRUE(s.profile.vbe_present);
-  EXPECT_EQ(s.renderer, "auto");
+  EXPECT_EQ(s.renderer, "");  // the program's own choice
   EXPECT_TRUE(s.gamepad);
   EXPECT_FALSE(s.verbose);
   EXPECT_EQ(s.dir, "");  // the working directory, as it is

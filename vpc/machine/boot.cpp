@@ -12,6 +12,7 @@
 
 #include "vpc/hosts/host_table.h"
 #include "vpc/machine/pc.h"
+#include "vpc/machine/program.h"
 
 namespace vpc {
 
@@ -25,7 +26,7 @@ bool pc_made = false;
 // A fresh machine: its record as at power-on, its RAM cleared, the chips on the port
 // bus, the BIOS and the services in memory, with no host yet.
 void boot_devices(const Settings& s) {
-  install_out_of_memory_handler();
+  if (program_options().end_on_out_of_memory) install_out_of_memory_handler();
   host.reset();  // the old host goes while the old machine is still whole
   booted = true;
   settings = s;
@@ -77,7 +78,8 @@ Host* attached_host() { return host.get(); }
 bool at_period_speed() { return settings.speed == Speed::period; }
 
 void boot_from_environment() {
-  install_out_of_memory_handler();  // before the settings: a value may be huge
+  // Before the settings: a value may be huge.
+  if (program_options().end_on_out_of_memory) install_out_of_memory_handler();
   machine_boot(settings_from_environment());
 }
 

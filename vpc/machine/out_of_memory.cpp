@@ -1,8 +1,9 @@
 // Running out of memory in the virtual PC or a host: the machine's own allocations
 // (its start-up, a script, the list of locked regions, a screenshot's buffer) are
 // C++ allocations, and a failed one would throw std::bad_alloc past every frame to
-// an abort. From the machine's boot on, a failed allocation ends the process with
-// one line and status 1 instead. The library allocates with malloc and keeps its own
+// an abort. For a program that asks for it (the game: vpc/machine/program.h), from the
+// machine's boot on, a failed allocation ends the process with one line and status 1
+// instead. The library allocates with malloc and keeps its own
 // fatal path for a failure; this handler never sees those.
 #include <unistd.h>  // write, _exit
 

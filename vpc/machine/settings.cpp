@@ -42,6 +42,8 @@
 #include <vector>
 
 #include "vpc/machine/settings.h"
+
+#include "vpc/machine/program.h"
 #include "vpc/hosts/host_table.h"  // the hosts VPC_HOST may name
 
 namespace vpc {
@@ -79,13 +81,14 @@ namespace fs = std::filesystem;
 
 bool writable(const fs::path& folder) { return !folder.empty() && ::access(folder.c_str(), W_OK) == 0; }
 
-// The folder the build gives the program, from the program's own file.
+// The folder the program asked to start in, from the program's own file.
 fs::path folder_from_binary() {
-  if (program_dir_from_binary == nullptr) return {};
+  const char* folder = program_options().folder_from_binary;
+  if (folder == nullptr) return {};
   std::error_code error;
   const fs::path binary = fs::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  return (binary.parent_path() / program_dir_from_binary).lexically_normal();
+  return (binary.parent_path() / folder).lexically_normal();
 }
 
 // The player's pictures folder, as the desktop names it: the environment's
@@ -124,9 +127,6 @@ std::string absolute_from(const fs::path& folder, const std::string& name) {
 
 }  // namespace
 
-// A program's build may define its own (the installed game's does); this one is the
-// virtual PC's, for every other program.
-[[gnu::weak]] const char* program_dir_from_binary = nullptr;
 
 
 namespace {

@@ -21,7 +21,9 @@ struct Settings {
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
   std::string screenshots;      // the folder screenshots go to; empty: the working directory
   std::string record;           // window: the file a recording of the session goes to; empty: none
-  std::string renderer = "auto";  // window: "auto", "software" or "accelerated" (renderer_choice.h)
+  // window: "auto", "software" or "accelerated" (renderer_choice.h); empty: the program's
+  // own choice (the game asks for "auto"), else SDL's
+  std::string renderer;
   bool gamepad = true;            // window and page: gamepads play as the arrows, Enter and Escape
   bool verbose = false;           // hosts say on stderr what they chose (the window: its renderer)
   // The folder the program starts in, as a PC starts a game in its own folder: where
@@ -43,10 +45,5 @@ struct Settings {
 // folder than the working directory, the names of files are made absolute, from the
 // folder the program was started from (read) or the output folder (written).
 Settings settings_from_environment();
-
-// The folder the build gives a program to start in, relative to the program's own
-// file (the installed game's "../share/games/pebbledriftsaga"), or nullptr: none. A
-// program's build defines it beside the program; the virtual PC's own is nullptr.
-extern const char* program_dir_from_binary;
 
 }  // namespace vpc

@@ -55,6 +55,7 @@
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
 #include "vpc/hosts/window/display_loss.h"
+#include "vpc/machine/program.h"
 #include "vpc/hosts/window/renderer_choice.h"
 #include "vpc/hosts/window/screenshots.h"
 #include "vpc/hosts/window/window_picture.h"
@@ -113,12 +114,16 @@ class WindowHost : public Host, public FrontEndScreen {
         std::exit(1);
       }
     }
-    // Before SDL starts: the question put to OpenGL runs in a child of its own.
+    // Before SDL starts: the question put to OpenGL runs in a child of its own, for a
+    // program that asks for it (the game) or a VPC_RENDERER that does.
     const char* sdl_driver = SDL_getenv("SDL_RENDER_DRIVER");
+    const std::string renderer =
+        !settings.renderer.empty() ? settings.renderer : program_options().choose_renderer ? "auto" : "";
     const RendererChoice choice =
         sdl_driver && *sdl_driver
             ? RendererChoice{std::strcmp(sdl_driver, "software") == 0, std::string("SDL_RENDER_DRIVER=") + sdl_driver}
-            : choose_renderer(settings.renderer);
+        : renderer.empty() ? RendererChoice{false, "SDL's own choice"}
+                           : choose_renderer(renderer);
     // The program installs its own SIGINT handler; SDL must not take it over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -150,7 +155,7 @@ class WindowHost : public Host, public FrontEndScreen {
     front_ = std::make_unique<FrontEnd>(*this, gamepads_on_, std::move(recording));
     front_end_at_display_loss = front_.get();
     // After the renderer, for which SDL may have made the window anew.
-    end_at_display_loss(window_, end_recording_at_display_loss);
+    if (program_options().end_at_display_loss) end_at_display_loss(window_, end_recording_at_display_loss);
     if (settings.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
     if (!scale_note.empty()) std::fputs(scale_note.c_str(), stderr);
     update_placement();
