@@ -50,7 +50,7 @@ else()
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
   # The tools that make pictures, sprite files and fonts for a program's data files.
-  install(TARGETS qlxpic qlxsprite qlxfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS qlxpic qlxsprite qlxfont EXPORT zeq-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   # The reference, made from the public headers by Doxygen (scripts/docs makes the same
   # pages into build-docs/ and fails on any warning).
@@ -84,6 +84,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zeqConfig.cmake.in
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zeqConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zeqConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zeqConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/zeqData.cmake
         DESTINATION ${ZEQ_CMAKE_DIR})
 
 if(EMSCRIPTEN)
