@@ -120,6 +120,14 @@ function(_zeq_data_rule function target outputs comment)
     set_property(GLOBAL PROPERTY "ZEQ_DATA_RULE:${file}" ${data_target})
   endforeach()
   list(REMOVE_DUPLICATES dirs)
+  # The build says what it makes by the files' names in the build folder.
+  foreach(file ${outputs})
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${file}" inside)
+    if(inside)
+      file(RELATIVE_PATH shown "${CMAKE_BINARY_DIR}" "${file}")
+      string(REPLACE "${file}" "${shown}" comment "${comment}")
+    endif()
+  endforeach()
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dirs}
     ${rule_RUN}

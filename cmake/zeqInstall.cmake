@@ -51,6 +51,7 @@ else()
 
   # The tools that make pictures, sprite files and fonts for a program's data files.
   install(TARGETS qlxpic qlxsprite qlxfont EXPORT zeq-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${ZEQ_DEFAULT_PALETTE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zeq)  # the default palette and its swatch
 
   # The reference (share/doc/zeq/html/), as scripts/docs makes it.
   include(${PROJECT_SOURCE_DIR}/cmake/zeqReference.cmake)
