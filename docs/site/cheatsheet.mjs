@@ -29,9 +29,10 @@ const purpose = (brief) => {
     }
   }
   let line = brief.slice(0, end).replace(/\.$/, "").trim();
-  // A long one loses its closing remark in brackets, then what follows a semicolon.
-  if (line.length > 80) line = line.replace(/\s+\([^()]+\)$/, "");
-  if (line.length > 80 && line.includes("; ")) line = line.slice(0, line.indexOf("; "));
+  // A long one loses its remarks in brackets, then what follows a semicolon or "so that".
+  if (line.length > 80) line = line.replace(/\s+\([^()]+\)/g, "");
+  for (const cut of ["; ", ", so that "])
+    if (line.length > 80 && line.includes(cut)) line = line.slice(0, line.indexOf(cut));
   return line;
 };
 // C as the headers write it: the * with the type, a blank after a comma.
