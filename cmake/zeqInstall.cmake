@@ -58,27 +58,13 @@ else()
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT zeq)
 
   # The tools that make pictures, sprite files and fonts for a program's data files.
-  install(TARGETS qlxpic qlxsprite qlxfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT zeq)
+  install(TARGETS qlxpic qlxsprite qlxfont EXPORT zeq-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT zeq)
+  install(FILES ${ZEQ_DEFAULT_PALETTE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zeq
+          COMPONENT zeq)  # the default palette and its swatch
 
-  # The reference, made from the public headers by Doxygen (scripts/docs makes the same
-  # pages into build-docs/ and fails on any warning).
-  find_package(Doxygen QUIET)
-  if(DOXYGEN_FOUND)
-    file(WRITE ${CMAKE_BINARY_DIR}/reference/Doxyfile
-         "@INCLUDE = ${PROJECT_SOURCE_DIR}/Doxyfile\nOUTPUT_DIRECTORY = ${CMAKE_BINARY_DIR}/reference\nWARN_AS_ERROR = NO\nGENERATE_XML = NO\nQUIET = YES\n")
-    set(ZEQ_REFERENCE_INPUTS ${ZEQ_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/docs/reference.md
-        ${PROJECT_SOURCE_DIR}/docs/getting-started.md ${PROJECT_SOURCE_DIR}/docs/doxygen-layout.xml
-        ${PROJECT_SOURCE_DIR}/docs/doxygen-extra.css
-        ${PROJECT_SOURCE_DIR}/Doxyfile)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/reference/html/index.html
-      COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_BINARY_DIR}/reference/Doxyfile
-      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      DEPENDS ${ZEQ_REFERENCE_INPUTS}
-      COMMENT "Making the library's reference")
-    add_custom_target(zeq_reference ALL DEPENDS ${CMAKE_BINARY_DIR}/reference/html/index.html)
-    install(DIRECTORY ${CMAKE_BINARY_DIR}/reference/html/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeq/html
-            COMPONENT zeq)
-  endif()
+  # The reference (share/doc/zeq/html/), as scripts/docs makes it.
+  include(${PROJECT_SOURCE_DIR}/cmake/zeqReference.cmake)
 endif()
 install(EXPORT zeq-targets NAMESPACE zeq:: DESTINATION ${ZEQ_CMAKE_DIR} COMPONENT zeq)
 
@@ -93,6 +79,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zeqConfig.cmake.in
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zeqConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zeqConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zeqConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/zeqData.cmake
         DESTINATION ${ZEQ_CMAKE_DIR} COMPONENT zeq)
 
 if(EMSCRIPTEN)

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -279,6 +280,39 @@ std::string encode_sprite_file(const std::vector<Frame>& frames, Bytes& file) {
     file.push_back(static_cast<uint8_t>(f.rects.size()));
     for (const Rect& r : f.rects) file.insert(file.end(), {r.x1, r.y1, r.x2, r.y2});
   }
+  return {};
+}
+
+bool opaque_bounds(const Frame& frame, Rect& bounds) {
+  int left = frame.width, top = frame.height, right = -1, bottom = -1;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (frame.pixels[static_cast<size_t>(y) * frame.width + x] != 0) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return false;
+  // A frame is at most 255 wide and 64 high, so the corner past the last pixel fits a byte.
+  bounds = {static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(right + 1),
+            static_cast<uint8_t>(bottom + 1)};
+  return true;
+}
+
+std::string parse_rect(const std::string& text, Rect& rect) {
+  long v[4];
+  size_t at = 0;
+  for (int k = 0; k < 4; ++k) {
+    const size_t end = k < 3 ? text.find(',', at) : text.size();
+    const std::string number = end == std::string::npos ? text.substr(at) : text.substr(at, end - at);
+    const bool digits = !number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || end == std::string::npos || (v[k] = std::strtol(number.c_str(), nullptr, 10)) > 255)
+      return "a collision rectangle is four numbers of 0 to 255, x1,y1,x2,y2";
+    at = end + 1;
+  }
+  if (v[0] >= v[2] || v[1] >= v[3])
+    return "a collision rectangle needs x1 < x2 and y1 < y2 ((x2, y2) is the pixel just past its bottom-right one: "
+           "0,0,16,16 covers a 16 x 16 frame)";
+  rect = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]), static_cast<uint8_t>(v[3])};
   return {};
 }
 

@@ -50,8 +50,13 @@ double displayed_contrast(const Bytes& palette, int a, int b);
 std::vector<std::string> menu_contrast_warnings(const Picture& picture);
 
 // ---- Sprite files ---------------------------------------------------------------------------
+// A collision rectangle, relative to the frame's top-left pixel. Two rectangles meet when
+// they overlap with a positive width and height, so (0, 0, w, h) covers exactly the
+// pixels of a w x h frame: (x1, y1) is its top-left pixel, (x2, y2) the pixel just past
+// its bottom-right one.
 struct Rect {
   uint8_t x1, y1, x2, y2;
+  bool operator==(const Rect&) const = default;
 };
 struct Frame {
   int width = 0, height = 0;  // 1 to 255 wide, 1 to 64 high
@@ -59,6 +64,11 @@ struct Frame {
   std::vector<Rect> rects;    // collision rectangles, relative to the top-left pixel
 };
 std::string encode_sprite_file(const std::vector<Frame>& frames, Bytes& file);
+// The rectangle around a frame's opaque pixels, as above; false for a frame with none.
+bool opaque_bounds(const Frame& frame, Rect& bounds);
+// A rectangle as a command line gives it, "x1,y1,x2,y2", each 0 to 255, with x1 < x2 and
+// y1 < y2: "" or a message saying what is wrong with it.
+std::string parse_rect(const std::string& text, Rect& rect);
 std::string decode_sprite_file(const Bytes& file, std::vector<Frame>& frames);
 
 // ---- Fonts: 256 characters of 16 row bytes, bit 7 leftmost ----------------------------------

@@ -21,6 +21,7 @@
 #include "io/png_image.h"
 #include "tools/qlx_formats.h"
 #include "zeq/bmisc.h"
+#include "zeq/def_pal.h"
 #include "zeq/sprite.h"
 #include "zeq/spriteio.h"
 
@@ -516,6 +517,166 @@ TEST(ToolCommands, PictureAndSpriteFilesGoToPngAndBack) {
   ASSERT_EQ(qlx::read_file(kelpo, original), "");
   ASSERT_EQ(qlx::read_file(s.path("k.qlx"), rebuilt), "");
   EXPECT_EQ(rebuilt, original);
+}
+
+// Frames in the default palette: a 4 x 3 one with opaque pixels in columns 1 to 2 and rows
+// 1 to 2, and one with none.
+struct sprite_sources {
+  scratch s;
+  std::string frame0, empty;
+  sprite_sources() {
+    const Bytes pixels = {0, 0, 0, 0, /**/ 0, 44, 15, 0, /**/ 0, 44, 0, 0};
+    const Bytes clear(6, 0);
+    frame0 = s.path("f0.png");
+    empty = s.path("empty.png");
+    EXPECT_EQ(io::write_png_indexed(frame0, 4, 3, pixels.data(), __zeq_pal), "");
+    EXPECT_EQ(io::write_png_indexed(empty, 3, 2, clear.data(), __zeq_pal), "");
+  }
+  std::vector<qlx::Frame> encode(const std::string& options, const std::string& frames, command_result& r) const {
+    r = run_tool("qlxsprite encode " + options + " " + s.path("out.qlx") + " " + frames);
+    std::vector<qlx::Frame> back;
+    Bytes file;
+    if (r.status == 0 && qlx::read_file(s.path("out.qlx"), file).empty()) {
+      EXPECT_EQ(qlx::decode_sprite_file(file, back), "");
+    }
+    std::remove(s.path("out.qlx").c_str());
+    return back;
+  }
+};
+
+TEST(SpriteConverter, CollisionRectanglesFromBoundsAndRectOptionsInTheOrderGiven) {
+  const sprite_sources src;
+  const std::string both = src.frame0 + " " + src.empty;
+  using Rects = std::vector<qlx::Rect>;
+  struct rect_case {
+    std::string options;
+    Rects first, second;
+  };
+  const rect_case cases[] = {
+      {"", {}, {}},
+      // Around the opaque pixels, one past the last: they meet exactly where pixels meet.
+      {"--bounds", {{1, 1, 3, 3}}, {}},
+      {"--rect 1:0,0,3,2", {}, {{0, 0, 3, 2}}},
+      {"--bounds --rect all:0,0,255,64 --rect 0:2,2,4,3", {{1, 1, 3, 3}, {0, 0, 255, 64}, {2, 2, 4, 3}}, {{0, 0, 255, 64}}},
+  };
+  for (const rect_case& c : cases) {
+    SCOPED_TRACE(c.options);
+    command_result r;
+    const std::vector<qlx::Frame> frames = src.encode(c.options, both, r);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].rects, c.first);
+    EXPECT_EQ(frames[1].rects, c.second);
+  }
+  // Listed back by decode as the library's notation has them, one rectangle said as one.
+  command_result r = run_tool("qlxsprite encode --rect 0:1,2,3,4 " + src.s.path("one.qlx") + " " + src.frame0);
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = run_tool("qlxsprite decode " + src.s.path("one.qlx") + " " + std::string(PDS_RUN_DIR) + "/pal.qlx " + src.s.path("d"));
+  EXPECT_EQ(r.output, "frame 0: 4 x 3, 1 collision rectangle (1, 2)-(3, 4)\n");
+}
+
+TEST(SpriteConverter, ARectangleThatCannotBeMeantIsRefusedAndNothingWritten) {
+  const sprite_sources src;
+  struct slip {
+    std::string option;
+    std::string said;
+  };
+  const slip slips[] = {
+      {"--rect 2:0,0,1,1", "--rect 2:0,0,1,1: there are 2 frames, 0 to 1"},
+      {"--rect 0,0,1,1", "give the frame first, as in --rect 0:0,0,16,16"},
+      {"--rect first:0,0,1,1", "the frame is a number (0 is the first PNG) or all"},
+      {"--rect 0:0,0,1", "a collision rectangle is four numbers of 0 to 255"},
+      {"--rect 0:0,0,1,256", "a collision rectangle is four numbers of 0 to 255"},
+      {"--rect 0:0,0,-1,1", "a collision rectangle is four numbers of 0 to 255"},
+      {"--rect all:4,0,4,8", "needs x1 < x2 and y1 < y2"},
+      {"--rect 0:0,5,8,2", "needs x1 < x2 and y1 < y2"},
+  };
+  for (const slip& c : slips) {
+    SCOPED_TRACE(c.option);
+    command_result r;
+    src.encode(c.option, src.frame0 + " " + src.empty, r);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(src.s.path("out.qlx")));
+  }
+  command_result r;
+  src.encode("--rect 1:0,0,1,1", src.frame0, r);
+  EXPECT_NE(r.output.find("there is one frame, 0"), std::string::npos) << r.output;
+}
+
+TEST(SpriteConverter, FramesNotPaletteBasedMatchTheDefaultPaletteUnlessAnotherIsGiven) {
+  const sprite_sources src;
+  io::PngImage png;
+  ASSERT_EQ(io::read_png(src.frame0, png), "");
+  const std::vector<uint8_t> rgb = io::png_rgb_pixels(png);
+  const std::string rgb_path = src.s.path("rgb.png");
+  ASSERT_EQ(io::write_png_rgb(rgb_path, 4, 3, rgb.data()), "");
+  // Black is entry 16 of the default palette as well as 0, and 0 is transparent: without
+  // an alpha channel the frame's black is opaque.
+  command_result r;
+  const std::vector<qlx::Frame> opaque_black = src.encode("", rgb_path, r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(opaque_black[0].pixels, (Bytes{16, 16, 16, 16, 16, 44, 15, 16, 16, 44, 16, 16}));
+  // A palette of its own: the first entry of the colour, and a colour it lacks is named.
+  Bytes pal(768, 0);
+  pal[3 * 200] = 252, pal[3 * 200 + 1] = 252;  // the default palette's yellow, 44
+  const std::string pal_path = src.s.write("own.pal", pal);
+  src.encode("--palette " + pal_path, rgb_path, r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("the colour 252, 252, 252 at (2, 1) is not in " + pal_path), std::string::npos) << r.output;
+  pal[3 * 9] = pal[3 * 9 + 1] = pal[3 * 9 + 2] = 252;
+  src.s.write("own.pal", pal);
+  const std::vector<qlx::Frame> own = src.encode("--palette " + pal_path, rgb_path, r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(own[0].pixels, (Bytes{1, 1, 1, 1, 1, 200, 9, 1, 1, 200, 1, 1}));  // black is entry 1 here
+}
+
+TEST(PictureConverter, DefaultPaletteAndSwatchesOfAnyPalette) {
+  scratch s;
+  ASSERT_EQ(run_tool("qlxpic default-palette " + s.path("default.pal")).status, 0);
+  Bytes pal;
+  ASSERT_EQ(qlx::read_file(s.path("default.pal"), pal), "");
+  EXPECT_EQ(pal, Bytes(__zeq_pal, __zeq_pal + 768));
+  // A swatch of a palette file, of a packed picture and of a PNG: the palette's colour n
+  // fills the 16 x 16 square at column n % 16, row n / 16.
+  std::mt19937 rng(8);
+  const qlx::Picture picture = random_picture(rng, 20, 10);
+  const std::string qlx_path = s.write("p.qlx", qlx::encode_picture(picture));
+  ASSERT_EQ(io::write_png_indexed(s.path("p.png"), 20, 10, picture.pixels.data(), picture.palette.data()), "");
+  for (auto [source, palette] : {std::pair{s.path("default.pal"), pal}, std::pair{qlx_path, picture.palette},
+                                 std::pair{s.path("p.png"), picture.palette}}) {
+    SCOPED_TRACE(source);
+    const command_result r = run_tool("qlxpic swatch " + source + " " + s.path("swatch.png"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    io::PngImage png;
+    ASSERT_EQ(io::read_png(s.path("swatch.png"), png), "");
+    ASSERT_TRUE(png.indexed);
+    ASSERT_EQ(png.width, 256);
+    ASSERT_EQ(png.height, 256);
+    EXPECT_EQ(png.palette, palette);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) ASSERT_EQ(png.pixels[y * 256 + x], y / 16 * 16 + x / 16) << x << ", " << y;
+  }
+  const command_result junk = run_tool("qlxpic swatch " + s.write("junk", Bytes(100, 1)) + " " + s.path("j.png"));
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_NE(junk.output.find("nor is it a 768-byte palette file"), std::string::npos) << junk.output;
+  EXPECT_EQ(run_tool("qlxpic default-palette " + s.path("d.png")).status, 1);  // not over a picture's name
+}
+
+TEST(PictureConverter, NoMenuCheckPacksTheSamePictureWithoutTheTitlesWarnings) {
+  scratch s;
+  qlx::Picture p = title_with_readable_menu();
+  p.palette[3 * 32] = p.palette[3 * 32 + 1] = p.palette[3 * 32 + 2] = 110;  // the menu's text as its box
+  ASSERT_EQ(io::write_png_indexed(s.path("t.png"), 320, 200, p.pixels.data(), p.palette.data()), "");
+  const command_result checked = run_tool("qlxpic encode " + s.path("t.png") + " " + s.path("a.qlx"));
+  const command_result unchecked = run_tool("qlxpic encode --no-menu-check " + s.path("t.png") + " " + s.path("b.qlx"));
+  EXPECT_NE(checked.output.find("warning"), std::string::npos);
+  EXPECT_EQ(unchecked.status, 0);
+  EXPECT_EQ(unchecked.output, "");
+  Bytes a, b;
+  ASSERT_EQ(qlx::read_file(s.path("a.qlx"), a), "");
+  ASSERT_EQ(qlx::read_file(s.path("b.qlx"), b), "");
+  EXPECT_EQ(a, b);
 }
 
 // ---- The data files the build makes ---------------------------------------------------------
