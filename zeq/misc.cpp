@@ -219,3 +219,5 @@ void screen_restore_video_mode() {
   vpc::real_mode_int(video_bios, r);
   __zeq_screen_initted = 0;
 }
+
+int screen_close_requested() { return vpc::close_requested() ? 1 : 0; }

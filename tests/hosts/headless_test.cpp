@@ -261,6 +261,28 @@ TEST_F(HeadlessRun, ExitCommandEndsTheRunWithItsStatus) {
       ::testing::ExitedWithCode(7), "");
 }
 
+// A script's close is the window's: a program that never asks whether it was closed is
+// ended with status 0; one that asks ends itself, here with a status of its own after
+// one more picture.
+TEST_F(HeadlessRun, ClosingEndsAProgramThatNeverAsksAndTellsOneThatDoes) {
+  EXPECT_EXIT(
+      {
+        boot("wait pictures 2\nclose\n");
+        present_forever();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        boot("wait pictures 2\nclose\n");
+        std::vector<uint8_t> pixels(64000, 7);
+        while (!vpc::close_requested()) present(pixels);
+        present(pixels);
+        std::fprintf(stderr, "closed after %llu pictures\n", static_cast<unsigned long long>(vpc::counters().pictures));
+        std::exit(5);
+      },
+      ::testing::ExitedWithCode(5), "closed after 3 pictures");
+}
+
 TEST_F(HeadlessRun, ProgramEndingBeforeItsScriptSaysHowFarTheScriptGot) {
   EXPECT_EXIT(
       {
