@@ -189,8 +189,12 @@ uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys) {
     if (!f->pattern) return refuse(i + 1);
   }
   sys->number_loaded += count;
-  for (int32_t i = 0; i < sys->number_loaded; ++i)
-    if (!__zeq_frame_passes(sys, i)) return SPRITE_LOAD_DAMAGED;  // a frame of the system was damaged before
+  // A frame the system held damaged before the load is refused here: the load is undone.
+  for (int32_t i = 0; i < sys->number_loaded; ++i) {
+    if (__zeq_frame_passes(sys, i)) continue;
+    sys->number_loaded -= count;
+    return refuse(count);
+  }
   sprite_optimise_mem(sys);
   return SPRITE_LOAD_OK;
 }
