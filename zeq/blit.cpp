@@ -98,7 +98,7 @@ void screen_wait_vsync() {
 }
 
 // ---- Pages: there is one ------------------------------------------------------------------
-// Before the set-up they end the program like the others; what they give is the same either way.
+// Before the set-up they end the program like the others; what they give never varies.
 int screen_get_page() {
   ZEQ_TRACE("screen_get_page");
   if (!__zeq_screen_ready()) return 1;

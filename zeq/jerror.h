@@ -45,8 +45,8 @@
  * (after logging the message, say). The failing operation then returns at once, having
  * read or changed nothing its check refused: with its failure value when it has a result
  * (null for a record or a palette, 0 for a count or a test, -1 for a free-slot search, the
- * load result that says nothing was loaded), and with its trace entry gone. Each refusal
- * calls the exit function once.
+ * load result that says nothing was loaded; one whose result never varies gives it as
+ * always), and with its trace entry gone. Each refusal calls the exit function once.
  *
  * Recoverable conditions (a file that cannot be opened, no mouse) are not fatal: the
  * operation says so by its result, and at a non-zero debug level by a diagnostic line.
