@@ -41,9 +41,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The picture counter: the first field of vpc::counter_values.
-offset=$(nm -C "$game" | awk '/ vpc::counter_values$/ { print $1 }')
-[ -n "$offset" ] || { echo "window_cpu: the game has no vpc::counter_values symbol" >&2; exit 2; }
+# The picture counter: the first field of the machine's record, vpc::pc_storage.
+offset=$(nm -C "$game" | awk '/ vpc::pc_storage$/ { print $1 }')
+[ -n "$offset" ] || { echo "window_cpu: the game has no vpc::pc_storage symbol" >&2; exit 2; }
 
 pictures() {
   python3 - "$1" "$game" "$offset" <<'EOF'

@@ -147,7 +147,6 @@ struct Pump {
   bool polled = false;         // the host was polled since boot
   uint64_t polled_at = 0;      // the machine's time of the last poll
   uint64_t polled_at_host = 0; // and the host's, at period speed
-  Counters counters;           // pictures, idles, port accesses and the time (counters.time_ns)
 };
 
 void slow_pump();

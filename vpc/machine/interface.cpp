@@ -22,7 +22,7 @@ constexpr uint64_t kQuestionNs = 1000;
 inline void note_port_access(uint16_t port, uint8_t value, bool is_write) {
   if (pc.observed.port_tap) [[unlikely]] pc.observed.port_tap(port, value, is_write);
   spend_time(kPortAccessNs);
-  if (++pc.pump.counters.port_accesses >= pc.input.ports_mark) [[unlikely]] input_mark_reached();
+  if (++pc.counters.port_accesses >= pc.input.ports_mark) [[unlikely]] input_mark_reached();
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void enable() {
 
 void idle() {
   ensure_booted();
-  if (++pc.pump.counters.idles >= pc.input.idles_mark) input_mark_reached();
+  if (++pc.counters.idles >= pc.input.idles_mark) input_mark_reached();
   idle_wait();
   want_boundary();
   pump();

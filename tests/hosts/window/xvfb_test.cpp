@@ -762,6 +762,21 @@ TEST_F(WindowOnXvfb, WindowDestroyedFromOutsideEndsTheProcessWithItsLineAndStatu
   }
 }
 
+// A program that asks the virtual PC for nothing keeps its process as it is: SDL's own
+// choice of renderer, no child asked about OpenGL first, and Xlib's own handlers, so
+// the window destroyed from outside ends it as Xlib ends a program, not with the
+// window's line.
+TEST_F(WindowOnXvfb, AProgramThatAsksForNothingGetsNoEffectOnItsProcess) {
+  start_demo({"DEMO_ASKS_NOTHING=1", "VPC_VERBOSE=1"});
+  EXPECT_EQ(error_text().rfind("window: renderer ", 0), 0u) << error_text();
+  EXPECT_NE(error_text().find("(SDL's own choice)"), std::string::npos) << error_text();
+  x_command("xdotool windowclose " + window_);
+  const int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the program did not end";
+  program_ = -1;
+  EXPECT_EQ(error_text().find("window: the window was destroyed from outside"), std::string::npos) << error_text();
+}
+
 // ---- The game in the window --------------------------------------------------------------
 
 std::string file_bytes(const fs::path& file) {

@@ -166,6 +166,7 @@ class WindowHost : public Host, public FrontEndScreen {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
       refresh_hz = mode.refresh_rate;
     refresh_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh_hz);
+    events_interval_ = SDL_GetPerformanceFrequency() / 1000;
   }
 
   ~WindowHost() override {
@@ -192,7 +193,8 @@ class WindowHost : public Host, public FrontEndScreen {
 
   void poll() override {
     if (!window_) return;
-    read_events();
+    // A poll right after a wait finds SDL's events read already: the wait ended on them.
+    if (SDL_GetPerformanceCounter() - events_read_at_ >= events_interval_) read_events();
     front_->at_boundary();
     // A program that uses the mouse shows its own pointer: the host's would be a second.
     if (!host_cursor_hidden_ && host_mouse_in_use()) {
@@ -308,13 +310,18 @@ class WindowHost : public Host, public FrontEndScreen {
     if (gamepads_on_) SDL_GameControllerUpdate();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    events_read_at_ = SDL_GetPerformanceCounter();
   }
 
-  // Up to `ms` milliseconds for the next event, and then whatever else is there.
+  // Up to `ms` milliseconds for the next event, and then whatever else came with it.
   void wait_for_events(int ms) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, ms)) handle(event);
-    read_events();
+    if (SDL_WaitEventTimeout(&event, ms)) {
+      handle(event);
+      read_events();
+    } else {
+      events_read_at_ = SDL_GetPerformanceCounter();  // the wait looked, and found none
+    }
   }
 
   void handle(const SDL_Event& event) {
@@ -414,6 +421,8 @@ class WindowHost : public Host, public FrontEndScreen {
   bool fullscreen_ = false;
   Uint64 refresh_ticks_ = 0;
   Uint64 next_look_ = 0;
+  Uint64 events_read_at_ = 0;
+  Uint64 events_interval_ = 0;  // a millisecond
   bool gamepads_on_ = false;
   std::vector<Pad> pads_;
   unsigned buttons_ = 0;
