@@ -295,6 +295,24 @@ TEST_F(HeadlessRun, ProgramEndingBeforeItsScriptSaysHowFarTheScriptGot) {
       "headless: the program ended before its script did: .*script.txt line 2 \\(wait pictures 100\\) had reached 3");
 }
 
+// A recording of the window made before the machine kept its time as it does now names
+// no format in its first line: it is refused, never replayed wrongly; one of the
+// present format is run.
+TEST_F(HeadlessRun, ARecordingOfAnEarlierFormatIsRefusedWithAMessageThatNamesIt) {
+  EXPECT_EXIT(boot("# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+                   "VPC_SCRIPT=session.txt VPC_LOCKS=none\nwait idles 412\npress Space\n"),
+              ::testing::ExitedWithCode(2),
+              "headless: .*script.txt: a recording made by an earlier version of the window \\(its first line names "
+              "no recording format 2\\)");
+  EXPECT_EXIT(
+      {
+        boot("# PebbleDriftSaga session recorded in the window (recording format 2): replay with VPC_HOST=headless\n"
+             "wait ns 28571429\nexit 3\n");
+        present_forever();
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 TEST_F(HeadlessRun, BadScriptsEndTheRunWithStatus2BeforeItStarts) {
   EXPECT_EXIT(boot("key A\nkey Foo\n"), ::testing::ExitedWithCode(2), "headless: .*script.txt:2: unknown key 'Foo'");
   vpc::Settings settings;
