@@ -16,6 +16,7 @@
 #include "zeq/misc.h"
 #include "zeq/mouse.h"
 #include "zeq/sprite.h"
+#include "vpc/machine.h"  // the program's title for its window
 
 const char* const __zeq_err_malloc = "Memory Allocation Failure.";
 const char* const __zeq_err_nullparm = "NULL Parameter.";
@@ -89,6 +90,7 @@ void fail(const char* diagnostic, const char* message) {
 void screen_set_app_title(const char* title) {
   // No title means the default one, so that the report always has a title to print.
   __zeq_app_title = title ? title : __zeq_default_title;
+  vpc::set_program_title(title);  // the window's title, and the page's
 }
 
 // ---- The call trace --------------------------------------------------------------------

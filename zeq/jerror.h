@@ -84,11 +84,12 @@ extern char __zeq_debug_level;
 
 /* ---- The application title ---------------------------------------------------------------- */
 
-/** Sets the title that heads every fatal report ("Rocks: Internal Error.").
+/** Sets the title that heads every fatal report ("Rocks: Internal Error."), and that
+ * the program's window and page show.
  *
  * \param title the title, kept by pointer and not copied: a text that lives as long as
  *        the program (a string literal). A null title restores the default, "ZeqLib
- *        Application".
+ *        Application", for the reports; the window then shows the program's own name.
  *
  * \untraced
  */

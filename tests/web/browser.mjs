@@ -107,7 +107,7 @@ export function runNative(script, { leaveOut = [], env = {} } = {}) {
   const run = spawnSync(NATIVE_GAME, [], {
     cwd: dir,
     encoding: "utf8",
-    env: { ...process.env, VPC_HOST: "headless", VPC_SCRIPT: "script.txt", ...env },
+    env: { ...process.env, VPC_HOST: "headless", VPC_SCRIPT: "script.txt", VPC_DIR: dir, VPC_SCREENSHOTS: dir, ...env },
   });
   return { dir, stdout: run.stdout, stderr: run.stderr, status: run.status };
 }

@@ -217,11 +217,21 @@ class WindowOnXvfb : public ::testing::Test {
   void start_program(const std::string& binary, const std::vector<std::string>& settings,
                      const std::string& directory) {
     std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window"};
+
     // Under the sanitizers: the display's libraries (D-Bus, the GL driver) keep
     // memory to the end that is theirs to free, not the program's.
     const char* asan = std::getenv("ASAN_OPTIONS");
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     environment.insert(environment.end(), settings.begin(), settings.end());
+    // The run's folder, not the game's own data folder, and its screenshots there, where
+    // the test names no folder of its own.
+    auto set = [&](const std::string& name) {
+      return std::any_of(settings.begin(), settings.end(), [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
+    };
+    if (!directory.empty()) {
+      environment.push_back("VPC_DIR=" + directory);
+      if (!set("VPC_SCREENSHOTS")) environment.push_back("VPC_SCREENSHOTS=" + directory);
+    }
     output_ = (dir_ / "out.txt").string();
     fs::remove(output_);  // a new run's "ready", not the last one's
     fs::remove(dir_ / "err.txt");

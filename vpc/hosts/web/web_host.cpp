@@ -23,6 +23,7 @@
 //   pdsScreenshot(rgba)     the screenshot key: the picture, downloaded as a PNG
 //   pdsPaused(on)           the machine is paused, or goes on
 //   pdsMouseInUse()         the program uses the mouse: the page hides its own pointer
+//   pdsTitle(title)         the program's title (screen_set_app_title), for the page's
 //   pdsWait(ms)             a promise that settles after ms, or sooner on input
 //   pdsHolding()            a test holds the machine from its boot (below)
 //   pdsHeld(p, i, a)        the machine is held at these counters (pictures, idles,
@@ -145,6 +146,9 @@ EM_JS(void, js_screenshot, (const uint8_t* rgba), {
 EM_JS(void, js_paused, (int on), {
   Module.pdsPaused(on != 0);
 });
+EM_JS(void, js_title, (const char* title), {
+  if (Module.pdsTitle) Module.pdsTitle(UTF8ToString(title));
+});
 EM_JS(void, js_mouse_in_use, (), {
   Module.pdsMouseInUse();
 });
@@ -218,6 +222,10 @@ class WebHost : public Host, public FrontEndScreen {
   void poll() override {
     take_input();
     front_.at_boundary();
+    if (program_title() != title_given_) {  // the program named itself: the page's title
+      title_given_ = program_title();
+      if (title_given_) js_title(title_given_);
+    }
     if (holding_ && hold_reached()) hold();
     const double now = emscripten_get_now();
     if (now >= next_look_ms_) {
@@ -386,6 +394,7 @@ class WebHost : public Host, public FrontEndScreen {
   FrontEnd front_;
   AppliedInput applied_;
   bool mouse_in_use_ = false;
+  const char* title_given_ = nullptr;  // the program's title the page shows
   bool holding_ = false;
   double next_look_ms_ = 0;
   double last_turn_ms_ = 0;

@@ -66,7 +66,6 @@ namespace {
 
 constexpr int kFallbackRefreshHz = 60;
 constexpr Uint32 kFocusWaitMs = 100;  // for the keyboard's lock keys at boot
-constexpr const char* kGameTitle = "PebbleDriftSaga";
 constexpr int kGamepadLookMs = 8;          // how often a wait looks at a plugged-in gamepad
 constexpr double kStickRange = 32767.0;    // SDL's axis values, each way
 
@@ -77,12 +76,12 @@ void end_recording_at_display_loss(int status) {
   if (FrontEnd* front = front_end_at_display_loss) front->end_recording(status);
 }
 
-// The window is named after the program it shows: the game by its title, any other
-// program (an example, a program made with the library) by its own name.
+// The window is named after the program it shows: by the title the program gave
+// itself (screen_set_app_title: the game's "PebbleDriftSaga"), or by its own name.
 std::string window_title() {
+  if (const char* title = program_title(); title && *title) return title;
   const char* name = program_invocation_short_name;
-  if (std::strcmp(name, "pebbledriftsaga") == 0 || *name == '\0') return kGameTitle;
-  return name;
+  return *name ? name : "zeq";
 }
 
 // The buttons of SDL's game controller that play, and what they are to GamepadKeys.
@@ -196,6 +195,11 @@ class WindowHost : public Host, public FrontEndScreen {
     // A poll right after a wait finds SDL's events read already: the wait ended on them.
     if (SDL_GetPerformanceCounter() - events_read_at_ >= events_interval_) read_events();
     front_->at_boundary();
+    if (program_title() != title_given_) {  // the program named itself
+      title_given_ = program_title();
+      title_ = window_title();
+      show_paused(front_->paused());
+    }
     // A program that uses the mouse shows its own pointer: the host's would be a second.
     if (!host_cursor_hidden_ && host_mouse_in_use()) {
       SDL_ShowCursor(SDL_DISABLE);
@@ -412,6 +416,7 @@ class WindowHost : public Host, public FrontEndScreen {
   bool aspect_;
   ScreenshotFolder screenshots_;
   std::string title_;
+  const char* title_given_ = program_title();  // the program's title that title_ shows
   bool host_cursor_hidden_ = false;  // over the window, once the program uses the mouse
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPicture> picture_;
