@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game in a window at period speed, on a virtual X display, without and then with
 # a window manager (openbox): how much of one core the process uses (its CPU time
-# over SECONDS, all its threads, from /proc/PID/stat) while the logo waits for a key,
+# over SECONDS, all its threads, from their schedstat) while the logo waits for a key,
 # in the title menu, and in play with the character moving on the screen (Right
 # and Left held by turns, two seconds each), how
 # many pictures a second play shows (the machine's picture counter, read from the
@@ -56,15 +56,19 @@ with open(f"/proc/{pid}/maps") as maps:
         if len(fields) >= 6 and os.path.realpath(fields[5]) == binary and int(fields[2], 16) == 0:
             base = int(fields[0].split("-")[0], 16)
             break
+import time
 with open(f"/proc/{pid}/mem", "rb") as mem:
     mem.seek(base + offset)
-    print(int.from_bytes(mem.read(8), "little"))
+    count = int.from_bytes(mem.read(8), "little")
+    print(count, time.time_ns())  # the count and when it was read, for the rate
 EOF
 }
 
-# utime + stime of the whole process, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-ticks_per_second=$(getconf CLK_TCK)
+# The whole process's time on a processor, in nanoseconds: the sum over its threads of
+# /proc/PID/task/TID/schedstat's first field (the scheduler's own count, exact, where
+# /proc/PID/stat's user and system times come in clock ticks of 10 ms).
+cpu_ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ total += $1 } END { print total }'; }
+ticks_per_second=1000000000
 now_ns() { date +%s%N; }
 
 # The character goes right and back left, and so stays on the screen.
@@ -102,8 +106,9 @@ import sys
 name, g0, g1, x0, x1, p0, p1, t0, t1, hz = sys.argv[1:]
 wall = (int(t1) - int(t0)) / 1e9
 share = lambda a, b: 100.0 * (int(b) - int(a)) / int(hz) / wall
-print(f'  {name}: {share(g0, g1):.1f} % of a core (Xvfb {share(x0, x1):.1f} %), '
-      f'{(int(p1) - int(p0)) / wall:.1f} pictures a second')
+(n0, r0), (n1, r1) = (map(int, p.split()) for p in (p0, p1))
+print(f'  {name}: {share(g0, g1):.2f} % of a core (Xvfb {share(x0, x1):.2f} %), '
+      f'{(n1 - n0) / ((r1 - r0) / 1e9):.1f} pictures a second')
 " "$name" "$game_before" "$game_after" "$xvfb_before" "$xvfb_after" "$pictures_before" "$pictures_after" \
     "$start" "$end" "$ticks_per_second"
 }
