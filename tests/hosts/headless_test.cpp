@@ -3,6 +3,8 @@
 // DAC, and runs that outlive their script, bad scripts and the exit command end
 // the process with their own status and message.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,9 +50,12 @@ class HeadlessRun : public ::testing::Test {
   // the keyboard handler installed; the screenshots go to the test's folder.
   void boot(const std::string& script, const std::string& screenshots = "") {
     std::ofstream(path("script.txt")) << script;
+    boot_from(path("script.txt"), screenshots);
+  }
+  void boot_from(const std::string& script_file, const std::string& screenshots = "") {
     vpc::Settings settings;
     settings.host = "headless";
-    settings.script = path("script.txt");
+    settings.script = script_file;
     settings.screenshots = screenshots.empty() ? dir_.string() : screenshots;
     settings.speed = vpc::Speed::unthrottled;
     vpc::machine_boot(settings);
@@ -274,6 +279,53 @@ TEST_F(HeadlessRun, BadScriptsEndTheRunWithStatus2BeforeItStarts) {
   settings.script = "/dev/zero";
   EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
               "headless: /dev/zero:2: the script is larger than 16 MiB");
+}
+
+// A byte-order mark before the first line is no part of it: the line is measured
+// without it, the same from a file and from a pipe, in the first reading and the
+// second. "exit 7" and 200,000 blanks is too long with the mark or without; "exit 7"
+// padded to the longest line a script may hold runs with the mark or without.
+TEST_F(HeadlessRun, AByteOrderMarkIsTakenOffBeforeTheFirstLineIsMeasured) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string too_long = "exit 7" + std::string(200000, ' ') + "junk\n";
+  const std::string longest = "exit 7" + std::string(65536 - 6, ' ') + "\n";
+  struct Case {
+    std::string text;
+    int status;
+  };
+  for (const bool through_a_pipe : {false, true}) {
+    for (const Case& c : {Case{mark + too_long, 2}, Case{too_long, 2}, Case{mark + longest, 7}, Case{longest, 7}}) {
+      SCOPED_TRACE(std::string(through_a_pipe ? "pipe, " : "file, ") + (c.text[0] == 'e' ? "no mark, " : "mark, ") +
+                   std::to_string(c.text.size()) + " bytes");
+      std::string name = path("script.txt");
+      int fds[2] = {-1, -1};
+      pid_t writer = -1;
+      if (through_a_pipe) {
+        ASSERT_EQ(pipe(fds), 0);
+        writer = fork();
+        if (writer == 0) {
+          signal(SIGPIPE, SIG_IGN);
+          close(fds[0]);
+          for (size_t put = 0; put < c.text.size();) {
+            const ssize_t n = write(fds[1], c.text.data() + put, c.text.size() - put);
+            if (n <= 0) _exit(1);
+            put += static_cast<size_t>(n);
+          }
+          _exit(0);
+        }
+        close(fds[1]);
+        name = "/dev/fd/" + std::to_string(fds[0]);
+      } else {
+        std::ofstream(name, std::ios::binary) << c.text;
+      }
+      const std::string message = c.status == 2 ? "^headless: " + name + ":1: the line is longer than 65536 bytes\n$" : "^$";
+      EXPECT_EXIT(boot_from(name), ::testing::ExitedWithCode(c.status), message);
+      if (through_a_pipe) {
+        close(fds[0]);
+        waitpid(writer, nullptr, 0);
+      }
+    }
+  }
 }
 
 TEST_F(HeadlessRun, ScreenshotThatCannotBeWrittenEndsTheRunWithStatus2) {

@@ -246,12 +246,21 @@ class ScriptFile {
     offset_ = 0;
     start_ = 0;
     skipping_ = false;
+    at_start_ = true;
     if (!held_) buffer_.clear();
   }
 
   // The next line, without its newline, valid until the next call; false at the end,
-  // or with `error` set when the file cannot be read.
+  // or with `error` set when the file cannot be read. A byte-order mark that starts
+  // the script is taken off before its first line is measured.
   bool next(std::string_view& line, std::string& error) {
+    if (at_start_) {
+      at_start_ = false;
+      while (buffer_.size() - start_ < kMarkBytes && refill(error) > 0) {
+      }
+      if (!error.empty()) return false;
+      start_ += byte_order_mark_at(std::string_view(buffer_).substr(start_));
+    }
     for (;;) {
       const size_t newline = buffer_.find('\n', start_);
       if (newline != std::string::npos) {
@@ -284,6 +293,7 @@ class ScriptFile {
 
  private:
   static constexpr size_t kBlock = 65536;
+  static constexpr size_t kMarkBytes = 3;  // of a UTF-8 byte-order mark
 
   // Reads another block after what is left of the buffer; gives how much came.
   size_t refill(std::string& error) {
@@ -326,6 +336,7 @@ class ScriptFile {
   uint64_t offset_ = 0;        // in the file, of the buffer's end
   uint64_t end_ = UINT64_MAX;  // in the file, where reading stops
   bool skipping_ = false;      // the rest of a line too long
+  bool at_start_ = true;       // nothing of this reading taken yet
 };
 
 // What the first reading found.

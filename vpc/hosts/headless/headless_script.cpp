@@ -18,7 +18,8 @@
 //   time-limit S       seconds of host time the whole run may take (120)
 //   exit [STATUS]      end the run now with STATUS (0 by default)
 //
-// A line holds at most 64 KiB; a byte-order mark at the start of the first is skipped.
+// A line holds at most 64 KiB; a byte-order mark that starts the script is no part of
+// the first, and is not counted in its length.
 // KEY is a name of vpc/hosts/keys/scancodes (case does not matter). Numbers are decimal.
 // Example: "key Down   # to OPTIONS" on line 3 gives one send_bytes command of
 // E0 50 E0 D0 with line 3.
@@ -317,9 +318,12 @@ std::string screenshot_name_problem(std::string_view name) {
   return "";
 }
 
-LineKind parse_script_line(std::string_view line, int number, ScriptCommand& command, std::string& error) {
+size_t byte_order_mark_at(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) line.remove_prefix(kByteOrderMark.size());
+  return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
+
+LineKind parse_script_line(std::string_view line, int number, ScriptCommand& command, std::string& error) {
   if (line.size() > kMaxLineLength) {
     error = "the line is longer than " + std::to_string(kMaxLineLength) + " bytes";
     return LineKind::error;
@@ -335,7 +339,7 @@ LineKind parse_script_line(std::string_view line, int number, ScriptCommand& com
 ParsedScript parse_headless_script(std::string_view text) {
   ParsedScript script;
   int line_number = 0;
-  size_t position = 0;
+  size_t position = byte_order_mark_at(text);
   while (position < text.size()) {
     size_t end = text.find('\n', position);
     if (end == std::string_view::npos) end = text.size();
