@@ -3,6 +3,8 @@
 // back; the temporaries of processes that have gone swept away first.
 #include "io/safe_file.h"
 
+#include "io/quoted.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,12 +83,12 @@ std::string check_target(const std::string& path, const Replaceable* only, struc
   exists = false;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return path + ": cannot look at it: " + std::strerror(errno);
+    return quoted(path) + ": cannot look at it: " + std::strerror(errno);
   }
   exists = true;
-  if (!S_ISREG(st.st_mode)) return path + ": is " + describe(st) + ", not a regular file; it is left as it is";
+  if (!S_ISREG(st.st_mode)) return quoted(path) + ": is " + describe(st) + ", not a regular file; it is left as it is";
   if (only && !begins_with(path, only->signature))
-    return path + ": is not " + only->kind + "; it is left as it is";
+    return quoted(path) + ": is not " + only->kind + "; it is left as it is";
   return {};
 }
 
@@ -188,11 +190,11 @@ class Temporary {
       if (fd_ >= 0) return {};
       if (errno != EEXIST) {
         name_.clear();
-        return path + ": cannot create a temporary file beside it: " + std::strerror(errno);
+        return quoted(path) + ": cannot create a temporary file beside it: " + std::strerror(errno);
       }
     }
     name_.clear();
-    return path + ": cannot find a free temporary name beside it";
+    return quoted(path) + ": cannot find a free temporary name beside it";
   }
 
   int fd() const { return fd_; }
@@ -238,7 +240,7 @@ class Temporary {
     if (name_.empty()) return {};
     std::string left;
     if (unlink(name_.c_str()) != 0 && errno != ENOENT)
-      left = "; its temporary file " + place_of(name_).base + " is left in " + folder_ + " (" + std::strerror(errno) +
+      left = "; its temporary file " + quoted(place_of(name_).base) + " is left in " + quoted(folder_) + " (" + std::strerror(errno) +
              "; the next write there once this program has ended removes it)";
     name_.clear();
     return left;
@@ -253,7 +255,7 @@ class Temporary {
 std::string write_replacing(const std::string& path, const void* data, size_t size, const Replaceable* only) {
   if (path.empty()) return "cannot write a file of no name";
   const Place place = place_of(path);
-  if (place.base.empty() || place.base == "." || place.base == "..") return path + ": names a folder, not a file";
+  if (place.base.empty() || place.base == "." || place.base == "..") return quoted(path) + ": names a folder, not a file";
   struct stat st {};
   bool exists = false;
   if (std::string refused = check_target(path, only, st, exists); !refused.empty()) return refused;
@@ -265,12 +267,12 @@ std::string write_replacing(const std::string& path, const void* data, size_t si
   if (exists) fchmod(temporary.fd(), st.st_mode & 07777);
   std::string why = temporary.write(data, size);
   if (why.empty()) why = temporary.finish();
-  if (!why.empty()) return path + ": " + why + "; the file is left as it was" + temporary.remove();
+  if (!why.empty()) return quoted(path) + ": " + why + "; the file is left as it was" + temporary.remove();
   // The target may have become something else meanwhile.
   if (std::string refused = check_target(path, only, st, exists); !refused.empty())
     return refused + temporary.remove();
   if (std::string e = temporary.rename_to(path); !e.empty())
-    return path + ": cannot rename into place: " + e + "; the file is left as it was" + temporary.remove();
+    return quoted(path) + ": cannot rename into place: " + e + "; the file is left as it was" + temporary.remove();
   sync_folder(place.folder);
   return {};
 }
@@ -301,12 +303,12 @@ std::string write_new_file_safely(const std::string& folder, const std::function
   if (std::string e = temporary.create(first, place_of(first)); !e.empty()) return e;
   std::string why = temporary.write(data, size);
   if (why.empty()) why = temporary.finish();
-  if (!why.empty()) return first + ": " + why + temporary.remove();
+  if (!why.empty()) return quoted(first) + ": " + why + temporary.remove();
   for (int tries = 0; tries < kMaxNewNames; ++tries, ++number) {
     const std::string path = prefix + name(number);
     const int error = temporary.link_to(path);
     if (error == EEXIST) continue;
-    if (error != 0) return path + ": cannot link it into place: " + std::strerror(error) + temporary.remove();
+    if (error != 0) return quoted(path) + ": cannot link it into place: " + std::strerror(error) + temporary.remove();
     taken = name(number);
     // The file is whole under its name by now; a temporary that cannot be removed
     // (the folder made read-only this instant) goes with the next write there.
@@ -314,7 +316,7 @@ std::string write_new_file_safely(const std::string& folder, const std::function
     sync_folder(prefix.empty() ? "." : prefix);
     return {};
   }
-  return prefix + name(number) + ": no free name is left" + temporary.remove();
+  return quoted(prefix + name(number)) + ": no free name is left" + temporary.remove();
 }
 
 // ---- Appended files -------------------------------------------------------------------
@@ -329,18 +331,18 @@ std::string AppendedFile::open(const std::string& path) {
   if (std::string refused = check_target(path, nullptr, st, exists); !refused.empty()) return refused;
   // Never through a link, and never blocked by a fifo put there meanwhile.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd_ < 0) return path + ": cannot create it: " + std::strerror(errno);
+  if (fd_ < 0) return quoted(path) + ": cannot create it: " + std::strerror(errno);
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     const std::string kind = describe(st);
     ::close(fd_);
     fd_ = -1;
-    return path + ": is " + kind + ", not a regular file; it is left as it is";
+    return quoted(path) + ": is " + kind + ", not a regular file; it is left as it is";
   }
   if (ftruncate(fd_, 0) != 0) {
     const int error = errno;
     ::close(fd_);
     fd_ = -1;
-    return path + ": cannot empty it: " + std::strerror(error);
+    return quoted(path) + ": cannot empty it: " + std::strerror(error);
   }
   fcntl(fd_, F_SETFL, O_APPEND);
   size_ = 0;
@@ -348,7 +350,7 @@ std::string AppendedFile::open(const std::string& path) {
 }
 
 std::string AppendedFile::append(std::string_view text) {
-  if (fd_ < 0) return path_ + ": is not open";
+  if (fd_ < 0) return quoted(path_) + ": is not open";
   SignalsHeldBack held_back;  // a signal waits until the lines are whole
   const size_t length = text.size();
   while (!text.empty()) {
@@ -356,8 +358,8 @@ std::string AppendedFile::append(std::string_view text) {
     if (put < 0) {
       if (errno == EINTR) continue;
       const std::string why = std::strerror(errno);
-      if (ftruncate(fd_, size_) != 0) return path_ + ": " + why + "; a part of the lines is left at its end";
-      return path_ + ": " + why;
+      if (ftruncate(fd_, size_) != 0) return quoted(path_) + ": " + why + "; a part of the lines is left at its end";
+      return quoted(path_) + ": " + why;
     }
     text.remove_prefix(static_cast<size_t>(put));
   }
@@ -368,8 +370,8 @@ std::string AppendedFile::append(std::string_view text) {
 std::string AppendedFile::close() {
   if (fd_ < 0) return {};
   std::string error;
-  if (fsync(fd_) != 0) error = path_ + ": " + std::strerror(errno);
-  if (::close(fd_) != 0 && error.empty()) error = path_ + ": " + std::strerror(errno);
+  if (fsync(fd_) != 0) error = quoted(path_) + ": " + std::strerror(errno);
+  if (::close(fd_) != 0 && error.empty()) error = quoted(path_) + ": " + std::strerror(errno);
   fd_ = -1;
   return error;
 }

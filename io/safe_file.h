@@ -34,6 +34,8 @@
 
 namespace io {
 
+// Every message names its file quoted (io/quoted.h).
+//
 // Writes `size` bytes to `path`. Returns "" or a message naming the file.
 std::string write_file_safely(const std::string& path, const void* data, size_t size);
 

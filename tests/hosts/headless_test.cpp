@@ -335,7 +335,7 @@ TEST_F(HeadlessRun, ScreenshotThatCannotBeWrittenEndsTheRunWithStatus2) {
         boot("wait pictures 1\nscreenshot x.png\n", path("file/shots"));
         present_forever();
       },
-      ::testing::ExitedWithCode(2), "headless: .*script.txt line 2: screenshot failed: .*file/shots/x.png: cannot look at it: Not a directory");
+      ::testing::ExitedWithCode(2), "headless: .*script.txt line 2: screenshot failed: '.*file/shots/x.png': cannot look at it: Not a directory");
 }
 
 // A screenshot replaces an earlier picture of its name, and nothing else: a file of
@@ -351,14 +351,20 @@ TEST_F(HeadlessRun, AScreenshotReplacesOnlyAPicture) {
 
   std::ofstream(path("notes.txt")) << "my notes";
   EXPECT_EXIT(boot("wait pictures 1\nscreenshot notes.txt\n"), ::testing::ExitedWithCode(2),
-              "headless: .*script.txt:2: screenshot notes.txt: .*notes.txt: is not a PNG picture; it is left as it is\n");
+              "headless: .*script.txt:2: screenshot 'notes.txt': '.*/notes.txt': is not a PNG picture; it is left as it is\n");
   EXPECT_EXIT(
       {
         boot("wait pictures 1\nscreenshot later.txt\n");
         std::ofstream(path("later.txt")) << "written meanwhile";
         present_forever();
       },
-      ::testing::ExitedWithCode(2), "script.txt line 2: screenshot failed: .*later.txt: is not a PNG picture");
+      ::testing::ExitedWithCode(2), "script.txt line 2: screenshot failed: '.*/later.txt': is not a PNG picture");
+  // A name is shown quoted, and what a terminal might act on as '?': every byte of the
+  // message is printable.
+  std::ofstream(path("\xc3\xa9t\xc3\xa9.png")) << "my notes";
+  EXPECT_EXIT(boot("screenshot \xc3\xa9t\xc3\xa9.png\n"), ::testing::ExitedWithCode(2),
+              "^headless: [ -~]*script.txt:1: screenshot '\\?\\?t\\?\\?.png': '[ -~]*/\\?\\?t\\?\\?.png': is not a PNG picture; "
+              "it is left as it is\n$");
   std::ifstream notes(path("notes.txt")), later(path("later.txt"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "my notes");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(later), {}), "written meanwhile");

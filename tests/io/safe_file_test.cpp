@@ -300,8 +300,8 @@ TEST_F(SafeFile, AFailedRenameSaysWhatItLeftAndWhere) {
   chmod(dir_.c_str(), 0755);
   ASSERT_EQ(names().size(), 1u);
   const std::string left = *names().begin();
-  EXPECT_EQ(result.output, path("out.bin") + ": cannot rename into place: Permission denied; the file is left as it was; its temporary file " +
-                               left + " is left in " + dir_.string() + " (Permission denied; the next write there once this program has ended removes it)");
+  EXPECT_EQ(result.output, "'" + path("out.bin") + "': cannot rename into place: Permission denied; the file is left as it was; its temporary file '" +
+                               left + "' is left in '" + dir_.string() + "' (Permission denied; the next write there once this program has ended removes it)");
   const ProcessResult next = run_in_child([&] {
     if (root && setuid(kNobody) != 0) _exit(2);
     _exit(write(path("other.bin"), "x").empty() ? 0 : 1);

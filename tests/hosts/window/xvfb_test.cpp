@@ -306,7 +306,7 @@ class WindowOnXvfb : public ::testing::Test {
 
   // The screenshot key's file once the host has said it wrote it, as RGB (empty if none).
   std::vector<uint8_t> screenshot_key_file(const fs::path& file) {
-    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot " + file.string() + "\n", 20000ms)) return {};
+    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot '" + file.string() + "'\n", 20000ms)) return {};
     io::PngImage image;
     if (!io::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
     return io::png_rgb_pixels(image);

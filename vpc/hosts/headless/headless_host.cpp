@@ -38,6 +38,7 @@
 #include "vpc/hosts/headless/headless_script.h"
 #include "vpc/hosts/host.h"
 #include "io/png_image.h"
+#include "io/quoted.h"
 
 namespace vpc {
 
@@ -622,7 +623,7 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
         if (command.action == ScriptAction::screenshot) {
           const std::string path = HeadlessHost::screenshot_path(screenshots, command.file);
           if (std::string refused = io::check_replaceable(path, io::kPngPicture); !refused.empty())
-            report(line_number, "screenshot " + command.file + ": " + refused);
+            report(line_number, "screenshot " + io::quoted(command.file) + ": " + refused);
         }
         break;
     }

@@ -25,6 +25,7 @@
 // E0 50 E0 D0 with line 3.
 #include "vpc/hosts/headless/headless_script.h"
 
+#include "io/quoted.h"
 #include "vpc/hosts/keys/scancodes.h"
 
 namespace vpc {
@@ -98,12 +99,9 @@ bool parse_hex_byte(std::string_view word, uint8_t& value) {
   return true;
 }
 
-std::string quoted(std::string_view word) {
-  std::string out = "'";
-  for (char c : word.substr(0, 40)) out += (c >= 32 && c < 127) ? c : '?';
-  if (word.size() > 40) out += "...";
-  return out + "'";
-}
+constexpr size_t kLongestShownWord = 40;  // of a word in a message, where it is cut
+
+std::string quoted(std::string_view word) { return io::quoted(word, kLongestShownWord); }
 
 // ---- The verbs ------------------------------------------------------------------------
 // One table serves the parser and the writer. Each verb parses its arguments into a
@@ -308,9 +306,12 @@ std::string parse_line(const Line& line, ScriptCommand& command) {
 
 std::string screenshot_name_problem(std::string_view name) {
   if (name.empty()) return "usage: screenshot FILE";
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 32 || c == 127)
+  // The C0 controls and DEL, and the C1 controls U+0080 to U+009F (C2 80 to C2 9F in UTF-8).
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = [&name](size_t at) { return static_cast<unsigned char>(name[at]); };
+    if (byte(i) < 32 || byte(i) == 127 || (byte(i) == 0xC2 && i + 1 < name.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F))
       return "a screenshot's name holds a control character: " + quoted(name);
+  }
   if (name.find('/') != std::string_view::npos)
     return "a screenshot is named by a plain file name, without a folder: " + quoted(name);
   if (name == "." || name == "..") return "a screenshot is named by a plain file name, not " + quoted(name);

@@ -61,8 +61,8 @@ size_t byte_order_mark_at(std::string_view text);
 
 // "" when `name` may name a screenshot: a plain file name, in the run's screenshot
 // folder. Else why not: a folder part ('/', so nothing absolute either), "." or "..",
-// a control character (a newline would split the line a recording writes it on), or
-// more than 255 bytes.
+// a control character (a newline would split the line a recording writes it on; a C1
+// control, U+0080 to U+009F, a terminal may act on), or more than 255 bytes.
 std::string screenshot_name_problem(std::string_view name);
 
 // ---- Writing ----------------------------------------------------------------------

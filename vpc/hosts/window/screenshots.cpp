@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/png_image.h"
+#include "io/quoted.h"
 #include "io/safe_file.h"
 #include "vpc/hosts/host.h"
 
@@ -38,7 +39,7 @@ std::string ScreenshotFolder::write() {
     return "";
   }
   last_ = number;
-  std::fprintf(stderr, "window: screenshot %s\n", (folder_ + "/" + name).c_str());
+  std::fprintf(stderr, "window: screenshot %s\n", io::quoted(folder_ + "/" + name).c_str());
   return name;
 }
 
