@@ -1,12 +1,14 @@
 // Safe file writing: a temporary made exclusively beside the target, written, flushed
 // and renamed into place (or linked to a free name) with the termination signals held
-// back; the temporaries of processes that have gone swept away first.
+// back; the temporaries of writers that have gone (their lock free, their mark still on)
+// swept away first.
 #include "io/safe_file.h"
 
 #include "io/quoted.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>  // flock
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -107,44 +109,53 @@ std::string unique_suffix() {
   return text;
 }
 
-// The writing process of a temporary's name (.NAME.PID-XXXXXXXX.tmp), or 0 when the
-// name is not of that pattern.
-pid_t writer_of(std::string_view name) {
+// True when `name` is of the temporaries' pattern, .NAME.PID-XXXXXXXX.tmp.
+bool temporary_name(std::string_view name) {
   constexpr std::string_view kEnd = ".tmp";
   if (name.size() < 2 + 1 + 1 + 1 + kSuffixDigits + kEnd.size() || name[0] != '.' ||
       name.substr(name.size() - kEnd.size()) != kEnd)
-    return 0;
+    return false;
   name.remove_suffix(kEnd.size());
   for (char c : name.substr(name.size() - kSuffixDigits))
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   name.remove_suffix(kSuffixDigits);
-  if (name.back() != '-') return 0;
+  if (name.back() != '-') return false;
   name.remove_suffix(1);
   size_t digits = 0;
   while (digits < name.size() && digits < 10 && name[name.size() - 1 - digits] >= '0' &&
          name[name.size() - 1 - digits] <= '9')
     ++digits;
-  if (digits == 0 || digits == name.size() || name[name.size() - 1 - digits] != '.' || name.size() - digits < 3)
-    return 0;
-  long long pid = 0;
-  for (char c : name.substr(name.size() - digits)) pid = pid * 10 + (c - '0');
-  return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+  return digits > 0 && digits < name.size() && name[name.size() - 1 - digits] == '.' && name.size() - digits >= 3;
 }
 
-// Removes the temporaries in `folder` that this user's processes left when they were
-// killed outright: a process that has gone never comes back for its temporary.
+// Removes the temporaries in `folder` that this user's writers left when they were killed
+// outright. One is known by what only a writer does: it bears the writer's mark (the sticky
+// bit, which a writer sets only once it holds the temporary's lock), and no writer holds
+// that lock, which goes only with the writer's end. Neither its name nor the PID in it
+// counts: a user's own file of that name is left alone, and so is the temporary of a
+// writer alive in another PID namespace, whose PID is nobody's here.
 void remove_stale_temporaries(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const pid_t self = getpid();
+  const int at = dirfd(dir);
+  const auto same_file = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  };
   while (const dirent* entry = readdir(dir)) {
-    const pid_t writer = writer_of(entry->d_name);
-    if (writer == 0 || writer == self || kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (!temporary_name(entry->d_name)) continue;
     struct stat st {};
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid())
+    if (fstatat(at, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || !(st.st_mode & S_ISVTX))
       continue;
-    unlinkat(dirfd(dir), entry->d_name, 0);
+    const int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Locked by nobody, and still marked and under that name once this holds the lock: a
+    // writer that had finished would have taken its mark off, or its name away.
+    struct stat held {}, named {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && (held.st_mode & S_ISVTX) &&
+        fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(held, named))
+      unlinkat(at, entry->d_name, 0);
+    ::close(fd);
   }
   closedir(dir);
 }
@@ -173,31 +184,44 @@ Place place_of(const std::string& path) {
 }
 
 // The temporary file beside a target: made, written, and renamed or linked into place,
-// or removed.
+// or removed. From its making to its end its writer holds an flock on it, and while it
+// holds it the temporary bears the writer's mark, the sticky bit (meaningless on a file),
+// so that a sweep (remove_stale_temporaries) can tell an abandoned temporary from a live
+// one and from anyone's own file. The mark goes when its name is gone: a file renamed or
+// linked into place keeps the bit only if its writer is killed in that instant.
 class Temporary {
  public:
   ~Temporary() { remove(); }
 
   // "" or why none could be made. A name that exists is someone else's file (or a
-  // link): never touched, another name is tried.
-  std::string create(const std::string& path, const Place& place) {
+  // link): never touched, another name is tried. The temporary gets `mode`, or 0666
+  // less the umask where `mode` is -1.
+  std::string create(const std::string& path, const Place& place, int mode) {
     remove_stale_temporaries(place.folder);
     folder_ = place.folder;
     const std::string prefix = place.prefix + "." + place.base.substr(0, kMaxBaseInName) + ".";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       name_ = prefix + unique_suffix() + ".tmp";
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd_ >= 0) return {};
+      if (fd_ >= 0) break;
       if (errno != EEXIST) {
         name_.clear();
         return quoted(path) + ": cannot create a temporary file beside it: " + std::strerror(errno);
       }
     }
-    name_.clear();
-    return quoted(path) + ": cannot find a free temporary name beside it";
+    if (fd_ < 0) {
+      name_.clear();
+      return quoted(path) + ": cannot find a free temporary name beside it";
+    }
+    struct stat st {};
+    mode_ = mode >= 0 ? static_cast<mode_t>(mode) : fstat(fd_, &st) == 0 ? st.st_mode & 07777 : 0644;
+    // Marked only once locked: a sweep never finds a marked temporary that nobody holds
+    // but one whose writer has gone. Where the file system keeps no lock or no such bit,
+    // the temporary goes unmarked, and a kill leaves it for good.
+    marked_ = flock(fd_, LOCK_EX | LOCK_NB) == 0 && fchmod(fd_, mode_ | S_ISVTX) == 0;
+    if (!marked_ && mode >= 0) fchmod(fd_, mode_);
+    return {};
   }
-
-  int fd() const { return fd_; }
 
   // "" or the system's reason.
   std::string write(const void* data, size_t size) {
@@ -214,12 +238,10 @@ class Temporary {
     return {};
   }
 
-  // Flushed to disk and closed: "" or the system's reason.
+  // Flushed to disk: "" or the system's reason. It stays open, and locked, until its
+  // name is gone.
   std::string finish() {
     if (fsync(fd_) != 0) return std::strerror(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return std::strerror(errno);
     return {};
   }
 
@@ -227,6 +249,7 @@ class Temporary {
   std::string rename_to(const std::string& path) {
     if (std::rename(name_.c_str(), path.c_str()) != 0) return std::strerror(errno);
     name_.clear();
+    unmark();
     return {};
   }
 
@@ -235,21 +258,29 @@ class Temporary {
 
   // "" once the temporary is gone, else where it was left: the end of a message.
   std::string remove() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (name_.empty()) return {};
     std::string left;
-    if (unlink(name_.c_str()) != 0 && errno != ENOENT)
-      left = "; its temporary file " + quoted(place_of(name_).base) + " is left in " + quoted(folder_) + " (" + std::strerror(errno) +
-             "; the next write there once this program has ended removes it)";
+    if (!name_.empty() && unlink(name_.c_str()) != 0 && errno != ENOENT)
+      left = "; its temporary file " + quoted(place_of(name_).base) + " is left in " + quoted(folder_) + " (" +
+             std::strerror(errno) + "; the next write there removes it)";
+    else
+      unmark();  // a name linked to it keeps none of the mark
     name_.clear();
+    if (fd_ >= 0) ::close(fd_);  // the lock goes with it (a close error after fsync tells nothing more)
+    fd_ = -1;
     return left;
   }
 
  private:
+  void unmark() {
+    if (marked_ && fd_ >= 0) fchmod(fd_, mode_);
+    marked_ = false;
+  }
+
   int fd_ = -1;
   std::string name_;  // "" once renamed or removed
   std::string folder_;
+  mode_t mode_ = 0;      // what it is to have in place
+  bool marked_ = false;  // locked and bearing the mark
 };
 
 std::string write_replacing(const std::string& path, const void* data, size_t size, const Replaceable* only) {
@@ -262,9 +293,9 @@ std::string write_replacing(const std::string& path, const void* data, size_t si
 
   SignalsHeldBack held_back;  // the temporary is gone or in place before a signal acts
   Temporary temporary;
-  if (std::string e = temporary.create(path, place); !e.empty()) return e;
   // A file that is replaced keeps its permissions; a new one gets the usual 0666 less the umask.
-  if (exists) fchmod(temporary.fd(), st.st_mode & 07777);
+  if (std::string e = temporary.create(path, place, exists ? static_cast<int>(st.st_mode & 07777) : -1); !e.empty())
+    return e;
   std::string why = temporary.write(data, size);
   if (why.empty()) why = temporary.finish();
   if (!why.empty()) return quoted(path) + ": " + why + "; the file is left as it was" + temporary.remove();
@@ -300,7 +331,7 @@ std::string write_new_file_safely(const std::string& folder, const std::function
   const std::string first = prefix + name(number);
   SignalsHeldBack held_back;
   Temporary temporary;
-  if (std::string e = temporary.create(first, place_of(first)); !e.empty()) return e;
+  if (std::string e = temporary.create(first, place_of(first), -1); !e.empty()) return e;
   std::string why = temporary.write(data, size);
   if (why.empty()) why = temporary.finish();
   if (!why.empty()) return quoted(first) + ": " + why + temporary.remove();

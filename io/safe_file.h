@@ -8,9 +8,16 @@
 // refused and left untouched.
 //
 // Temporaries. A temporary is named .NAME.PID-XXXXXXXX.tmp, NAME the target's name
-// and PID the writing process's. A process killed outright (SIGKILL) while writing
-// leaves at most that one; every write into a folder first removes the temporaries
-// of this pattern there that belong to a process that has gone (and to this user).
+// and PID the writing process's. Its writer holds an flock on it from its making to its
+// end, and marks it meanwhile with the sticky bit (which means nothing on a file). A
+// process killed outright (SIGKILL) while writing leaves at most that one; every write
+// into a folder first removes the temporaries there that this user's writers left: of
+// this pattern, marked, and locked by nobody. What it removes is proven abandoned, never
+// guessed from a name or a PID: a user's own file of such a name stays, and so does the
+// temporary of a writer alive in another PID namespace (a container sharing the
+// folder), whose PID is nobody's here. A kill in the instant between a temporary's
+// making and its marking leaves one that stays; where the file system keeps no locks
+// or no sticky bit on files (NFS, FAT), every temporary a kill leaves stays.
 //
 // Signals. From the temporary's making to its rename (or removal) SIGTERM, SIGHUP,
 // SIGINT and SIGQUIT are held back in the calling thread: one that arrives meanwhile
