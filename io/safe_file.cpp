@@ -23,21 +23,36 @@ namespace io {
 
 namespace {
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The signals whose default action ends the process, but SIGKILL (which nothing holds
+// back) and those a fault of the program raises in it (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS): held back, such a fault would end the process at once all the
+// same, and without the program's own handler. SIGABRT is held too: abort() lets its
+// own through. The real-time signals follow.
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                       SIGPROF, SIGXCPU, SIGPIPE,   SIGIO,   SIGPWR,  SIGABRT, SIGSTKFLT};
 constexpr size_t kMaxBaseInName = 160;  // of the target's name, in the temporary's name
 constexpr int kNameAttempts = 100;
 constexpr int kMaxNewNames = 1000000;   // numbered names tried for a new file
 constexpr size_t kSuffixDigits = 8;     // the hex part of a temporary's name
+
+sigset_t terminating_signals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kTerminatingSignals) sigaddset(&held, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
+  return held;
+}
+
+// Made before main: a write made from a signal's handler (a recording's last lines)
+// makes nothing.
+const sigset_t kTerminating = terminating_signals();
 
 // While it lives, the termination signals are held back in this thread and SIGXFSZ
 // is ignored; both are put back as they were after.
 class SignalsHeldBack {
  public:
   SignalsHeldBack() {
-    sigset_t terminating;
-    sigemptyset(&terminating);
-    for (int sig : kTerminatingSignals) sigaddset(&terminating, sig);
-    pthread_sigmask(SIG_BLOCK, &terminating, &saved_mask_);
+    pthread_sigmask(SIG_BLOCK, &kTerminating, &saved_mask_);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -309,6 +324,8 @@ std::string write_replacing(const std::string& path, const void* data, size_t si
 }
 
 }  // namespace
+
+sigset_t signals_held_back() { return kTerminating; }
 
 std::string write_file_safely(const std::string& path, const void* data, size_t size) {
   return write_replacing(path, data, size, nullptr);

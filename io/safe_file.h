@@ -19,14 +19,20 @@
 // making and its marking leaves one that stays; where the file system keeps no locks
 // or no sticky bit on files (NFS, FAT), every temporary a kill leaves stays.
 //
-// Signals. From the temporary's making to its rename (or removal) SIGTERM, SIGHUP,
-// SIGINT and SIGQUIT are held back in the calling thread: one that arrives meanwhile
-// takes its course (the program's own handler, or the default) once the target is
-// whole, old or new, and no temporary is left. SIGXFSZ is ignored meanwhile, so that a
-// file-size limit shows as a failed write (EFBIG) and is reported like a full disk.
-// A program's other threads are to hold the termination signals back for good, so
-// that they reach the thread that writes: the headless host's watchdog does, and so
-// do the GL driver's threads behind a window (Mesa's).
+// Signals. From the temporary's making to its rename (or removal) every signal whose
+// default action ends the process is held back in the calling thread (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGIO,
+// SIGPWR, SIGSTKFLT, SIGABRT from another process, and the real-time signals): one that
+// arrives meanwhile takes its course (the program's own handler, or the default) once
+// the target is whole, old or new, and no temporary is left. Only these can end a
+// write part way and leave its temporary: SIGKILL, and the signals of a fault in the
+// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS), which end it at
+// once even when held back. SIGXFSZ is ignored meanwhile, so that a file-size limit
+// shows as a failed write (EFBIG) and is reported like a full disk. A program's other
+// threads are to hold these signals back for good (signals_held_back), so that they
+// reach the thread that writes: the headless host's watchdog holds back all, and so do
+// the GL driver's threads behind a window (Mesa's); SDL's threads hold back the usual
+// termination signals.
 //
 // Appended files. A file written as it grows (a recording) is made anew and appended
 // to; each append is one write of whole lines, never a rewrite of the file.
@@ -37,12 +43,16 @@
 #include <string>
 #include <string_view>
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace io {
 
 // Every message names its file quoted (io/quoted.h).
 //
+// The signals held back across a write (above).
+sigset_t signals_held_back();
+
 // Writes `size` bytes to `path`. Returns "" or a message naming the file.
 std::string write_file_safely(const std::string& path, const void* data, size_t size);
 

@@ -175,14 +175,12 @@ ProcessResult signalled_while_writing(const fs::path& dir, const std::string& fi
                                       const std::function<void()>& setup) {
   ChildProcess child([&] {
     setup();
-    sigset_t terminating;
-    sigemptyset(&terminating);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&terminating, s);
-    pthread_sigmask(SIG_BLOCK, &terminating, nullptr);
+    const sigset_t held = io::signals_held_back();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
     std::thread([] {
       for (;;) pause();
     }).detach();
-    pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
     const std::string text(4 << 20, 'w');
     for (;;) {
       const std::string e = io::write_file_safely(file, text.data(), text.size());
@@ -202,11 +200,13 @@ ProcessResult signalled_while_writing(const fs::path& dir, const std::string& fi
   return child.finish();
 }
 
-// Whatever point of a write a signal comes at, the process ends by it only once the
-// file is whole, the old one or the new, and no temporary is left.
+// Every signal whose default action ends the process, but SIGKILL and those of a
+// fault in the program itself: whatever point of a write one comes at, the process
+// ends by it only once the file is whole, the old one or the new, and no temporary is left.
 TEST_F(SafeFile, ASignalDuringAWriteEndsTheProcessByItOnceTheFileIsWhole) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    for (int round = 0; round < 5; ++round) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPIPE, SIGVTALRM, SIGPROF,
+                  SIGIO, SIGPWR, SIGSTKFLT, SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(std::string(strsignal(sig)) + ", round " + std::to_string(round));
       put(path("out.bin"), "old");
       const ProcessResult child = signalled_while_writing(dir_, path("out.bin"), sig, [&] { signal(sig, SIG_DFL); });
@@ -245,8 +245,8 @@ TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnore
     sigaction(SIGXFSZ, nullptr, &xfsz);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    const bool none_held = !sigismember(&mask, SIGTERM) && !sigismember(&mask, SIGHUP) &&
-                           !sigismember(&mask, SIGINT) && !sigismember(&mask, SIGQUIT);
+    bool none_held = true;
+    for (int s = 1; s < NSIG; ++s) none_held &= !sigismember(&mask, s);
     _exit(hup.sa_handler == SIG_IGN && xfsz.sa_handler == SIG_DFL && none_held ? 0 : 3);
   });
   EXPECT_TRUE(ignored.exited() && ignored.exit_code() == 0) << ignored.status;
