@@ -79,20 +79,27 @@ std::string describe(const struct stat& st) {
   return "not a regular file";
 }
 
-// True when the regular file at `path` begins with `signature`.
-bool begins_with(const std::string& path, std::string_view signature) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string head(signature.size(), '\0');
+// True when the open file `fd` is one `only` lets a write replace: it begins with the
+// signature, or it is empty and that is allowed.
+bool replaceable(int fd, const Replaceable& only) {
+  std::string head(only.signature.size(), '\0');
   size_t got = 0;
   while (got < head.size()) {
-    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
+  return (got == head.size() && head == only.signature) || (got == 0 && only.empty_too);
+}
+
+// True when the regular file at `path` is one `only` lets a write replace.
+bool replaceable(const std::string& path, const Replaceable& only) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool yes = replaceable(fd, only);
   ::close(fd);
-  return got == head.size() && head == signature;
+  return yes;
 }
 
 // "" when `path` does not exist or is a file the write may replace, else why it is refused.
@@ -104,8 +111,7 @@ std::string check_target(const std::string& path, const Replaceable* only, struc
   }
   exists = true;
   if (!S_ISREG(st.st_mode)) return quoted(path) + ": is " + describe(st) + ", not a regular file; it is left as it is";
-  if (only && !begins_with(path, only->signature))
-    return quoted(path) + ": is not " + only->kind + "; it is left as it is";
+  if (only && !replaceable(path, *only)) return quoted(path) + ": is not " + only->kind + "; it is left as it is";
   return {};
 }
 
@@ -371,20 +377,25 @@ std::string write_new_file_safely(const std::string& folder, const std::function
 
 AppendedFile::~AppendedFile() { close(); }
 
-std::string AppendedFile::open(const std::string& path) {
+std::string AppendedFile::open(const std::string& path, const Replaceable* only) {
   close();
   path_ = path;
   struct stat st {};
   bool exists = false;
-  if (std::string refused = check_target(path, nullptr, st, exists); !refused.empty()) return refused;
+  if (std::string refused = check_target(path, only, st, exists); !refused.empty()) return refused;
   // Never through a link, and never blocked by a fifo put there meanwhile.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) return quoted(path) + ": cannot create it: " + std::strerror(errno);
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     const std::string kind = describe(st);
     ::close(fd_);
     fd_ = -1;
     return quoted(path) + ": is " + kind + ", not a regular file; it is left as it is";
+  }
+  if (only && st.st_size > 0 && !replaceable(fd_, *only)) {  // put there since it was looked at
+    ::close(fd_);
+    fd_ = -1;
+    return quoted(path) + ": is not " + only->kind + "; it is left as it is";
   }
   if (ftruncate(fd_, 0) != 0) {
     const int error = errno;

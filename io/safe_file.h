@@ -57,11 +57,12 @@ sigset_t signals_held_back();
 std::string write_file_safely(const std::string& path, const void* data, size_t size);
 
 // What a write may replace: only a file that begins with `signature` (an earlier
-// screenshot, never another file by the same name). `kind` names such a file in the
-// message of a refusal: "a PNG picture".
+// screenshot, never another file by the same name), or an empty one where `empty_too`
+// says so. `kind` names such a file in the message of a refusal: "a PNG picture".
 struct Replaceable {
   std::string_view signature;
   const char* kind;
+  bool empty_too = false;
 };
 std::string write_file_safely(const std::string& path, const void* data, size_t size, const Replaceable& only);
 // "" unless something is at `path` that such a write would refuse to replace; then
@@ -76,8 +77,8 @@ std::string check_replaceable(const std::string& path, const Replaceable& only);
 std::string write_new_file_safely(const std::string& folder, const std::function<std::string(int)>& name,
                                   int& number, const void* data, size_t size, std::string& taken);
 
-// A file made anew (an existing regular file is emptied; anything else is refused)
-// and appended to.
+// A file made anew (an existing regular file is emptied, where `only` allows it;
+// anything else is refused) and appended to.
 class AppendedFile {
  public:
   AppendedFile() = default;
@@ -85,8 +86,9 @@ class AppendedFile {
   AppendedFile(const AppendedFile&) = delete;
   AppendedFile& operator=(const AppendedFile&) = delete;
 
-  // "" or a message naming the file.
-  std::string open(const std::string& path);
+  // "" or a message naming the file. The file found there is looked at through the
+  // opened file itself, so that nothing put there meanwhile is emptied unseen.
+  std::string open(const std::string& path, const Replaceable* only = nullptr);
   // Appends the text: "" or a message naming the file. A failed append leaves none of
   // the text in the file, so that the same may be tried again.
   std::string append(std::string_view text);

@@ -537,14 +537,22 @@ bool ask_window_to_close(const std::string& display, const std::string& window) 
   return sent != 0;
 }
 
+// Closing the window ends the program with status 0, and its recording, made over an
+// earlier one once the window was open, with `exit 0`.
 TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  start_demo({});
+  const fs::path recording = dir_ / "session.txt";
+  std::ofstream(recording) << "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+                              "VPC_SCRIPT=session.txt VPC_LOCKS=none\nwait idles 3\nexit 7\n";
+  start_demo({"VPC_RECORD=" + recording.string()});
   ASSERT_TRUE(ask_window_to_close(display_, window_));
   int status = wait_for(program_, 10000ms);
   ASSERT_NE(status, -1) << "the program did not end";
   program_ = -1;
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string script = file_text(recording.string());
+  EXPECT_EQ(script.find("exit 7"), std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() < 7 ? 0 : script.size() - 7), "exit 0\n") << script;
 }
 
 // The game in a window: its logo fades in, a key leads to the title, Escape opens
@@ -566,17 +574,29 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
 }
 
 // No display, or a recording that cannot be written (said before any window opens).
+// A recording is made only once the window is open, and never over a file that is not
+// an earlier recording: the game run without a display leaves a player's notes, or an
+// earlier recording, as they were, and makes no file.
 TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMessage) {
   std::string dir = (fs::temp_directory_path() / ("window_nodisplay_" + std::to_string(getpid()))).string();
   fs::create_directories(dir);
-  std::string recording = dir + "/missing/session.txt";
+  std::string recording = dir + "/missing/session.txt", notes = dir + "/notes.txt", earlier = dir + "/earlier.txt";
+  const std::string earlier_text =
+      "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=earlier.txt "
+      "VPC_LOCKS=none\nwait idles 3\nexit 0\n";
+  { std::ofstream(notes) << "important notes\n"; }
+  { std::ofstream(earlier) << earlier_text; }
   struct Case {
     std::string setting, message;
   };
   for (const Case& c : {Case{"VPC_SCALE=2", "window: cannot open a window: no display"},
-                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording " + recording}}) {
+                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording '" + recording + "'"},
+                        Case{"VPC_RECORD=" + notes, "window: cannot write the recording '" + notes +
+                                                        "': is not a recording of a session; it is left as it is\n"},
+                        Case{"VPC_RECORD=" + earlier, "window: cannot open a window: no display"},
+                        Case{"VPC_RECORD=" + dir + "/new.txt", "window: cannot open a window: no display"}}) {
     SCOPED_TRACE(c.setting);
-    pid_t pid = spawn({PDS_WINDOW_DEMO},
+    pid_t pid = spawn({PDS_GAME_BINARY},
                       {"DISPLAY=:none", "WAYLAND_DISPLAY=", "VPC_HOST=window", "ASAN_OPTIONS=detect_leaks=0", c.setting},
                       dir + "/out.txt", dir + "/err.txt");
     int status = wait_for(pid, 20000ms);
@@ -586,6 +606,9 @@ TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMes
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(file_text(notes), "important notes\n");
+    EXPECT_EQ(file_text(earlier), earlier_text);
+    EXPECT_FALSE(fs::exists(dir + "/new.txt"));
   }
   fs::remove_all(dir);
 }

@@ -1,19 +1,39 @@
 // The recording of a window session, as a headless script.
 #include "vpc/hosts/window/recording.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include "io/quoted.h"
 
 namespace vpc {
 
 namespace {
 
 constexpr uint64_t kReplayGraceMargin = 1000;
+constexpr const char* kFirstLineStart = "# PebbleDriftSaga session recorded in the window:";
+// What a recording may replace: an earlier one, or an empty file.
+constexpr io::Replaceable kEarlierRecording = {kFirstLineStart, "a recording of a session", true};
 
 }  // namespace
 
 Recording::Recording(std::string file, std::string profile) : file_(std::move(file)), profile_(std::move(profile)) {}
 
-std::string Recording::open() { return out_.open(file_); }
+std::string Recording::check() const {
+  if (std::string refused = io::check_replaceable(file_, kEarlierRecording); !refused.empty()) return refused;
+  if (::access(file_.c_str(), F_OK) == 0) return "";
+  const size_t slash = file_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file_.substr(0, slash);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return io::quoted(file_) + ": cannot create it: " + std::strerror(errno);
+  return "";
+}
+
+std::string Recording::open() { return out_.open(file_, &kEarlierRecording); }
 
 void Recording::lock_keys(uint8_t flags) {
   locks_.clear();
@@ -57,7 +77,7 @@ void Recording::finish(const Counters& now) {
 std::string Recording::save() {
   if (!first_line_written_) {
     size_t slash = file_.rfind('/');
-    unsaved_.insert(0, "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=" +
+    unsaved_.insert(0, std::string(kFirstLineStart) + " replay with VPC_HOST=headless VPC_SCRIPT=" +
                            (slash == std::string::npos ? file_ : file_.substr(slash + 1)) + " VPC_LOCKS=" + locks_ +
                            (profile_.empty() ? "" : " VPC_PROFILE=" + profile_) + "\n");
     first_line_written_ = true;

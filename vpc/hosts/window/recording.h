@@ -12,8 +12,9 @@
 //   screenshot pds-0001.png
 //   exit 0
 //
-// The file is made anew when the session starts and appended to now and then (about
-// once a second) and at the end: only what was added since, never the whole again.
+// The file is made anew once the window is open, and appended to now and then (about
+// once a second) and at the end: only what was added since, never the whole again. It
+// replaces nothing but an earlier recording (known by its first line) or an empty file.
 // Each event added is one the machine got: the window merges the mouse motions held
 // for one counter step into one before it delivers them, so that a session in constant
 // motion writes a line a step, not a line a motion.
@@ -33,6 +34,9 @@ class Recording {
   // `profile`: the VPC_PROFILE the session runs with, or "" for the default.
   Recording(std::string file, std::string profile);
 
+  // "" when the file can be made (its folder is there to write in, and nothing is in
+  // its place but an earlier recording or an empty file), else why not. Makes nothing.
+  std::string check() const;
   // Makes the file, empty: "" or the safe writer's message. Nothing is written until
   // the first save, when the lock keys are known.
   std::string open();

@@ -114,16 +114,15 @@ class WindowHost : public Host {
         title_(window_title()),
         shown_screen_(kScreenBytes),
         shown_dac_(256 * 3) {
-    // A recording that cannot be written is said before any window opens.
+    // A recording that cannot be written is said before any window opens; its file is
+    // made only once the window is open.
     if (!settings.record.empty()) {
       recording_ = std::make_unique<Recording>(settings.record, settings.profile_name);
       if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
-      std::string error = recording_->open();
-      if (!error.empty()) {
+      if (std::string error = recording_->check(); !error.empty()) {
         std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
         std::exit(1);
       }
-      recording_at_display_loss = recording_.get();
     }
     // Before SDL starts: the question put to OpenGL runs in a child of its own.
     const char* sdl_driver = SDL_getenv("SDL_RENDER_DRIVER");
@@ -159,6 +158,7 @@ class WindowHost : public Host {
     if (!window_) fail("cannot open a window");
     picture_ = WindowPicture::make(window_, choice.software);
     if (!picture_) fail("cannot draw in the window");
+    if (recording_) open_recording();
     // After the renderer, for which SDL may have made the window anew.
     end_at_display_loss(window_, end_recording_at_display_loss);
     if (settings.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
@@ -271,6 +271,16 @@ class WindowHost : public Host {
     GamepadKeys keys;
     double x = 0, y = 0;  // its left stick
   };
+
+  // The window is open: the recording's file is made now.
+  void open_recording() {
+    if (std::string error = recording_->open(); !error.empty()) {
+      std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
+      close();
+      std::exit(1);
+    }
+    recording_at_display_loss = recording_.get();
+  }
 
   [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "window: %s: %s\n", what, SDL_GetError());
