@@ -408,22 +408,31 @@ std::string AppendedFile::open(const std::string& path, const Replaceable* only)
   return {};
 }
 
-std::string AppendedFile::append(std::string_view text) {
-  if (fd_ < 0) return quoted(path_) + ": is not open";
+int AppendedFile::append_quietly(std::string_view text, bool& part_left) {
+  part_left = false;
+  if (fd_ < 0) return EBADF;
   SignalsHeldBack held_back;  // a signal waits until the lines are whole
   const size_t length = text.size();
   while (!text.empty()) {
     const ssize_t put = ::write(fd_, text.data(), text.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      const std::string why = std::strerror(errno);
-      if (ftruncate(fd_, size_) != 0) return quoted(path_) + ": " + why + "; a part of the lines is left at its end";
-      return quoted(path_) + ": " + why;
+      const int error = errno;
+      part_left = ftruncate(fd_, size_) != 0;
+      return error;
     }
     text.remove_prefix(static_cast<size_t>(put));
   }
   size_ += static_cast<off_t>(length);
-  return {};
+  return 0;
+}
+
+std::string AppendedFile::append(std::string_view text) {
+  if (fd_ < 0) return quoted(path_) + ": is not open";
+  bool part_left = false;
+  const int error = append_quietly(text, part_left);
+  if (error == 0) return {};
+  return quoted(path_) + ": " + std::strerror(error) + (part_left ? "; a part of the lines is left at its end" : "");
 }
 
 std::string AppendedFile::close() {

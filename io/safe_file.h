@@ -92,6 +92,9 @@ class AppendedFile {
   // Appends the text: "" or a message naming the file. A failed append leaves none of
   // the text in the file, so that the same may be tried again.
   std::string append(std::string_view text);
+  // The same for a signal's handler: nothing allocated, no message made. 0 or the
+  // system's error number; `part_left` says that a part of the text stayed at the end.
+  int append_quietly(std::string_view text, bool& part_left);
   // Flushed to disk and closed: "" or a message naming the file.
   std::string close();
 

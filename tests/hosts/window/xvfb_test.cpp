@@ -999,6 +999,39 @@ TEST_F(GameInWindow, AltPauseHoldsTheGameStillAndItsRecordingReplaysTheSame) {
   expect_replay_gives(file_text(recording.string()), shots_);
 }
 
+// SIGINT (the game's own handler first, with its report), SIGTERM and SIGHUP, each
+// right after a key and a screenshot: the game ends by the signal, and its recording
+// holds what came last and ends with the signal's status, so that it replays headless
+// to the same screenshot and that status.
+TEST_F(GameInWindow, ASignalEndsTheRecordingWithItsLastLinesAndTheGameAsTheSignalDoes) {
+  for (const auto& [sig, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    const fs::path recording = dir_ / (std::string("session-") + name + ".txt");
+    start_game({"VPC_SCALE=2", "VPC_RECORD=" + recording.string()});
+    std::vector<uint8_t> title = reach_title();
+    ASSERT_FALSE(title.empty());
+    keys("Down");
+    ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
+    keys("ctrl+F5");
+    ASSERT_FALSE(screenshot_key_file(shots_ / "pds-0001.png").empty()) << error_text();
+    kill(program_, sig);
+    const int status = wait_for(program_, 20000ms);
+    ASSERT_NE(status, -1) << "the game did not end";
+    program_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    const std::string script = file_text(recording.string());
+    const std::string last = "exit " + std::to_string(128 + sig) + "   # the session ended by " + name + "\n";
+    EXPECT_EQ(script.substr(script.size() < last.size() ? 0 : script.size() - last.size()), last) << script;
+    EXPECT_NE(script.find("\nscreenshot pds-0001.png\n"), std::string::npos) << script;
+    test_support::RunDir replay_dir("window-replay-signal");
+    const test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+    EXPECT_EQ(replay.exit_code(), 128 + sig) << script;
+    EXPECT_TRUE(file_bytes(shots_ / "pds-0001.png") == file_bytes(replay_dir.path() / "pds-0001.png"))
+        << "the replay's screenshot differs";
+    fs::remove_all(shots_);
+  }
+}
+
 // Under a window manager, in play with an arrow held (the keyboard repeating it), Ctrl
 // and F5 pressed one after the other at a human pace take a screenshot every time:
 // the window stays where it is and the game goes on.

@@ -30,7 +30,9 @@
 //
 // Closing the window ends the process with status 0; losing the display, or the
 // window destroyed from outside, ends it at once with status 1 (display_loss.h). A
-// recording ends with the same status (`exit 0`, `exit 1`) in either case.
+// recording ends with the same status (`exit 0`, `exit 1`) in either case; SIGINT,
+// SIGTERM and SIGHUP end it too, with `exit 130`, `143` or `129`, and then end the
+// process as the signal does (recording.h).
 #include <SDL.h>
 #include <errno.h>  // program_invocation_short_name: the window is named after the program
 #include <unistd.h>
@@ -200,6 +202,7 @@ class WindowHost : public Host {
 
   void poll() override {
     if (!window_) return;
+    if (recording_) recording_->seen(counters());  // where a signal would end it
     read_events();
     if (!held_.empty()) input_held();
     // A program that uses the mouse shows its own pointer: the host's would be a second.
@@ -280,6 +283,7 @@ class WindowHost : public Host {
       std::exit(1);
     }
     recording_at_display_loss = recording_.get();
+    recording_->end_at_signals();  // Ctrl+C, SIGTERM and SIGHUP end it as a closed window does
   }
 
   [[noreturn]] void fail(const char* what) {
