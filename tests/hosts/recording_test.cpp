@@ -232,6 +232,18 @@ TEST_F(Recorded, ARecordingReplacesOnlyAnEarlierRecordingAndItsCheckMakesNothing
   }
 }
 
+// Where no folder can take them, the window's screenshots say why, and write nothing.
+TEST_F(Recorded, ScreenshotsWithNowhereToGoSayWhyAndWriteNothing) {
+  vpc::Settings settings;
+  settings.host = "none";
+  vpc::machine_boot(settings);
+  vpc::ScreenshotFolder folder(dir_.string(), "nowhere to write it: the reason");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(folder.write(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "window: screenshot failed: nowhere to write it: the reason\n");
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 // The window's screenshots taken one after another in a child killed outright: every
 // numbered name holds a whole picture (none is taken empty first), at most one
 // temporary is left, and the next screenshot there removes it.

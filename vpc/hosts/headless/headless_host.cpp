@@ -353,11 +353,12 @@ HeadlessHost* active_host = nullptr;  // for the note at exit when the script is
 class HeadlessHost : public Host {
  public:
   HeadlessHost(std::string script_name, std::unique_ptr<ScriptFile> script, const ScriptSummary& summary,
-               std::string screenshots, Clock::time_point started)
+               std::string screenshots, std::string screenshots_refused, Clock::time_point started)
       : script_name_(std::move(script_name)),
         script_(std::move(script)),
         summary_(summary),
         screenshots_(std::move(screenshots)),
+        screenshots_refused_(std::move(screenshots_refused)),
         started_(started) {
     if (summary_.first_time_limit) time_limit_ = std::chrono::seconds(summary_.first_time_limit);
     static bool note_registered = false;
@@ -507,7 +508,8 @@ class HeadlessHost : public Host {
   void screenshot(const ScriptCommand& command) {
     std::vector<uint8_t> rgb(320 * 200 * 3), png;
     host_render_screen(rgb.data());
-    std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
+    std::string error = screenshots_refused_;
+    if (error.empty()) error = io::encode_png_rgb(320, 200, rgb.data(), png);
     if (error.empty()) {
       std::error_code ignored;  // a folder that cannot be made is reported by the file
       if (!screenshots_.empty()) std::filesystem::create_directories(screenshots_, ignored);
@@ -574,6 +576,7 @@ class HeadlessHost : public Host {
   std::unique_ptr<ScriptFile> script_;
   ScriptSummary summary_;
   std::string screenshots_;
+  std::string screenshots_refused_;  // "" or why no screenshot can be written
   int line_number_ = 0;       // of the line last read
   ScriptCommand current_;     // the command running, or waited on
   bool script_done_ = false;  // every command has run
@@ -598,7 +601,7 @@ class HeadlessHost : public Host {
 // the program starts. Every line in error is reported (the first 20 of them); a
 // time-limit as the first command holds from then on, for the rest of the reading too.
 ScriptSummary check_script(ScriptFile& script, const std::string& name, const std::string& screenshots,
-                           Clock::time_point started) {
+                           const std::string& screenshots_refused, Clock::time_point started) {
   ScriptSummary summary;
   int errors = 0, line_number = 0;
   auto report = [&](int line, const std::string& message) {
@@ -622,8 +625,9 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
         summary.last_line = line_number;
         if (command.action == ScriptAction::screenshot) {
           const std::string path = HeadlessHost::screenshot_path(screenshots, command.file);
-          if (std::string refused = io::check_replaceable(path, io::kPngPicture); !refused.empty())
-            report(line_number, "screenshot " + io::quoted(command.file) + ": " + refused);
+          std::string refused = screenshots_refused;
+          if (refused.empty()) refused = io::check_replaceable(path, io::kPngPicture);
+          if (!refused.empty()) report(line_number, "screenshot " + io::quoted(command.file) + ": " + refused);
         }
         break;
     }
@@ -652,9 +656,11 @@ std::unique_ptr<Host> make_headless_host(const Settings& settings) {
   watchdog::arm(started + kDefaultTimeLimit, kReadingTimeText, kDefaultTimeLimit.count(), settings.script);
   auto script = std::make_unique<ScriptFile>();
   if (std::string error = script->open(settings.script); !error.empty()) script_error(error);
-  const ScriptSummary summary = check_script(*script, settings.script, settings.screenshots, started);
+  const ScriptSummary summary =
+      check_script(*script, settings.script, settings.screenshots, settings.screenshots_refused, started);
   script->rewind();
-  return std::make_unique<HeadlessHost>(settings.script, std::move(script), summary, settings.screenshots, started);
+  return std::make_unique<HeadlessHost>(settings.script, std::move(script), summary, settings.screenshots,
+                                        settings.screenshots_refused, started);
 }
 
 }  // namespace vpc

@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/quoted.h"
 #include "vpc/hosts/headless/headless_script.h"
 #include "vpc/hosts/host.h"
 #include "vpc/hosts/keys/gamepad_keys.h"
@@ -112,7 +113,7 @@ class WindowHost : public Host {
  public:
   explicit WindowHost(const Settings& settings)
       : aspect_(settings.aspect),
-        screenshots_(settings.screenshots),
+        screenshots_(settings.screenshots, settings.screenshots_refused),
         title_(window_title()),
         shown_screen_(kScreenBytes),
         shown_dac_(256 * 3) {
@@ -121,7 +122,10 @@ class WindowHost : public Host {
     if (!settings.record.empty()) {
       recording_ = std::make_unique<Recording>(settings.record, settings.profile_name);
       if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
-      if (std::string error = recording_->check(); !error.empty()) {
+      std::string error = settings.record_refused;
+      if (!error.empty()) error = io::quoted(settings.record) + ": " + error;
+      if (error.empty()) error = recording_->check();
+      if (!error.empty()) {
         std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
         std::exit(1);
       }
