@@ -15,6 +15,11 @@
 
 namespace io {
 
-std::string quoted(std::string_view text, size_t longest = std::string_view::npos);
+inline std::string quoted(std::string_view text, size_t longest = std::string_view::npos) {
+  std::string out = "'";
+  for (char c : text.substr(0, longest)) out += c >= 32 && c < 127 ? c : '?';
+  if (text.size() > longest) out += "...";
+  return out + "'";
+}
 
 }  // namespace io
