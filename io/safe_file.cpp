@@ -221,6 +221,23 @@ class Temporary {
     remove_stale_temporaries(place.folder);
     folder_ = place.folder;
     const std::string prefix = place.prefix + "." + place.base.substr(0, kMaxBaseInName) + ".";
+    // Where the file system has them, a file of no name, locked and marked before a name
+    // is linked to it: a kill at any moment leaves no temporary that is not both. The
+    // link goes through /proc, which needs no privilege.
+    fd_ = ::open(place.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      lock_and_mark(mode);
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name_ = prefix + unique_suffix() + ".tmp";
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+        if (errno != EEXIST) break;
+      }
+      name_.clear();
+      ::close(fd_);  // no name ever showed it: it is gone
+      fd_ = -1;
+    }
+    // Else a file made under its name, locked and marked just after.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       name_ = prefix + unique_suffix() + ".tmp";
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -234,13 +251,7 @@ class Temporary {
       name_.clear();
       return quoted(path) + ": cannot find a free temporary name beside it";
     }
-    struct stat st {};
-    mode_ = mode >= 0 ? static_cast<mode_t>(mode) : fstat(fd_, &st) == 0 ? st.st_mode & 07777 : 0644;
-    // Marked only once locked: a sweep never finds a marked temporary that nobody holds
-    // but one whose writer has gone. Where the file system keeps no lock or no such bit,
-    // the temporary goes unmarked, and a kill leaves it for good.
-    marked_ = flock(fd_, LOCK_EX | LOCK_NB) == 0 && fchmod(fd_, mode_ | S_ISVTX) == 0;
-    if (!marked_ && mode >= 0) fchmod(fd_, mode_);
+    lock_and_mark(mode);
     return {};
   }
 
@@ -295,6 +306,17 @@ class Temporary {
   void unmark() {
     if (marked_ && fd_ >= 0) fchmod(fd_, mode_);
     marked_ = false;
+  }
+
+  // The temporary gets `mode` (-1: what it was made with, 0666 less the umask). Marked
+  // only once locked: a sweep never finds a marked temporary that nobody holds but one
+  // whose writer has gone. Where the file system keeps no lock or no such bit, the
+  // temporary goes unmarked, and a kill leaves it for good.
+  void lock_and_mark(int mode) {
+    struct stat st {};
+    mode_ = mode >= 0 ? static_cast<mode_t>(mode) : fstat(fd_, &st) == 0 ? st.st_mode & 07777 : 0644;
+    marked_ = flock(fd_, LOCK_EX | LOCK_NB) == 0 && fchmod(fd_, mode_ | S_ISVTX) == 0;
+    if (!marked_ && mode >= 0) fchmod(fd_, mode_);
   }
 
   int fd_ = -1;

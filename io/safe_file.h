@@ -15,9 +15,11 @@
 // this pattern, marked, and locked by nobody. What it removes is proven abandoned, never
 // guessed from a name or a PID: a user's own file of such a name stays, and so does the
 // temporary of a writer alive in another PID namespace (a container sharing the
-// folder), whose PID is nobody's here. A kill in the instant between a temporary's
-// making and its marking leaves one that stays; where the file system keeps no locks
-// or no sticky bit on files (NFS, FAT), every temporary a kill leaves stays.
+// folder), whose PID is nobody's here. Where the file system makes files of no name
+// (O_TMPFILE: ext4, xfs, btrfs, tmpfs) a temporary is locked and marked before its name
+// is linked to it; elsewhere a kill in the instant between its making and its marking
+// leaves one that stays, and where the file system keeps no locks or no sticky bit on
+// files (NFS, FAT) every temporary a kill leaves stays.
 //
 // Signals. From the temporary's making to its rename (or removal) every signal whose
 // default action ends the process is held back in the calling thread (SIGTERM, SIGHUP,
