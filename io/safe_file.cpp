@@ -4,8 +4,6 @@
 // swept away first.
 #include "io/safe_file.h"
 
-#include "io/quoted.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>  // flock
@@ -18,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "io/quoted.h"
 
 namespace io {
 

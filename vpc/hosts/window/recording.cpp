@@ -135,10 +135,11 @@ void Recording::at_signal(int sig) {
     const int saved_errno = errno;
     size_t which = 0;
     while (which + 1 < std::size(kEndingSignals) && kEndingSignals[which].number != sig) ++which;
+    // Each part after the one before it, as long as each goes in whole.
     bool part_left = false;
-    bool whole = r->first_line_written_ || r->out_.append_quietly(r->first_line_, part_left) == 0;
+    bool in_order = r->first_line_written_ || r->out_.append_quietly(r->first_line_, part_left) == 0;
     for (const std::string* lines : {&r->unsaved_, &r->tail_, &r->endings_[which]})
-      whole = whole && r->out_.append_quietly(*lines, part_left) == 0;
+      in_order = in_order && r->out_.append_quietly(*lines, part_left) == 0;
     errno = saved_errno;
   }
   // Then the signal's own course: its default action, let through at once.
