@@ -30,7 +30,9 @@
 //
 // Closing the window ends the process with status 0; losing the display, or the
 // window destroyed from outside, ends it at once with status 1 (display_loss.h). A
-// recording ends with the same status (`exit 0`, `exit 1`) in either case.
+// recording ends with the same status (`exit 0`, `exit 1`) in either case; SIGINT,
+// SIGTERM and SIGHUP end it too, with `exit 130`, `143` or `129`, and then end the
+// process as the signal does (recording.h).
 #include <SDL.h>
 #include <errno.h>  // program_invocation_short_name: the window is named after the program
 #include <unistd.h>
@@ -45,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/quoted.h"
 #include "vpc/hosts/headless/headless_script.h"
 #include "vpc/hosts/host.h"
 #include "vpc/hosts/keys/gamepad_keys.h"
@@ -110,20 +113,22 @@ class WindowHost : public Host {
  public:
   explicit WindowHost(const Settings& settings)
       : aspect_(settings.aspect),
-        screenshots_(settings.screenshots),
+        screenshots_(settings.screenshots, settings.screenshots_refused),
         title_(window_title()),
         shown_screen_(kScreenBytes),
         shown_dac_(256 * 3) {
-    // A recording that cannot be written is said before any window opens.
+    // A recording that cannot be written is said before any window opens; its file is
+    // made only once the window is open.
     if (!settings.record.empty()) {
       recording_ = std::make_unique<Recording>(settings.record, settings.profile_name);
       if (settings.lock_keys) recording_->lock_keys(*settings.lock_keys);
-      std::string error = recording_->open();
+      std::string error = settings.record_refused;
+      if (!error.empty()) error = io::quoted(settings.record) + ": " + error;
+      if (error.empty()) error = recording_->check();
       if (!error.empty()) {
         std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
         std::exit(1);
       }
-      recording_at_display_loss = recording_.get();
     }
     // Before SDL starts: the question put to OpenGL runs in a child of its own.
     const char* sdl_driver = SDL_getenv("SDL_RENDER_DRIVER");
@@ -159,6 +164,7 @@ class WindowHost : public Host {
     if (!window_) fail("cannot open a window");
     picture_ = WindowPicture::make(window_, choice.software);
     if (!picture_) fail("cannot draw in the window");
+    if (recording_) open_recording();
     // After the renderer, for which SDL may have made the window anew.
     end_at_display_loss(window_, end_recording_at_display_loss);
     if (settings.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
@@ -200,6 +206,7 @@ class WindowHost : public Host {
 
   void poll() override {
     if (!window_) return;
+    if (recording_) recording_->seen(counters());  // where a signal would end it
     read_events();
     if (!held_.empty()) input_held();
     // A program that uses the mouse shows its own pointer: the host's would be a second.
@@ -271,6 +278,17 @@ class WindowHost : public Host {
     GamepadKeys keys;
     double x = 0, y = 0;  // its left stick
   };
+
+  // The window is open: the recording's file is made now.
+  void open_recording() {
+    if (std::string error = recording_->open(); !error.empty()) {
+      std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
+      close();
+      std::exit(1);
+    }
+    recording_at_display_loss = recording_.get();
+    recording_->end_at_signals();  // Ctrl+C, SIGTERM and SIGHUP end it as a closed window does
+  }
 
   [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "window: %s: %s\n", what, SDL_GetError());
