@@ -13,7 +13,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { PAGE_DIR, canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, runNative, servePage, waitForOtherPicture,
-         waitForPicture } from "./browser.mjs";
+         waitForPicture, waitForText } from "./browser.mjs";
 import { readPng } from "./png.mjs";
 
 const STANDING = 20;  // play pictures before the Right arrow: every frame of the character's animation
@@ -391,8 +391,7 @@ describe("reports in the panel", () => {
       await page.addInitScript(() => { window.pdsStallMs = 1500; });
       await page.route(`**/${file}`, answer);
       await page.goto(site.url, { waitUntil: "commit" });
-      await page.waitForFunction(expected => document.getElementById("status").textContent === expected, message, { timeout: 10000 })
-        .catch(async () => assert.fail(`${file}: the status says "${await page.textContent("#status")}"`));
+      await waitForText(page, "#status", message);
       assert.doesNotMatch(await page.textContent("body"), /ASSERTIONS/);
       await page.close();
     }

@@ -101,9 +101,12 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
       await waitForPicture(page, one("menu"));
       await page.tap("Enter");
       await waitForPicture(page, some("standing", STANDING));
-      // Held, the pad's right arrow walks the character until it is let go.
+      // Held, the pad's right arrow walks the character until it is let go: held for 40
+      // pictures of the machine's, however slowly a loaded machine makes them.
       await page.down(1, "ArrowRight");
-      await page.waitForTimeout(800);
+      await page.waitForFunction(() => window.pds.sent.includes("1 ArrowRight"));
+      const from = await page.evaluate(() => window.pds.pictures);
+      await page.waitForFunction(from => window.pds.pictures >= from + 40, from);
       await page.up(1);
       const stopped = await waitForPicture(page, some("moved", MOVING, 1));
       await page.waitForTimeout(300);
