@@ -17,7 +17,7 @@
 //   blank        the same share for a blank page, the floor of the browser itself
 import fs from "node:fs";
 import os from "node:os";
-import { launch, servePage } from "../tests/web/browser.mjs";
+import { launch, servePage, visit } from "../tests/web/browser.mjs";
 
 const rounds = Number(process.argv[2] || 3);
 const seconds = Number(process.argv[3] || 10);
@@ -105,7 +105,7 @@ for (let round = 0; round < rounds; ++round) {
       // a response without a body
     }
   });
-  await page.goto(site.url);
+  await visit(page, site.url);
   await page.focus("#screen");
   await page.waitForFunction(() => window.pds.firstLogoMs !== null);
   results.firstLogo.push(await page.evaluate(() => window.pds.firstLogoMs));

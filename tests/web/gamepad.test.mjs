@@ -5,7 +5,7 @@
 // alone.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture } from "./browser.mjs";
+import { launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture, visit } from "./browser.mjs";
 
 const STANDING = 20;  // every frame of the character's standing animation
 const MOVING = 250;
@@ -45,7 +45,7 @@ async function openWithPad(query = "") {
       },
     };
   });
-  await page.goto(site.url + query);
+  await visit(page, site.url + query);
   await page.focus("#screen");
   return page;
 }

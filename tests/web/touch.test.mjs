@@ -6,7 +6,7 @@
 // scrolls and zooms nothing; the keys hidden while a keyboard is used.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture } from "./browser.mjs";
+import { canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture, visit } from "./browser.mjs";
 
 const STANDING = 20;
 const MOVING = 250;
@@ -53,7 +53,7 @@ async function openPhone(width, height, query = "") {
   page.on("pageerror", error => {
     if (!/ExitStatus/.test(error.message)) page.errors.push(error.message);
   });
-  await page.goto(site.url + query);
+  await visit(page, site.url + query);
   await page.waitForFunction(() => window.pds.running);
   const cdp = await context.newCDPSession(page);
   const fingers = new Map();  // id: {x, y}
@@ -179,7 +179,7 @@ describe("the on-screen keys", () => {
     assert.equal(await never.evaluate(() => document.getElementById("pad").hidden), true);
     await never.context().close();
     const desktop = await browser.newPage();
-    await desktop.goto(site.url + "?touch=on");
+    await visit(desktop, site.url + "?touch=on");
     await desktop.waitForFunction(() => window.pds.running);
     assert.equal(await desktop.evaluate(() => document.getElementById("pad").hidden), false, "touch=on on a desktop");
     await desktop.focus("#screen");

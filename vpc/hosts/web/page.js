@@ -14,9 +14,6 @@
 "use strict";
 
 (function () {
-  if (window.pdsPageStarted) return;  // index.html has said that a file is missing
-  window.pdsPageStarted = true;
-
   const site = self.PDS_SITE;  // files.js: {program, title, data, icons, files, version}
   const WIDTH = 320, HEIGHT = 200;
   // The kinds of input event the web host takes (the same numbers there).
@@ -27,8 +24,6 @@
   // Keys that stay the browser's as well: its own fullscreen and tools, and reload (F5;
   // Ctrl+F5 is the screenshot's, and the machine gets its Ctrl alone).
   const BROWSER_KEYS = new Set(["F11", "F12"]);
-  // A file that gives no byte for this long is given up on (tests set a shorter one).
-  const STALL_MS = window.pdsStallMs || 20000;
 
   const body = document.body;
   const stage = document.getElementById("stage");
@@ -563,7 +558,7 @@
   // The machine's settings with the environment's names, and the reason for each that
   // the page does not take.
   const MACHINE_SETTINGS = new Set(["VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE", "VPC_LOCKS", "VPC_GAMEPAD"]);
-  const NOT_THE_PAGES = {
+  const NOT_THE_PAGES = new Map(Object.entries({
     VPC_HOST: "the page is the host",
     VPC_SCRIPT: "the headless host's input script has no place on the page, whose input is the player's",
     VPC_SCALE: "the page shows the screen at the largest whole-number scale that fits",
@@ -572,7 +567,7 @@
     VPC_RENDERER: "the page's picture is drawn by the browser",
     VPC_DIR: "the program starts in the page's folder, with the page's data files",
     VPC_VERBOSE: "the page chooses no renderer and no folder to report",
-  };
+  }));
 
   // The environment holds bytes: a value goes in as its UTF-8 bytes, so that the
   // machine's checks refuse what they would refuse of a native program, with the same
@@ -591,8 +586,8 @@
       if (name === "touch") {
         if (value !== "on" && value !== "off") refusals.push(`page: touch="${value}" is not valid: expected on or off`);
         else touchSetting = value;
-      } else if (NOT_THE_PAGES[name]) {
-        refusals.push(`page: ${name} is not a setting of the page: ${NOT_THE_PAGES[name]}`);
+      } else if (NOT_THE_PAGES.has(name)) {
+        refusals.push(`page: ${name} is not a setting of the page: ${NOT_THE_PAGES.get(name)}`);
       } else if (MACHINE_SETTINGS.has(name)) {
         env[name] = environmentValue(value);
       } else if (name.startsWith("VPC_")) {
@@ -605,44 +600,9 @@
   }
   let gamepads = true;
 
-  // ---- Fetching, within a time limit ---------------------------------------------------------
-  // A file's bytes; a file that is missing, or that gives no byte for STALL_MS, fails
-  // with the reason.
-  async function fetchBytes(name) {
-    const controller = new AbortController();
-    let timer = null;
-    const stalled = () => {
-      clearTimeout(timer);
-      timer = setTimeout(() => controller.abort(), STALL_MS);
-    };
-    stalled();
-    try {
-      const response = await fetch(name, { signal: controller.signal });
-      if (!response.ok) throw new Error((response.status + " " + response.statusText).trim());
-      const reader = response.body.getReader();
-      const chunks = [];
-      let length = 0;
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        stalled();
-        chunks.push(value);
-        length += value.length;
-      }
-      const bytes = new Uint8Array(length);
-      let at = 0;
-      for (const chunk of chunks) {
-        bytes.set(chunk, at);
-        at += chunk.length;
-      }
-      return bytes;
-    } catch (error) {
-      if (controller.signal.aborted) throw new Error("nothing came for " + STALL_MS / 1000 + " s");
-      throw new Error(error.message === "Failed to fetch" ? "the server did not answer" : error.message);
-    } finally {
-      clearTimeout(timer);
-    }
-  }
+  // ---- Fetching ------------------------------------------------------------------------------
+  // A file's bytes, within the loader's limits (index.html), and the build's own file.
+  const fetchBytes = name => pdsFetch(name).then(bytes => pdsCheck(name, bytes));
 
   // ---- The program ---------------------------------------------------------------------------
   // exit() ends the program by throwing ExitStatus through whatever called into it
@@ -663,13 +623,6 @@
     document.title = site.title;
     canvas.setAttribute("aria-label", site.title + ": click the screen to play");
     if (site.icons.length) document.querySelector("link[rel=icon]").href = site.icons[0];
-    if (window.location.protocol === "file:") {
-      status.textContent = "This page was opened from the disk (file://), where browsers do not let it load " +
-        "its files: serve its folder with a web server (scripts/web serves the game's) and open it there.";
-      status.className = "ended";
-      state.failed = "file://";
-      return;
-    }
     const env = settings();
     if (!env) {
       ended("The page did not start the program: it does not take a setting it was given (below).", 2);
@@ -771,16 +724,12 @@
       },
     };
 
-    const program = document.createElement("script");
-    program.src = site.program + ".js";
-    program.async = true;
-    const late = setTimeout(() => failed(program.src.split("/").pop(), "nothing came in " + STALL_MS / 1000 + " s"), STALL_MS);
-    program.onload = () => clearTimeout(late);
-    program.onerror = () => {
-      clearTimeout(late);
-      failed(site.program + ".js", "it is missing");
-    };
-    document.body.appendChild(program);
+    // The program's script, run once it is all there: the runtime then waits for the
+    // WebAssembly and the data files.
+    const script = site.program + ".js";
+    fetchBytes(script)
+      .then(bytes => state.failed ? null : pdsRun(script, bytes))
+      .catch(error => failed(script, error.message));
   }
 
   start();
