@@ -2,16 +2,18 @@
 # with cmake -P once the program is linked and the files are copied):
 #
 #   files.js              self.PDS_SITE = {program, title, data, icons, files, version,
-#                         hashes}: the program's name, the data files the page writes
-#                         into its file system, the icons, every file of the site, a
-#                         hash of them all, and each file's SHA-256 (which the page and
-#                         the worker hold each file to)
+#                         touch, hashes}: the program's name, the data files the page
+#                         writes into its file system, the icons, every file of the
+#                         site, a hash of them all, what the on-screen keys do, and
+#                         each file's SHA-256 (which the page and the worker hold each
+#                         file to)
 #   manifest.webmanifest  the installed app's name, colours and icons
 #   service-worker.js     the worker that keeps the site's files for offline visits,
 #                         from WORKER_TEMPLATE with the same site record in it, so that
 #                         a new build's files make a new worker (and a new cache)
 #
-# -DSITE_DIR=folder -DPROGRAM=name -DTITLE=text -DDATA=a|b -DICONS=a|b -DWORKER_TEMPLATE=file
+# -DSITE_DIR=folder -DPROGRAM=name -DTITLE=text -DDATA=a|b -DICONS=a|b -DTOUCH_KEYS=code=text|...
+# -DWORKER_TEMPLATE=file
 cmake_minimum_required(VERSION 3.25)
 
 function(json_string text out)
@@ -34,6 +36,21 @@ endfunction()
 
 string(REPLACE "|" ";" data "${DATA}")
 string(REPLACE "|" ";" icons "${ICONS}")
+string(REPLACE "|" ";" touch_keys "${TOUCH_KEYS}")
+
+# What the on-screen keys do, {code: text}, from "code=text" entries.
+set(touch_json "")
+foreach(entry ${touch_keys})
+  if(NOT entry MATCHES "^([A-Za-z]+)=(.+)$")
+    message(FATAL_ERROR "TOUCH_KEYS: '${entry}' is not code=text")
+  endif()
+  json_string("${CMAKE_MATCH_1}" code)
+  json_string("${CMAKE_MATCH_2}" text)
+  if(touch_json)
+    string(APPEND touch_json ", ")
+  endif()
+  string(APPEND touch_json "${code}: ${text}")
+endforeach()
 
 # The manifest: its icons with their sizes, read from each PNG's header (the width and
 # height follow the signature and the IHDR chunk's length and type, at byte 16).
@@ -88,7 +105,7 @@ json_string("${PROGRAM}" program)
 json_list("${data}" data_json)
 json_list("${icons}" icons_json)
 json_list("files.js;${files}" files_json)
-set(record "\"program\": ${program}, \"title\": ${title}, \"data\": ${data_json}, \"icons\": ${icons_json}, \"files\": ${files_json}, \"version\": \"${version}\"")
+set(record "\"program\": ${program}, \"title\": ${title}, \"data\": ${data_json}, \"icons\": ${icons_json}, \"files\": ${files_json}, \"version\": \"${version}\", \"touch\": {${touch_json}}")
 string(REGEX REPLACE ", $" "" page_hashes "${hashes_json}")
 file(WRITE ${SITE_DIR}/files.js "// Written by the build: the program, its data files and the site's files, each with its hash.\nself.PDS_SITE = {${record}, \"hashes\": {${page_hashes}}};\n")
 file(SHA256 ${SITE_DIR}/files.js files_hash)

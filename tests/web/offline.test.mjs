@@ -8,6 +8,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import { PAGE_DIR, ROOT, hash, launch, readShot, runNative, waitForPicture, visit } from "./browser.mjs";
 import { readPng } from "./png.mjs";
 import { serve } from "./serve.mjs";
@@ -69,6 +70,7 @@ test("served once, the page plays again with the server gone; a new build replac
   const site_files = JSON.parse(fs.readFileSync(path.join(site_dir, "files.js"), "utf8").match(/PDS_SITE = (.*);/)[1]);
   const rewrite = spawnSync("cmake", [`-DSITE_DIR=${site_dir}`, `-DPROGRAM=${site_files.program}`, `-DTITLE=${site_files.title}`,
     `-DDATA=${site_files.data.join("|")}`, `-DICONS=${site_files.icons.join("|")}`,
+    `-DTOUCH_KEYS=${Object.entries(site_files.touch).map(([code, text]) => `${code}=${text}`).join("|")}`,
     `-DWORKER_TEMPLATE=${path.join(ROOT, "vpc/hosts/web/service-worker.js.in")}`, "-P", path.join(ROOT, "cmake/zeqWebSite.cmake")], { encoding: "utf8" });
   assert.equal(rewrite.status, 0, rewrite.stderr);
   const version = fs.readFileSync(path.join(site_dir, "files.js"), "utf8").match(/"version": "(\w+)"/)[1];
@@ -116,4 +118,39 @@ test("served once, the page plays again with the server gone; a new build replac
   await waitForPicture(page, picture("logo"));
   assert.match(await page.evaluate(() => fetch("page.css").then(response => response.text())), /a new build/);
   await context.close();
+});
+
+// The site's files as the build made them, and what a first visit puts on the wire.
+const record = () => JSON.parse(fs.readFileSync(path.join(PAGE_DIR, "files.js"), "utf8").match(/PDS_SITE = (.*);/)[1]);
+
+test("a first visit puts each file on the wire once, gzipped but for the pictures", async () => {
+  const site = await serve(PAGE_DIR);
+  servers.push(site);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  // The worker is told of the page under the address the visit had, settings and all.
+  await visit(page, site.url + "?VPC_ASPECT=0");
+  await waitForPicture(page, picture("logo"));
+  await page.waitForFunction(() => window.pds.offline);
+  const files = [...record().files, "service-worker.js"];
+  const sent = name => site.requests.filter(answer => answer.name === "/" + name || (name === "index.html" && answer.name === "/"));
+  assert.deepEqual(Object.fromEntries(files.map(name => [name, sent(name).filter(answer => answer.status === 200).length])),
+                   Object.fromEntries(files.map(name => [name, 1])));
+  for (const name of files) assert.equal(sent(name)[0].gzip, !name.endsWith(".png"), `${name}: gzipped`);
+  await context.close();
+});
+
+test("docs/web.md gives the site's sizes as the build makes them", () => {
+  let all = 0, gzipped = 0;
+  for (const name of fs.readdirSync(PAGE_DIR)) {
+    const bytes = fs.readFileSync(path.join(PAGE_DIR, name));
+    all += bytes.length;
+    gzipped += name.endsWith(".png") ? bytes.length : zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  const docs = fs.readFileSync(path.join(ROOT, "docs/web.md"), "utf8");
+  const [, docsAll, docsGzipped] = docs.match(/about (\d+) KiB in all, (\d+) KiB gzipped/);
+  const near = (said, actual) => Math.abs(said * 1024 - actual) <= 0.1 * actual;
+  assert.ok(near(docsAll, all) && near(docsGzipped, gzipped),
+            `docs/web.md says about ${docsAll} KiB in all, ${docsGzipped} KiB gzipped; the build has ${(all / 1024).toFixed(0)} KiB, ` +
+            `${(gzipped / 1024).toFixed(0)} KiB gzipped`);
 });

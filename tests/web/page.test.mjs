@@ -172,6 +172,7 @@ describe("the game in the page", () => {
     assert.equal(shot.width, 320);
     assert.equal(shot.height, 200);
     assert.ok(shot.rgb.equals(refs.shots["menu-new-game"]), "the screenshot is the screen");
+    assert.equal(download.suggestedFilename(), "pds-0001.png", "named as the window names its screenshots");
 
     await page.keyboard.press("Alt+Enter");
     await page.waitForFunction(() => document.fullscreenElement === document.getElementById("stage"));
@@ -187,6 +188,22 @@ describe("the game in the page", () => {
     // Enter never reached the menu: NEW GAME did not start.
     await page.waitForTimeout(300);
     assert.ok((await canvasRgb(page)).equals(refs.shots["menu-new-game"]));
+    await page.close();
+  });
+
+  test("the screenshots are numbered on across loads of the page, pds-0001.png, pds-0002.png, ...", async () => {
+    const page = await openPage();
+    const names = [];
+    for (let load = 0; load < 2; ++load) {
+      if (load) await visit(page);
+      await page.focus("#screen");
+      await waitForPicture(page, one("logo"));
+      for (let shot = 0; shot < 2; ++shot) {
+        const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+F5")]);
+        names.push(download.suggestedFilename());
+      }
+    }
+    assert.deepEqual(names, ["pds-0001.png", "pds-0002.png", "pds-0003.png", "pds-0004.png"]);
     await page.close();
   });
 

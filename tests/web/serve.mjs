@@ -5,8 +5,8 @@
 // It serves as a web server would by default: each file gzipped where the browser
 // accepts it (and not an image, which is compressed already), with a validator, so that
 // the browser keeps what it fetched and asks again with If-None-Match (a 304 sends no
-// body). `requests` records every answer: {name, status, bytes}, bytes being the body's
-// bytes on the wire. options.answer(name, request, response), where given, may answer a
+// body). `requests` records every answer: {name, status, bytes, gzip}, bytes being the
+// body's bytes on the wire. options.answer(name, request, response), where given, may answer a
 // request itself (a test's file that trickles) by returning true.
 import http from "node:http";
 import fs from "node:fs";
@@ -29,12 +29,18 @@ export function serve(folder, port = 0, { answer } = {}) {
   const requests = [];
   const gzipped = new Map();  // file: {tag, bytes}
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    } catch {
+      response.writeHead(400).end();  // an address that is not UTF-8 names no file
+      return;
+    }
     if (answer && answer(name, request, response)) return;
     const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
     const reply = (status, headers, body = "") => {
       response.writeHead(status, headers).end(body);
-      requests.push({ name, status, bytes: body.length });
+      if (requests.length < 100000) requests.push({ name, status, bytes: body.length, gzip: headers["Content-Encoding"] === "gzip" });
     };
     if (!file.startsWith(root + path.sep)) return reply(403, {});
     fs.stat(file, (error, stat) => {

@@ -66,8 +66,9 @@ async function openPhone(width, height, query = "") {
     const box = element.getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   }, code);
+  // A finger on a key, or on a point {x, y}.
   page.down = async (id, code) => {
-    fingers.set(id, await page.keyAt(code));
+    fingers.set(id, typeof code === "string" ? await page.keyAt(code) : code);
     await send(fingers.size === 1 ? "touchStart" : "touchMove");
   };
   page.up = async id => {
@@ -95,10 +96,26 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
       assert.ok(!overlap(layout.screen, layout.pad) && !overlap(layout.screen, layout.keys), "the keys leave the picture free");
       assert.ok(layout.screen.right <= width && layout.screen.bottom <= height, "the picture is on the screen");
       assert.equal(layout.help, "none", "no keyboard help on a phone");
+      if (height > width) {
+        // Upright, the keys come right under the picture.
+        assert.ok(layout.pad.top - layout.screen.bottom <= 24 && layout.keys.top - layout.screen.bottom <= 24,
+                  `no gap between the picture and the keys (${layout.screen.bottom}, then ${layout.pad.top} and ${layout.keys.top})`);
+      }
+      // Each key says what it does in the game.
+      assert.deepEqual(await page.$$eval("#pad, #keys button", keys => keys.map(key => key.getAttribute("aria-label"))), [
+        "The arrow keys: move, pick", "Enter: choose", "Esc: back, quit", "Y: yes", "N: no", "Q: QUIT, or leave play",
+      ]);
+      assert.deepEqual(await page.$$eval("#keys .does", captions => captions.map(caption => caption.checkVisibility())),
+                       [true, true, true, true, true]);
 
+      // A tap on the picture is Enter, and the page says so.
+      assert.equal(await page.textContent("#status"), "Running: a tap on the picture is Enter");
       await waitForPicture(page, one("logo"));
-      await page.tap("Enter");
+      await page.down(1, { x: (layout.screen.left + layout.screen.right) / 2, y: (layout.screen.top + layout.screen.bottom) / 2 });
+      await page.waitForTimeout(60);
+      await page.up(1);
       await waitForPicture(page, one("menu"));
+      assert.deepEqual(await page.evaluate(() => window.pds.sent), ["1 Enter", "3 Enter"]);
       await page.tap("Enter");
       await waitForPicture(page, some("standing", STANDING));
       // Held, the pad's right arrow walks the character until it is let go: held for 40

@@ -68,7 +68,8 @@
     status.className = state.paused ? "paused" : "";
     if (!state.running) status.textContent = "Loading\u2026";
     else if (state.paused) status.textContent = "Paused: " + pauseKeys + " resumes";
-    else if (document.activeElement === canvas || touchShown) status.textContent = "Running";
+    else if (touchShown) status.textContent = "Running: a tap on the picture is Enter";
+    else if (document.activeElement === canvas) status.textContent = "Running";
     else status.textContent = "Running: click the screen to play";
   }
 
@@ -123,7 +124,7 @@
     const upright = touchShown && window.matchMedia("(orientation: portrait)").matches;
     let room = stage.getBoundingClientRect();
     if (upright) {
-      const keysHeight = Math.max(pad.getBoundingClientRect().height, keys.getBoundingClientRect().height) + 24;
+      const keysHeight = Math.max(pad.getBoundingClientRect().height + 48, keys.getBoundingClientRect().height + 24);
       const height = window.innerHeight - document.getElementById("bar").getBoundingClientRect().height - keysHeight;
       room = { width: room.width, height: Math.max(height, 0) };
     } else if (!output.hidden) {
@@ -188,7 +189,21 @@
     canvas.focus();
   });
 
+  // The screenshots are numbered as the window's, pds-0001.png, pds-0002.png, ..., the
+  // count kept with the site (across loads) where the browser keeps storage for it.
+  const SHOTS_KEPT = "pds screenshots";
   let screenshots = 0;
+  function nextScreenshot() {
+    let count = screenshots;
+    try {
+      count = Math.max(count, Number(localStorage.getItem(SHOTS_KEPT)) || 0);
+      localStorage.setItem(SHOTS_KEPT, String(count + 1));
+    } catch {
+      // storage refused (a private window may): counted for this visit only
+    }
+    screenshots = count + 1;
+    return "pds-" + String(screenshots).padStart(4, "0") + ".png";
+  }
   function screenshot(rgba) {
     const shot = document.createElement("canvas");
     shot.width = WIDTH;
@@ -199,7 +214,7 @@
     shot.toBlob(blob => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);
-      link.download = site.program + "-" + ++screenshots + ".png";
+      link.download = nextScreenshot();
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     }, "image/png");
@@ -268,6 +283,7 @@
     for (const element of document.querySelectorAll(".touch .down")) element.classList.remove("down");
     padPointers.clear();
     padHeld.clear();
+    tapping.clear();
   }
 
   // ---- The mouse -----------------------------------------------------------------------
@@ -318,6 +334,21 @@
     mouseButtons(event);
   });
   stage.addEventListener("pointerup", mouseButtons);
+  // A finger on the picture holds Enter (the logo's "any key", the menu's choice), as
+  // the on-screen Enter does.
+  const tapping = new Set();
+  stage.addEventListener("pointerdown", event => {
+    if (event.pointerType !== "touch") return;
+    stage.setPointerCapture(event.pointerId);
+    if (tapping.size === 0) hold("Enter", true);
+    tapping.add(event.pointerId);
+  });
+  for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+    stage.addEventListener(type, event => {
+      if (!tapping.delete(event.pointerId) || tapping.size > 0) return;
+      hold("Enter", false);
+    });
+  }
   stage.addEventListener("contextmenu", event => event.preventDefault());  // the right button is the program's
   capture.addEventListener("click", () => {
     canvas.focus();
@@ -391,6 +422,22 @@
   for (const element of [pad, keys, stage]) {
     element.addEventListener("contextmenu", event => event.preventDefault());
     element.addEventListener("touchstart", event => event.preventDefault(), { passive: false });
+  }
+
+  // What each key does in the program, as its page's build says (zeq_add_web_page's
+  // TOUCH_KEYS; "Arrows" for the pad): under the key's name, and in its label.
+  function describeKeys() {
+    const does = new Map(Object.entries(site.touch || {}));
+    for (const key of [pad, ...keys.querySelectorAll("button")]) {
+      const code = key === pad ? "Arrows" : key.dataset.code;
+      if (!does.has(code)) continue;
+      const caption = document.createElement("span");
+      caption.className = "does";
+      caption.textContent = does.get(code);
+      key.appendChild(caption);
+      const name = key === pad ? "The arrow keys" : key.firstChild.textContent.trim();
+      key.setAttribute("aria-label", `${name}: ${does.get(code)}`);
+    }
   }
 
   // Shown on a touch screen (or always, or never, by the touch setting), and hidden while
@@ -615,6 +662,17 @@
     if (isExit(event.reason)) event.preventDefault();
   });
 
+  // The service worker, once every file the page fetches has come: it keeps them from
+  // the browser's cache, where this visit left them, so that a first visit fetches each
+  // file once.
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator)) return;
+    navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" })
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => { state.offline = true; })
+      .catch(error => print("This page will not be kept for offline visits: " + error.message, "note"));
+  }
+
   function start() {
     if (!site) {
       failed("files.js", "it holds no site");
@@ -629,13 +687,8 @@
       restart.hidden = true;
       return;
     }
+    describeKeys();
     showTouch();
-    if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" })
-        .then(() => navigator.serviceWorker.ready)
-        .then(() => { state.offline = true; })
-        .catch(error => print("This page will not be kept for offline visits: " + error.message, "note"));
-    }
 
     // The data files and the program's WebAssembly, fetched at once, side by side.
     const data = site.data.map(name => ({ name: name, bytes: fetchBytes(name) }));
@@ -671,6 +724,7 @@
       print: text => print(text),
       printErr: text => print(text),
       onRuntimeInitialized: () => {
+        keepForOffline();
         place = Module._pds_place_picture;
         state.running = true;
         pauseButton.hidden = false;
