@@ -38,12 +38,12 @@
   const pad = document.getElementById("pad");
   const keys = document.getElementById("keys");
 
-  // What tests and the figures script read: pictures the machine made so far, the
-  // time the first logo picture reached the canvas, the key events that reached the
+  // What tests and the figures scripts read: pictures the machine made so far, the
+  // times the program's first picture and the first logo picture reached the canvas, the key events that reached the
   // machine ("1 ArrowUp": 1 press, 2 repeat, 3 release, and the code), how the
   // program ended, whether it is paused, the counters a test holds it at (step()).
   const state = window.pds = {
-    pictures: 0, presents: 0, firstLogoMs: null, sent: [], ended: false, status: null, failed: null,
+    pictures: 0, presents: 0, firstPictureMs: null, firstLogoMs: null, sent: [], ended: false, status: null, failed: null,
     running: false, paused: false, held: null, offline: false,
   };
   const SENT_KEPT = 10000;
@@ -155,6 +155,7 @@
   function draw(part = { x: 0, y: 0, width: WIDTH, height: HEIGHT }) {
     changed = null;
     context.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
+    if (state.presents > 0 && state.firstPictureMs === null) state.firstPictureMs = performance.now();
   }
 
   function drawAtNextFrame(part) {
@@ -662,9 +663,9 @@
     if (isExit(event.reason)) event.preventDefault();
   });
 
-  // The service worker, once every file the page fetches has come: it keeps them from
-  // the browser's cache, where this visit left them, so that a first visit fetches each
-  // file once.
+  // The service worker, once every file the page fetches has come (and the program's
+  // first picture is out): it keeps them from the browser's cache, where this visit left
+  // them, so that a first visit fetches each file once.
   function keepForOffline() {
     if (!("serviceWorker" in navigator)) return;
     navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" })
@@ -692,7 +693,8 @@
 
     // The data files and the program's WebAssembly, fetched at once, side by side.
     const data = site.data.map(name => ({ name: name, bytes: fetchBytes(name) }));
-    const wasm = fetchBytes(site.program + ".wasm");
+    // The WebAssembly compiled as soon as it is there, while the program's script runs.
+    const wasm = fetchBytes(site.program + ".wasm").then(bytes => WebAssembly.compile(bytes));
     wasm.catch(error => failed(site.program + ".wasm", error.message));
     for (const file of data) file.bytes.catch(() => {});
 
@@ -713,8 +715,9 @@
       ],
       instantiateWasm: (imports, received) => {
         wasm
-          .then(bytes => WebAssembly.instantiate(bytes, imports))
-          .then(result => received({ exports: wrapExports(result.instance.exports) }, result.module))
+          .then(module => WebAssembly.instantiate(module, imports).then(instance => {
+            received({ exports: wrapExports(instance.exports) }, module);
+          }))
           .catch(error => failed(site.program + ".wasm", error.message));
         return {};
       },
@@ -724,7 +727,9 @@
       print: text => print(text),
       printErr: text => print(text),
       onRuntimeInitialized: () => {
-        keepForOffline();
+        // The worker once the page is idle, after the program's first picture.
+        if (window.requestIdleCallback) requestIdleCallback(keepForOffline, { timeout: 2000 });
+        else setTimeout(keepForOffline, 500);
         place = Module._pds_place_picture;
         state.running = true;
         pauseButton.hidden = false;
