@@ -1,7 +1,8 @@
 // The page's first picture beside a bare page's, in Debian's headless chromium on the
 // loopback address (not a test: it prints what it measured).
 //
-//   node bench/web_first_picture.mjs [ROUNDS]      after scripts/web --build; default 9
+//   node bench/web_first_picture.mjs [ROUNDS] [SITE]   after scripts/web --build; default 9
+//                                                      rounds, SITE build-web/page
 //
 //   bare page   a page that draws one 320 x 200 canvas from its own inline script: from
 //               the navigation's start to the animation frame that shows it
@@ -20,10 +21,11 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { launch, servePage } from "../tests/web/browser.mjs";
+import { PAGE_DIR, launch } from "../tests/web/browser.mjs";
 import { serve } from "../tests/web/serve.mjs";
 
 const rounds = Number(process.argv[2] || 9);
+const siteDir = process.argv[3] || PAGE_DIR;
 
 // The bare page: what a page needs at least to show a 320 x 200 picture.
 const bareDir = fs.mkdtempSync(path.join(os.tmpdir(), "pds-bare-"));
@@ -61,7 +63,7 @@ async function firstPicture(url, read) {
 }
 
 const bareSite = await serve(bareDir);
-const site = await servePage();
+const site = await serve(siteDir);
 const results = { bare: [], page: [], files: [], bareAsked: [], pageAsked: [] };
 for (let round = 0; round < rounds; ++round) {
   const bare = await firstPicture(bareSite.url, () => window.firstPictureMs && { first: window.firstPictureMs, origin: performance.timeOrigin });

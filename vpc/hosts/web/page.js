@@ -1,5 +1,6 @@
 // The page around the virtual PC: it loads the program and its data files (the list
-// the build wrote into files.js), each within a time limit, hands the query string's
+// the build wrote into files.js) through index.html's loader, each within its time
+// limits and held to the build's hash, hands the query string's
 // settings to the machine, lays the screen out where the web host's placement puts it,
 // draws the host's pictures at animation frames, queues the input for the web host
 // (web_host.cpp, which decides what reaches the machine): the keyboard, the mouse over
@@ -10,11 +11,12 @@
 // Settings come from the query string with the names of the environment variables
 // and go through the same checks: index.html?VPC_SPEED=unthrottled&VPC_ASPECT=0.
 // The page's own: touch=on|off shows the on-screen keys always or never (by default
-// on a touch screen, and not while a keyboard is used).
+// on a touch screen, and not while a keyboard is used). Any other name that is not a
+// VPC_ one is left alone.
 "use strict";
 
 (function () {
-  const site = self.PDS_SITE;  // files.js: {program, title, data, icons, files, version}
+  const site = self.PDS_SITE;  // files.js: {program, title, data, icons, files, version, touch, hashes}
   const WIDTH = 320, HEIGHT = 200;
   // The kinds of input event the web host takes (the same numbers there).
   const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3, MOUSE_MOTION = 4, MOUSE_BUTTONS = 5, PAUSE = 6;
@@ -39,9 +41,10 @@
   const keys = document.getElementById("keys");
 
   // What tests and the figures scripts read: pictures the machine made so far, the
-  // times the program's first picture and the first logo picture reached the canvas, the key events that reached the
-  // machine ("1 ArrowUp": 1 press, 2 repeat, 3 release, and the code), how the
-  // program ended, whether it is paused, the counters a test holds it at (step()).
+  // times the program's first picture and the first logo picture reached the canvas,
+  // the key events that reached the machine ("1 ArrowUp": 1 press, 2 repeat, 3 release,
+  // and the code), how the program ended, whether it is paused, the counters a test
+  // holds it at (step()).
   const state = window.pds = {
     pictures: 0, presents: 0, firstPictureMs: null, firstLogoMs: null, sent: [], ended: false, status: null, failed: null,
     running: false, paused: false, held: null, offline: false,
