@@ -439,6 +439,19 @@ describe("reports in the panel", () => {
     }
   });
 
+  test("a style sheet that is missing, or never comes, leaves the page unstyled but running", async () => {
+    for (const answer of [route => route.fulfill({ status: 404, body: "not found" }), () => {}]) {
+      const page = await browser.newPage();
+      await page.addInitScript(() => { window.pdsStallMs = 1500; });
+      await page.route("**/page.css", answer);
+      // The document's load waits for its style sheet, and so do animation frames: the page
+      // is looked at from its start, on a timer.
+      await page.goto(site.url, { waitUntil: "commit" });
+      await page.waitForFunction(() => window.pds?.running, null, { polling: 50 });
+      await page.close();
+    }
+  });
+
   test("a program's script that comes whole only after the stall limit is given up on, and never runs", async () => {
     const page = await browser.newPage();
     await page.addInitScript(() => { window.pdsStallMs = 1500; });
