@@ -177,6 +177,54 @@ TEST_F(Recorded, SavesAppendToTheFileTheyMade) {
   EXPECT_EQ(text_of(file), first + "wait ns 28000001\nexit 0\n");
 }
 
+// A recording replaces only an earlier recording (its first line says so) or an empty
+// file, and the check made before any window opens makes nothing: a file that is not a
+// recording is left as it is, and a folder that is not there is named.
+TEST_F(Recorded, ARecordingReplacesOnlyAnEarlierRecordingAndItsCheckMakesNothing) {
+  const fs::path notes = dir_ / "notes.txt", earlier = dir_ / "earlier.txt", empty = dir_ / "empty.txt",
+                 fresh = dir_ / "fresh.txt";
+  { std::ofstream(notes) << "important notes\n"; }
+  { std::ofstream(earlier) << "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+                              "VPC_SCRIPT=earlier.txt VPC_LOCKS=none\nwait idles 3\nexit 0\n"; }
+  { std::ofstream{empty}; }
+  vpc::Recording on_notes(notes.string(), "");
+  EXPECT_EQ(on_notes.check(), "'" + notes.string() + "': is not a recording of a session; it is left as it is");
+  EXPECT_EQ(on_notes.open(), on_notes.check());
+  EXPECT_EQ(text_of(notes), "important notes\n");
+
+  vpc::Recording on_fresh(fresh.string(), "");
+  EXPECT_EQ(on_fresh.check(), "");
+  EXPECT_FALSE(fs::exists(fresh)) << "the check made the file";
+  vpc::Recording in_no_folder((dir_ / "missing" / "session.txt").string(), "");
+  EXPECT_EQ(in_no_folder.check(),
+            "'" + (dir_ / "missing" / "session.txt").string() + "': cannot create it: No such file or directory");
+
+  for (const fs::path& file : {earlier, empty, fresh}) {
+    SCOPED_TRACE(file.filename().string());
+    vpc::Recording recording(file.string(), "");
+    ASSERT_EQ(recording.check(), "");
+    ASSERT_EQ(recording.open(), "");
+    recording.end({0, 0, 5, 5000}, 0);
+    ASSERT_EQ(recording.save(), "");
+    EXPECT_EQ(text_of(file), "# PebbleDriftSaga session recorded in the window (recording format 2): replay with "
+                             "VPC_HOST=headless VPC_SCRIPT=" +
+                                 file.filename().string() + " VPC_LOCKS=none\nwait ns 5001\nexit 0\n");
+  }
+}
+
+// Where no folder can take them, the window's screenshots say why, and write nothing.
+TEST_F(Recorded, ScreenshotsWithNowhereToGoSayWhyAndWriteNothing) {
+  vpc::Settings settings;
+  settings.host = "none";
+  vpc::machine_boot(settings);
+  vpc::ScreenshotFolder folder(dir_.string(), "nowhere to write it: the reason");
+  std::vector<uint8_t> rgb(320 * 200 * 3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(folder.write(rgb.data()), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "window: screenshot failed: nowhere to write it: the reason\n");
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 // The window's screenshots taken one after another in a child killed outright: every
 // numbered name holds a whole picture (none is taken empty first), at most one
 // temporary is left, and the next screenshot there removes it.

@@ -167,6 +167,67 @@ TEST_F(ProgramFolder, StartedInItsOwnFolderThePlayersFilesGoToThePicturesFolderO
   EXPECT_EQ(s.record, (root_ / "shots/session.txt").string());
 }
 
+// Folders the environment names by relative paths are no folders (as the XDG rules
+// say): started in the program's own folder, they would lead among its data. The
+// pictures folder of XDG_PICTURES_DIR, of a relative XDG_CONFIG_HOME's user-dirs.dirs
+// and of a relative line in ~/.config/user-dirs.dirs are each passed over for home.
+TEST_F(ProgramFolder, RelativeXdgFoldersAreIgnored) {
+  fs::current_path(root_ / "game");
+  for (const char* folder : {"game/pictures", "game/conf", "game/Pictures"}) fs::create_directories(root_ / folder);
+  std::ofstream(root_ / "game/conf/user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (root_ / "game/pictures").string()
+                                                     << "\"\n";
+  setenv("XDG_PICTURES_DIR", "pictures", 1);
+  EXPECT_EQ(vpc::settings_from_environment().output_dir, (root_ / "home").string());
+  unsetenv("XDG_PICTURES_DIR");
+  setenv("XDG_CONFIG_HOME", "conf", 1);
+  EXPECT_EQ(vpc::settings_from_environment().output_dir, (root_ / "home").string());
+  unsetenv("XDG_CONFIG_HOME");
+  std::ofstream(root_ / "home/.config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"Pictures\"\n";
+  EXPECT_EQ(vpc::settings_from_environment().output_dir, (root_ / "home").string());
+}
+
+// Started in its own folder with no home (HOME unset, relative, or the program's folder
+// itself), nothing goes among its data: the screenshots and a recording named relatively
+// are refused, with a message that says why, and one named by a full path still goes there.
+TEST_F(ProgramFolder, WithNoFolderToWriteInNothingGoesAmongTheProgramsDataAndTheRefusalSaysWhy) {
+  fs::current_path(root_ / "game");
+  setenv("VPC_RECORD", "session.txt", 1);
+  for (const char* home : {"", "home", "game"}) {
+    SCOPED_TRACE(std::string("HOME=") + home);
+    if (*home == '\0') unsetenv("HOME");
+    else setenv("HOME", *home == 'g' ? (root_ / home).c_str() : home, 1);
+    const vpc::Settings s = vpc::settings_from_environment();
+    EXPECT_EQ(s.output_dir, "");
+    EXPECT_EQ(s.screenshots, "");
+    const std::string started = "the folder the program was started from ('" + (root_ / "game").string() + "') is the program's own";
+    const std::string no_home = *home == 'g' ? "the home folder ('" + (root_ / "game").string() + "') is the program's own"
+                                             : "there is no home folder (HOME does not name one by its full path)";
+    EXPECT_EQ(s.screenshots_refused, "nowhere to write it: " + started + ", there is no pictures folder, and " + no_home +
+                                         "; VPC_SCREENSHOTS may name a folder that can be written");
+    EXPECT_EQ(s.record_refused.substr(0, s.record_refused.find(';')), s.screenshots_refused.substr(0, s.screenshots_refused.find(';')));
+  }
+  setenv("VPC_SCREENSHOTS", (root_ / "shots").c_str(), 1);
+  setenv("VPC_RECORD", (root_ / "shots/session.txt").c_str(), 1);
+  const vpc::Settings named = vpc::settings_from_environment();
+  EXPECT_EQ(named.screenshots_refused, "");
+  EXPECT_EQ(named.record_refused, "");
+  EXPECT_EQ(named.screenshots, (root_ / "shots").string());
+}
+
+// The headless host says so before the program starts, for each screenshot line, and
+// writes nothing.
+TEST_F(ProgramFolder, AHeadlessScreenshotWithNowhereToGoIsRefusedBeforeTheRunStarts) {
+  fs::current_path(root_ / "game");
+  unsetenv("HOME");
+  std::ofstream(root_ / "player/script.vpc") << "wait pictures 1\nscreenshot shot.png\n";
+  setenv("VPC_HOST", "headless", 1);
+  setenv("VPC_SCRIPT", (root_ / "player/script.vpc").c_str(), 1);
+  EXPECT_EXIT(vpc::machine_boot(vpc::settings_from_environment()), ::testing::ExitedWithCode(2),
+              "^headless: [^\n]*script.vpc:2: screenshot 'shot.png': nowhere to write it: the folder the program was "
+              "started from [^\n]* is the program's own, there is no pictures folder, and there is no home folder");
+  EXPECT_FALSE(fs::exists(root_ / "game/shot.png"));
+}
+
 // A long value is cut in its message, and characters a terminal would act on are
 // shown as '?': the line stays one line of a readable length.
 TEST_F(PlatformSettings, BadValueMessageShowsOnlyTheStartOfALongValue) {

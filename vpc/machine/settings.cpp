@@ -29,7 +29,9 @@
 // program was started from, unless that is the program's own folder (an installed
 // game's data, which is no place for a player's files) or cannot be written to: then
 // to $XDG_PICTURES_DIR (the environment's, or the one user-dirs.dirs names), else to
-// the home folder.
+// the home folder ($HOME). Folders named by relative paths are ignored, as the XDG
+// rules ask, and the program's own folder is never taken, whatever names it. Where none
+// can be written, the hosts say so plainly in place of writing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +43,7 @@
 #include <system_error>
 #include <vector>
 
+#include "io/quoted.h"
 #include "vpc/machine/settings.h"
 
 #include "vpc/machine/program.h"
@@ -91,33 +94,56 @@ fs::path folder_from_binary() {
   return (binary.parent_path() / folder).lexically_normal();
 }
 
+// A folder named by the environment, by its full path; none for a relative one, which
+// would lead wherever the program happens to be (the XDG rules ignore those).
+fs::path absolute_folder(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0' || v[0] != '/') return {};
+  return v;
+}
+
 // The player's pictures folder, as the desktop names it: the environment's
-// XDG_PICTURES_DIR, or the line of user-dirs.dirs (XDG_PICTURES_DIR="$HOME/Pictures").
-fs::path pictures_folder(const std::string& home) {
-  if (const char* v = std::getenv("XDG_PICTURES_DIR"); v && *v) return v;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path dirs = (config && *config ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
-  std::ifstream in(dirs);
+// XDG_PICTURES_DIR, or the line of user-dirs.dirs (XDG_PICTURES_DIR="$HOME/Pictures"),
+// in $XDG_CONFIG_HOME or else ~/.config. None without a home folder, or where they
+// name a folder by a relative path.
+fs::path pictures_folder(const fs::path& home) {
+  if (fs::path v = absolute_folder("XDG_PICTURES_DIR"); !v.empty()) return v;
+  fs::path config = absolute_folder("XDG_CONFIG_HOME");
+  if (config.empty() && !home.empty()) config = home / ".config";
+  if (config.empty()) return {};
+  std::ifstream in(config / "user-dirs.dirs");
   const std::string key = "XDG_PICTURES_DIR=\"";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    return value;
+    if (value.rfind("$HOME/", 0) == 0 && !home.empty()) return home / value.substr(6);
+    if (!value.empty() && value[0] == '/') return value;
+    return {};
   }
   return {};
 }
 
-// The output folder (above); "" when it is the working directory as it is.
-std::string output_folder(const fs::path& started_in, const fs::path& program_dir) {
+// The output folder (above), "" when it is the working directory as it is; or, when no
+// folder may take what is written, why not, in `refused`. The program's own folder is
+// never taken, whatever names it.
+std::string output_folder(const fs::path& started_in, const fs::path& program_dir, std::string& refused) {
   std::error_code error;
-  const bool own_folder = !program_dir.empty() && fs::equivalent(started_in, program_dir, error);
-  if (!own_folder && writable(started_in)) return program_dir.empty() ? "" : started_in.string();
-  const char* home = std::getenv("HOME");
-  const std::string home_folder = home && *home ? home : "";
-  for (const fs::path& folder : {pictures_folder(home_folder), fs::path(home_folder)})
-    if (writable(folder)) return folder.string();
-  return started_in.string();  // nowhere better: what is written there says why it fails
+  const auto own = [&](const fs::path& folder) { return !program_dir.empty() && fs::equivalent(folder, program_dir, error); };
+  if (!own(started_in) && writable(started_in)) return program_dir.empty() ? "" : started_in.string();
+  const fs::path home = absolute_folder("HOME");
+  const fs::path pictures = pictures_folder(home);
+  for (const fs::path& folder : {pictures, home})
+    if (!folder.empty() && !own(folder) && writable(folder)) return folder.string();
+  // Nowhere: what is written there says so, in place of trying a folder again.
+  const auto why = [&](const fs::path& folder) {
+    return " (" + io::quoted(folder.string()) + ")" + (own(folder) ? " is the program's own" : " cannot be written");
+  };
+  refused = "nowhere to write it: the folder the program was started from" + why(started_in) + ", " +
+            (pictures.empty() ? std::string("there is no pictures folder") : "the pictures folder" + why(pictures)) +
+            ", and " +
+            (home.empty() ? std::string("there is no home folder (HOME does not name one by its full path)")
+                          : "the home folder" + why(home));
+  return "";
 }
 
 std::string absolute_from(const fs::path& folder, const std::string& name) {
@@ -149,11 +175,18 @@ void place_files(Settings& s) {
       std::exit(2);
     }
   }
-  s.output_dir = output_folder(started_in, dir);
+  std::string refused;
+  s.output_dir = output_folder(started_in, dir, refused);
   if (!dir.empty() && fs::equivalent(dir, started_in, error)) dir.clear();  // where it is already
   s.dir = dir.string();
   if (!s.dir.empty()) s.script = absolute_from(started_in, s.script);
-  if (!s.output_dir.empty()) {
+  if (!refused.empty()) {
+    // What would go to the output folder goes nowhere, and says why.
+    if (s.screenshots.empty() || fs::path(s.screenshots).is_relative())
+      s.screenshots_refused = refused + "; VPC_SCREENSHOTS may name a folder that can be written";
+    if (!s.record.empty() && fs::path(s.record).is_relative())
+      s.record_refused = refused + "; VPC_RECORD may name a file in a folder that can be written";
+  } else if (!s.output_dir.empty()) {
     s.screenshots = s.screenshots.empty() ? s.output_dir : absolute_from(s.output_dir, s.screenshots);
     s.record = absolute_from(s.output_dir, s.record);
   }

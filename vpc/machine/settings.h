@@ -32,6 +32,9 @@ struct Settings {
   // Where relative names of what the virtual PC writes go (the window's screenshots and
   // recording, a headless script's screenshots); empty: the working directory.
   std::string output_dir;
+  // "" or, where no output folder can be had and the screenshots (or the recording)
+  // would go to it, why they cannot be written: the hosts say it in place of writing.
+  std::string screenshots_refused, record_refused;
   MachineProfile profile = default_profile();
   std::string profile_name;     // the VPC_PROFILE that chose `profile`; empty: the default
   // The lock keys on at boot, as the BIOS flags at 417h hold them (40h Caps Lock,

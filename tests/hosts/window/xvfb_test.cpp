@@ -316,7 +316,7 @@ class WindowOnXvfb : public ::testing::Test {
 
   // The screenshot key's file once the host has said it wrote it, as RGB (empty if none).
   std::vector<uint8_t> screenshot_key_file(const fs::path& file) {
-    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot " + file.string() + "\n", 20000ms)) return {};
+    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot '" + file.string() + "'\n", 20000ms)) return {};
     io::PngImage image;
     if (!io::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
     return io::png_rgb_pixels(image);
@@ -547,14 +547,22 @@ bool ask_window_to_close(const std::string& display, const std::string& window) 
   return sent != 0;
 }
 
+// Closing the window ends the program with status 0, and its recording, made over an
+// earlier one once the window was open, with `close`.
 TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  start_demo({});
+  const fs::path recording = dir_ / "session.txt";
+  std::ofstream(recording) << "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+                              "VPC_SCRIPT=session.txt VPC_LOCKS=none\nwait idles 3\nexit 7\n";
+  start_demo({"VPC_RECORD=" + recording.string()});
   ASSERT_TRUE(ask_window_to_close(display_, window_));
   int status = wait_for(program_, 10000ms);
   ASSERT_NE(status, -1) << "the program did not end";
   program_ = -1;
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string script = file_text(recording.string());
+  EXPECT_EQ(script.find("exit 7"), std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() < 6 ? 0 : script.size() - 6), "close\n") << script;
 }
 
 // The game in a window: its logo fades in, a key leads to the title, Escape opens
@@ -576,17 +584,29 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
 }
 
 // No display, or a recording that cannot be written (said before any window opens).
+// A recording is made only once the window is open, and never over a file that is not
+// an earlier recording: the game run without a display leaves a player's notes, or an
+// earlier recording, as they were, and makes no file.
 TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMessage) {
   std::string dir = (fs::temp_directory_path() / ("window_nodisplay_" + std::to_string(getpid()))).string();
   fs::create_directories(dir);
-  std::string recording = dir + "/missing/session.txt";
+  std::string recording = dir + "/missing/session.txt", notes = dir + "/notes.txt", earlier = dir + "/earlier.txt";
+  const std::string earlier_text =
+      "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=earlier.txt "
+      "VPC_LOCKS=none\nwait idles 3\nexit 0\n";
+  { std::ofstream(notes) << "important notes\n"; }
+  { std::ofstream(earlier) << earlier_text; }
   struct Case {
     std::string setting, message;
   };
   for (const Case& c : {Case{"VPC_SCALE=2", "window: cannot open a window: no display"},
-                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording " + recording}}) {
+                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording '" + recording + "'"},
+                        Case{"VPC_RECORD=" + notes, "window: cannot write the recording '" + notes +
+                                                        "': is not a recording of a session; it is left as it is\n"},
+                        Case{"VPC_RECORD=" + earlier, "window: cannot open a window: no display"},
+                        Case{"VPC_RECORD=" + dir + "/new.txt", "window: cannot open a window: no display"}}) {
     SCOPED_TRACE(c.setting);
-    pid_t pid = spawn({PDS_WINDOW_DEMO},
+    pid_t pid = spawn({PDS_GAME_BINARY},
                       {"DISPLAY=:none", "WAYLAND_DISPLAY=", "VPC_HOST=window", "ASAN_OPTIONS=detect_leaks=0", c.setting},
                       dir + "/out.txt", dir + "/err.txt");
     int status = wait_for(pid, 20000ms);
@@ -596,6 +616,9 @@ TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMes
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(file_text(notes), "important notes\n");
+    EXPECT_EQ(file_text(earlier), earlier_text);
+    EXPECT_FALSE(fs::exists(dir + "/new.txt"));
   }
   fs::remove_all(dir);
 }
@@ -999,6 +1022,39 @@ TEST_F(GameInWindow, AltPauseHoldsTheGameStillAndItsRecordingReplaysTheSame) {
   quit_from_play(play_);
 
   expect_replay_gives(file_text(recording.string()), shots_);
+}
+
+// SIGINT (the game's own handler first, with its report), SIGTERM and SIGHUP, each
+// right after a key and a screenshot: the game ends by the signal, and its recording
+// holds what came last and ends with the signal's status, so that it replays headless
+// to the same screenshot and that status.
+TEST_F(GameInWindow, ASignalEndsTheRecordingWithItsLastLinesAndTheGameAsTheSignalDoes) {
+  for (const auto& [sig, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    const fs::path recording = dir_ / (std::string("session-") + name + ".txt");
+    start_game({"VPC_SCALE=2", "VPC_RECORD=" + recording.string()});
+    std::vector<uint8_t> title = reach_title();
+    ASSERT_FALSE(title.empty());
+    keys("Down");
+    ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
+    keys("ctrl+F5");
+    ASSERT_FALSE(screenshot_key_file(shots_ / "pds-0001.png").empty()) << error_text();
+    kill(program_, sig);
+    const int status = wait_for(program_, 20000ms);
+    ASSERT_NE(status, -1) << "the game did not end";
+    program_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    const std::string script = file_text(recording.string());
+    const std::string last = "exit " + std::to_string(128 + sig) + "   # the session ended by " + name + "\n";
+    EXPECT_EQ(script.substr(script.size() < last.size() ? 0 : script.size() - last.size()), last) << script;
+    EXPECT_NE(script.find("\nscreenshot pds-0001.png\n"), std::string::npos) << script;
+    test_support::RunDir replay_dir("window-replay-signal");
+    const test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+    EXPECT_EQ(replay.exit_code(), 128 + sig) << script;
+    EXPECT_TRUE(file_bytes(shots_ / "pds-0001.png") == file_bytes(replay_dir.path() / "pds-0001.png"))
+        << "the replay's screenshot differs";
+    fs::remove_all(shots_);
+  }
 }
 
 // Under a window manager, in play with an arrow held (the keyboard repeating it), Ctrl

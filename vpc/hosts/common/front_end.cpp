@@ -173,6 +173,7 @@ void FrontEnd::at_boundary() {
     log_kept_ = true;
   }
   record_applied();
+  if (recording_) recording_->seen(counters());  // where a signal would end it
   take_screenshots();
   if (!keys_.paused() && host_paused()) set_buttons(page_buttons_);  // what changed meanwhile
   hand_over();

@@ -45,6 +45,7 @@ class SessionLog {
   virtual ~SessionLog() = default;
   virtual void lock_keys(uint8_t flags) = 0;
   virtual void step(uint64_t target, const Counters& at, const std::vector<ScriptCommand>& commands) = 0;
+  virtual void seen(const Counters&) {}  // the machine's counters at a boundary
   virtual void end(const Counters& now, int status) = 0;
   virtual void finish(const Counters& now) = 0;
   virtual std::string save() = 0;  // "" or why the lines could not be written

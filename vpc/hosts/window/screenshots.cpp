@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/png_image.h"
+#include "io/quoted.h"
 #include "io/safe_file.h"
 
 namespace vpc {
@@ -21,9 +22,14 @@ std::string numbered_name(int number) {
 
 }  // namespace
 
-ScreenshotFolder::ScreenshotFolder(std::string folder) : folder_(folder.empty() ? "." : std::move(folder)) {}
+ScreenshotFolder::ScreenshotFolder(std::string folder, std::string refused)
+    : folder_(folder.empty() ? "." : std::move(folder)), refused_(std::move(refused)) {}
 
 std::string ScreenshotFolder::write(const uint8_t* rgb) {
+  if (!refused_.empty()) {
+    std::fprintf(stderr, "window: screenshot failed: %s\n", refused_.c_str());
+    return "";
+  }
   std::error_code ignored;  // a folder that cannot be made is reported below, by the file
   std::filesystem::create_directories(folder_, ignored);
   std::vector<uint8_t> png;
@@ -36,7 +42,7 @@ std::string ScreenshotFolder::write(const uint8_t* rgb) {
     return "";
   }
   last_ = number;
-  std::fprintf(stderr, "window: screenshot %s\n", (folder_ + "/" + name).c_str());
+  std::fprintf(stderr, "window: screenshot %s\n", io::quoted(folder_ + "/" + name).c_str());
   return name;
 }
 

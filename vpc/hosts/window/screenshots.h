@@ -12,13 +12,16 @@ namespace vpc {
 
 class ScreenshotFolder {
  public:
-  explicit ScreenshotFolder(std::string folder);  // "": the working directory
+  // "": the working directory. `refused`: "" or why no screenshot can be written
+  // (Settings::screenshots_refused), said in place of each.
+  explicit ScreenshotFolder(std::string folder, std::string refused = "");
   // Writes the 320 x 200 RGB picture as the next file and says so on stderr; gives the
   // file's name in the folder, or "" (said on stderr too) when none could be written.
   std::string write(const uint8_t* rgb);
 
  private:
   std::string folder_;
+  std::string refused_;
   int last_ = 0;
 };
 

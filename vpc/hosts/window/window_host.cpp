@@ -33,7 +33,9 @@
 // Closing the window asks the machine to end the program at its next boundary (with
 // status 0, or the program's own way if it asks: vpc::close_requested); losing the
 // display, or the window destroyed from outside, ends the process at once with status
-// 1 (display_loss.h). A recording ends with the same (`close`, `exit 1`).
+// 1 (display_loss.h). A recording ends with the same (`close`, `exit 1`); SIGINT,
+// SIGTERM and SIGHUP end it too, with `exit 130`, `143` or `129`, and then end the
+// process as the signal does (vpc/hosts/common/recording.h).
 #include <SDL.h>
 #include <errno.h>  // program_invocation_short_name: the window is named after the program
 #include <unistd.h>
@@ -48,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/quoted.h"
 #include "vpc/hosts/common/front_end.h"
 #include "vpc/hosts/common/recording.h"
 #include "vpc/hosts/host.h"
@@ -101,13 +104,18 @@ bool gamepad_button(Uint8 sdl_button, GamepadKeys::Button& button) {
 class WindowHost : public Host, public FrontEndScreen {
  public:
   explicit WindowHost(const Settings& settings)
-      : aspect_(settings.aspect), screenshots_(settings.screenshots), title_(window_title()) {
-    // A recording that cannot be written is said before any window opens.
+      : aspect_(settings.aspect),
+        screenshots_(settings.screenshots, settings.screenshots_refused),
+        title_(window_title()) {
+    // A recording that cannot be written is said before any window opens; its file is
+    // made only once the window is open.
     std::unique_ptr<Recording> recording;
     if (!settings.record.empty()) {
       recording = std::make_unique<Recording>(settings.record, settings.profile_name);
       if (settings.lock_keys) recording->lock_keys(*settings.lock_keys);
-      std::string error = recording->open();
+      std::string error = settings.record_refused;
+      if (!error.empty()) error = io::quoted(settings.record) + ": " + error;
+      if (error.empty()) error = recording->check();
       if (!error.empty()) {
         std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
         std::exit(1);
@@ -151,6 +159,7 @@ class WindowHost : public Host, public FrontEndScreen {
     if (!window_) fail("cannot open a window");
     picture_ = WindowPicture::make(window_, choice.software);
     if (!picture_) fail("cannot draw in the window");
+    if (recording) open_recording(*recording);
     front_ = std::make_unique<FrontEnd>(*this, gamepads_on_, std::move(recording));
     front_end_at_display_loss = front_.get();
     // After the renderer, for which SDL may have made the window anew.
@@ -254,6 +263,16 @@ class WindowHost : public Host, public FrontEndScreen {
     SDL_JoystickID id = -1;
     double x = 0, y = 0;  // its left stick
   };
+
+  // The window is open: the recording's file is made now.
+  void open_recording(Recording& recording) {
+    if (std::string error = recording.open(); !error.empty()) {
+      std::fprintf(stderr, "window: cannot write the recording %s\n", error.c_str());
+      close();
+      std::exit(1);
+    }
+    recording.end_at_signals();  // Ctrl+C, SIGTERM and SIGHUP end it as a closed window does
+  }
 
   [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "window: %s: %s\n", what, SDL_GetError());
