@@ -17,10 +17,12 @@
 #include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "io/png_image.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::boot_headless;
 
 struct Delivery {
   uint8_t byte;
@@ -55,10 +57,8 @@ class HeadlessRun : public ::testing::Test {
   void boot_from(const std::string& script_file, const std::string& screenshots = "") {
     vpc::Settings settings;
     settings.host = "headless";
-    settings.script = script_file;
-    settings.screenshots = screenshots.empty() ? dir_.string() : screenshots;
     settings.speed = vpc::Speed::unthrottled;
-    vpc::machine_boot(settings);
+    boot_headless(settings, script_file, screenshots.empty() ? dir_.string() : screenshots);
     vpc::RealModeRegs regs;
     regs.ax = 0x0013;
     vpc::real_mode_int(0x10, regs);
@@ -322,17 +322,14 @@ TEST_F(HeadlessRun, BadScriptsEndTheRunWithStatus2BeforeItStarts) {
   EXPECT_EXIT(boot("key A\nkey Foo\n"), ::testing::ExitedWithCode(2), "headless: .*script.txt:2: unknown key 'Foo'");
   vpc::Settings settings;
   settings.host = "headless";
-  settings.script = path("missing.txt");
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(boot_headless(settings, path("missing.txt")), ::testing::ExitedWithCode(2),
               "headless: cannot read the input script .*missing.txt: No such file or directory");
-  settings.script = "";
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2), "headless: no input script: name its file in VPC_SCRIPT");
+  EXPECT_EXIT(boot_headless(settings, ""), ::testing::ExitedWithCode(2),
+              "headless: no input script: name its file in VPC_SCRIPT");
   // Neither a directory nor an endless file is taken for a script.
-  settings.script = dir_.string();
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(boot_headless(settings, dir_.string()), ::testing::ExitedWithCode(2),
               "headless: cannot read the input script .*: Is a directory");
-  settings.script = "/dev/zero";
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(boot_headless(settings, "/dev/zero"), ::testing::ExitedWithCode(2),
               "headless: /dev/zero:2: the script is larger than 16 MiB");
 }
 

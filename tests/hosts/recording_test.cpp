@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "io/png_image.h"
+#include "tests/support/machine.h"
 #include "tests/support/process.h"
 #include "vpc/hosts/common/front_end.h"
 #include "vpc/hosts/common/recording.h"
@@ -136,10 +137,8 @@ TEST_F(Recorded, AnHourInConstantMotionStaysSmallAndReplaysToTheSameScreenshots)
   const test_support::ProcessResult replay = ChildProcess([&] {
                                                vpc::Settings headless;
                                                headless.host = "headless";
-                                               headless.script = file.string();
-                                               headless.screenshots = replayed.string();
                                                headless.speed = vpc::Speed::unthrottled;
-                                               vpc::machine_boot(headless);
+                                               test_support::boot_headless(headless, file.string(), replayed.string());
                                                follow_the_mouse(2 * kHour);
                                              }).finish();
   EXPECT_EQ(replay.exit_code(), 0) << replay.status;

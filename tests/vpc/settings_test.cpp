@@ -1,5 +1,6 @@
 // The virtual PC's settings from the environment, the folder the program starts in
-// and the output folder, and the message and status of a bad value.
+// and the output folder, the hosts' own settings read with them, and the message and
+// status of a bad value.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,11 +11,38 @@
 #include <utility>
 #include <vector>
 
+#include "vpc/hosts/common/host_settings.h"
+#include "vpc/hosts/headless/headless_host.h"
 #include "vpc/observe.h"
+#if PDS_HAVE_WINDOW
+#include "vpc/hosts/window/window_host.h"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every setting of the environment read as at a boot: the machine's, then the hosts'.
+vpc::Settings read_every_setting() {
+  vpc::Settings s = vpc::settings_from_environment();
+  vpc::headless_settings_from_environment(s);
+  vpc::player_settings_from_environment();
+#if PDS_HAVE_WINDOW
+  vpc::window_settings_from_environment(s);
+#endif
+  return s;
+}
+
+std::string screenshots_of(const vpc::Settings& s) {
+  std::string refused;
+  return vpc::screenshots_from_environment(s, refused);
+}
+
+// Where the window's recording of VPC_RECORD goes.
+std::string recording_of(const vpc::Settings& s, const std::string& name) {
+  std::string refused;
+  return vpc::written_name(s, name, "", refused);
+}
 
 struct PlatformSettings : ::testing::Test {
   void SetUp() override {
@@ -27,17 +55,21 @@ struct PlatformSettings : ::testing::Test {
 TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   vpc::Settings s = vpc::settings_from_environment();
   EXPECT_EQ(s.host, "window");
-  EXPECT_EQ(s.scale, 0);
-  EXPECT_EQ(s.screenshots, "");
-  EXPECT_EQ(s.record, "");
-  EXPECT_TRUE(s.aspect);  // 4:3, as the monitors of the time showed 320 x 200
   EXPECT_EQ(s.speed, vpc::Speed::period);
   EXPECT_TRUE(s.profile.vbe_present);
-  EXPECT_EQ(s.renderer, "");  // the program's own choice
-  EXPECT_TRUE(s.gamepad);
   EXPECT_FALSE(s.verbose);
   EXPECT_EQ(s.dir, "");  // the working directory, as it is
   EXPECT_EQ(s.output_dir, "");
+  EXPECT_EQ(screenshots_of(s), "");
+  const vpc::PlayerSettings player = vpc::player_settings_from_environment();
+  EXPECT_TRUE(player.aspect);  // 4:3, as the monitors of the time showed 320 x 200
+  EXPECT_TRUE(player.gamepad);
+#if PDS_HAVE_WINDOW
+  const vpc::WindowSettings window = vpc::window_settings_from_environment(s);
+  EXPECT_EQ(window.scale, 0);
+  EXPECT_EQ(window.record, "");
+  EXPECT_EQ(window.renderer, "");  // the program's own choice
+#endif
 }
 
 TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
@@ -52,17 +84,20 @@ TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
   setenv("VPC_GAMEPAD", "0", 1);
   setenv("VPC_VERBOSE", "1", 1);
   vpc::Settings s = vpc::settings_from_environment();
-  EXPECT_EQ(s.renderer, "software");
-  EXPECT_FALSE(s.gamepad);
   EXPECT_TRUE(s.verbose);
-  EXPECT_EQ(s.screenshots, "shots");
-  EXPECT_EQ(s.record, "session.txt");
   EXPECT_EQ(s.host, "headless");
-  EXPECT_EQ(s.script, "keys.txt");
-  EXPECT_EQ(s.scale, 10);
-  EXPECT_TRUE(s.aspect);
+  EXPECT_EQ(vpc::headless_settings_from_environment(s).script, "keys.txt");
+  EXPECT_EQ(screenshots_of(s), "shots");
+  EXPECT_FALSE(vpc::player_settings_from_environment().gamepad);
+  EXPECT_TRUE(vpc::player_settings_from_environment().aspect);
   setenv("VPC_ASPECT", "0", 1);
-  EXPECT_FALSE(vpc::settings_from_environment().aspect);
+  EXPECT_FALSE(vpc::player_settings_from_environment().aspect);
+#if PDS_HAVE_WINDOW
+  const vpc::WindowSettings window = vpc::window_settings_from_environment(s);
+  EXPECT_EQ(window.renderer, "software");
+  EXPECT_EQ(window.record, "session.txt");
+  EXPECT_EQ(window.scale, 10);
+#endif
   EXPECT_EQ(s.speed, vpc::Speed::unthrottled);
   EXPECT_FALSE(s.profile.vbe_present);
   setenv("VPC_SPEED", "period", 1);
@@ -96,7 +131,7 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
     EXPECT_EXIT(
         {
           setenv(c.name, c.value, 1);
-          vpc::settings_from_environment();
+          read_every_setting();
         },
         ::testing::ExitedWithCode(2), c.message);
   }
@@ -138,14 +173,14 @@ TEST_F(ProgramFolder, ProgramStartsInItsFolderAndFilesAreNamedFromThePlayersFold
   vpc::Settings s = vpc::settings_from_environment();
   EXPECT_EQ(s.dir, (root_ / "game").string());
   EXPECT_EQ(s.output_dir, (root_ / "player").string());
-  EXPECT_EQ(s.script, (root_ / "player/keys.vpc").string());
-  EXPECT_EQ(s.screenshots, (root_ / "player").string());
-  EXPECT_EQ(s.record, (root_ / "player/session.txt").string());
+  EXPECT_EQ(vpc::headless_settings_from_environment(s).script, (root_ / "player/keys.vpc").string());
+  EXPECT_EQ(screenshots_of(s), (root_ / "player").string());
+  EXPECT_EQ(recording_of(s, "session.txt"), (root_ / "player/session.txt").string());
   setenv("VPC_SCREENSHOTS", "shots", 1);
   setenv("VPC_DIR", "../game", 1);  // relative to where the player is
   s = vpc::settings_from_environment();
   EXPECT_EQ(s.dir, (root_ / "game").string());
-  EXPECT_EQ(s.screenshots, (root_ / "player/shots").string());
+  EXPECT_EQ(screenshots_of(s), (root_ / "player/shots").string());
 }
 
 // Started in the program's own folder, nothing of the player's goes there: the
@@ -159,12 +194,11 @@ TEST_F(ProgramFolder, StartedInItsOwnFolderThePlayersFilesGoToThePicturesFolderO
                                                           "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
   s = vpc::settings_from_environment();
   EXPECT_EQ(s.output_dir, (root_ / "home/Pictures").string());
-  EXPECT_EQ(s.screenshots, (root_ / "home/Pictures").string());
+  EXPECT_EQ(screenshots_of(s), (root_ / "home/Pictures").string());
   setenv("XDG_PICTURES_DIR", (root_ / "shots").c_str(), 1);
-  setenv("VPC_RECORD", "session.txt", 1);
   s = vpc::settings_from_environment();
   EXPECT_EQ(s.output_dir, (root_ / "shots").string());
-  EXPECT_EQ(s.record, (root_ / "shots/session.txt").string());
+  EXPECT_EQ(recording_of(s, "session.txt"), (root_ / "shots/session.txt").string());
 }
 
 // Folders the environment names by relative paths are no folders (as the XDG rules
@@ -198,20 +232,23 @@ TEST_F(ProgramFolder, WithNoFolderToWriteInNothingGoesAmongTheProgramsDataAndThe
     else setenv("HOME", *home == 'g' ? (root_ / home).c_str() : home, 1);
     const vpc::Settings s = vpc::settings_from_environment();
     EXPECT_EQ(s.output_dir, "");
-    EXPECT_EQ(s.screenshots, "");
+    std::string screenshots_refused, record_refused;
+    EXPECT_EQ(vpc::screenshots_from_environment(s, screenshots_refused), "");
+    vpc::written_name(s, "session.txt", "VPC_RECORD may name a file in a folder that can be written", record_refused);
     const std::string started = "the folder the program was started from ('" + (root_ / "game").string() + "') is the program's own";
     const std::string no_home = *home == 'g' ? "the home folder ('" + (root_ / "game").string() + "') is the program's own"
                                              : "there is no home folder (HOME does not name one by its full path)";
-    EXPECT_EQ(s.screenshots_refused, "nowhere to write it: " + started + ", there is no pictures folder, and " + no_home +
-                                         "; VPC_SCREENSHOTS may name a folder that can be written");
-    EXPECT_EQ(s.record_refused.substr(0, s.record_refused.find(';')), s.screenshots_refused.substr(0, s.screenshots_refused.find(';')));
+    EXPECT_EQ(screenshots_refused, "nowhere to write it: " + started + ", there is no pictures folder, and " + no_home +
+                                       "; VPC_SCREENSHOTS may name a folder that can be written");
+    EXPECT_EQ(record_refused.substr(0, record_refused.find(';')), screenshots_refused.substr(0, screenshots_refused.find(';')));
   }
   setenv("VPC_SCREENSHOTS", (root_ / "shots").c_str(), 1);
-  setenv("VPC_RECORD", (root_ / "shots/session.txt").c_str(), 1);
   const vpc::Settings named = vpc::settings_from_environment();
-  EXPECT_EQ(named.screenshots_refused, "");
-  EXPECT_EQ(named.record_refused, "");
-  EXPECT_EQ(named.screenshots, (root_ / "shots").string());
+  std::string screenshots_refused, record_refused;
+  EXPECT_EQ(vpc::screenshots_from_environment(named, screenshots_refused), (root_ / "shots").string());
+  vpc::written_name(named, (root_ / "shots/session.txt").string(), "", record_refused);
+  EXPECT_EQ(screenshots_refused, "");
+  EXPECT_EQ(record_refused, "");
 }
 
 // The headless host says so before the program starts, for each screenshot line, and

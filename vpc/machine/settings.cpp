@@ -2,26 +2,18 @@
 //
 //   VPC_HOST     window | headless | none                 default window
 //                (the hosts this build offers, and none)
-//   VPC_SCRIPT   the headless host's input script         default none
-//   VPC_SCALE    1 to 10, the window's whole-number scale  default the largest that
-//                                                          fits the desktop
-//   VPC_ASPECT   0 | 1: square pixels, or 4:3 as a monitor  default 1
-//                of the time showed 320 x 200
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
 //   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
-//   VPC_SCREENSHOTS  the folder screenshots go to          default the output folder
-//   VPC_RECORD   a file: the window records the session    default no recording
-//                there as a headless script
-//   VPC_RENDERER auto | software | accelerated             default auto
-//   VPC_GAMEPAD  0 | 1, gamepads as arrows, Enter, Escape  default 1
 //   VPC_VERBOSE  0 | 1, the hosts say what they chose      default 0
 //   VPC_DIR      the folder the program starts in          default the build's folder
 //                                                          for the program, else the
 //                                                          working directory
+// The hosts read theirs (VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SCREENSHOTS, VPC_RECORD,
+// VPC_RENDERER, VPC_GAMEPAD) behind their constructors, with the helpers below.
 // A value outside these ends the process with a message on stderr and status 2.
 //
 // The output folder. What the virtual PC writes under a relative name (the window's
@@ -153,12 +145,10 @@ std::string absolute_from(const fs::path& folder, const std::string& name) {
 
 }  // namespace
 
-
-
 namespace {
 
-// The folder the program starts in, the output folder, and the names of files made
-// absolute where the program will not start in the working directory.
+// The folder the program starts in, the folder it was started from, and the output
+// folder.
 void place_files(Settings& s) {
   std::error_code error;
   const fs::path started_in = fs::current_path(error);
@@ -175,21 +165,10 @@ void place_files(Settings& s) {
       std::exit(2);
     }
   }
-  std::string refused;
-  s.output_dir = output_folder(started_in, dir, refused);
+  s.output_dir = output_folder(started_in, dir, s.output_refused);
   if (!dir.empty() && fs::equivalent(dir, started_in, error)) dir.clear();  // where it is already
   s.dir = dir.string();
-  if (!s.dir.empty()) s.script = absolute_from(started_in, s.script);
-  if (!refused.empty()) {
-    // What would go to the output folder goes nowhere, and says why.
-    if (s.screenshots.empty() || fs::path(s.screenshots).is_relative())
-      s.screenshots_refused = refused + "; VPC_SCREENSHOTS may name a folder that can be written";
-    if (!s.record.empty() && fs::path(s.record).is_relative())
-      s.record_refused = refused + "; VPC_RECORD may name a file in a folder that can be written";
-  } else if (!s.output_dir.empty()) {
-    s.screenshots = s.screenshots.empty() ? s.output_dir : absolute_from(s.output_dir, s.screenshots);
-    s.record = absolute_from(s.output_dir, s.record);
-  }
+  if (!s.dir.empty()) s.started_in = started_in.string();
 }
 
 }  // namespace
@@ -210,17 +189,6 @@ Settings settings_from_environment() {
     }
     s.host = v;
   }
-  if (read_variable("VPC_SCRIPT", v)) {
-    if (v.empty()) bad_value("VPC_SCRIPT", v, "a file name");
-    s.script = v;
-  }
-  if (read_variable("VPC_SCALE", v)) {
-    if (v.size() < 1 || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(v) < 1 || std::stoi(v) > 10)
-      bad_value("VPC_SCALE", v, "a whole number from 1 to 10");
-    s.scale = std::stoi(v);
-  }
-  read_switch("VPC_ASPECT", s.aspect);
   s.speed = s.host == "window" ? Speed::period : Speed::unthrottled;
   if (read_variable("VPC_SPEED", v)) {
     if (v != "period" && v != "unthrottled") bad_value("VPC_SPEED", v, "period or unthrottled");
@@ -248,24 +216,31 @@ Settings settings_from_environment() {
     }
     s.lock_keys = locks;
   }
-  if (read_variable("VPC_SCREENSHOTS", v)) {
-    if (v.empty()) bad_value("VPC_SCREENSHOTS", v, "a folder");
-    s.screenshots = v;
-  }
-  if (read_variable("VPC_RECORD", v)) {
-    // Its name goes into the recording's first line, which a line break would split.
-    if (v.empty() || std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
-      bad_value("VPC_RECORD", v, "a file name without control characters");
-    s.record = v;
-  }
-  if (read_variable("VPC_RENDERER", v)) {
-    if (v != "auto" && v != "software" && v != "accelerated") bad_value("VPC_RENDERER", v, "auto, software or accelerated");
-    s.renderer = v;
-  }
-  read_switch("VPC_GAMEPAD", s.gamepad);
   read_switch("VPC_VERBOSE", s.verbose);
   place_files(s);
   return s;
+}
+
+// ---- For the hosts ------------------------------------------------------------------
+
+bool read_setting(const char* name, std::string& value) { return read_variable(name, value); }
+
+bool read_switch_setting(const char* name, bool& value) { return read_switch(name, value); }
+
+void bad_setting(const char* name, const std::string& value, const char* expected) { bad_value(name, value, expected); }
+
+std::string read_name(const Settings& settings, const std::string& name) {
+  return settings.started_in.empty() ? name : absolute_from(settings.started_in, name);
+}
+
+std::string written_name(const Settings& settings, const std::string& name, const char* way_out,
+                         std::string& refused) {
+  if (!settings.output_refused.empty() && (name.empty() || fs::path(name).is_relative())) {
+    refused = settings.output_refused + "; " + way_out;
+    return name;
+  }
+  if (settings.output_dir.empty()) return name;
+  return name.empty() ? settings.output_dir : absolute_from(settings.output_dir, name);
 }
 
 }  // namespace vpc

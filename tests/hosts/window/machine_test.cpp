@@ -49,8 +49,8 @@ void boot_window(const std::string& display, const char* profile, bool gamepad =
   setenv("DISPLAY", display.c_str(), 1);
   vpc::Settings settings;
   settings.host = "window";
-  settings.gamepad = gamepad;
   vpc::profile_by_name(profile, settings.profile);
+  if (!gamepad) setenv("VPC_GAMEPAD", "0", 1);
   vpc::machine_boot(settings);
 }
 

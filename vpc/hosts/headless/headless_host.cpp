@@ -35,7 +35,9 @@
 #include <system_error>
 #include <thread>
 
+#include "vpc/hosts/common/host_settings.h"
 #include "vpc/hosts/common/recording.h"
+#include "vpc/hosts/headless/headless_host.h"
 #include "vpc/hosts/common/script.h"
 #include "vpc/hosts/host.h"
 #include "io/png_image.h"
@@ -783,7 +785,21 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
 
 // The host table (host_table.cpp.in) names this factory. The time limit holds from
 // here on, before the script is even opened.
-std::unique_ptr<Host> make_headless_host(const Settings& settings) {
+HeadlessSettings headless_settings_from_environment(const Settings& machine) {
+  HeadlessSettings s;
+  if (read_setting("VPC_SCRIPT", s.script)) {
+    if (s.script.empty()) bad_setting("VPC_SCRIPT", s.script, "a file name");
+    s.script = read_name(machine, s.script);
+  }
+  s.screenshots = screenshots_from_environment(machine, s.screenshots_refused);
+  return s;
+}
+
+std::unique_ptr<Host> make_headless_host(const Settings& machine) {
+  return make_headless_host(machine, headless_settings_from_environment(machine));
+}
+
+std::unique_ptr<Host> make_headless_host(const Settings&, const HeadlessSettings& settings) {
   const Clock::time_point started = Clock::now();
   if (settings.script.empty()) script_error("no input script: name its file in VPC_SCRIPT");
   watchdog::start();

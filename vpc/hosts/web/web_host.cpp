@@ -67,6 +67,7 @@
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
 #include "vpc/hosts/common/front_end.h"
+#include "vpc/hosts/common/host_settings.h"
 #include "vpc/hosts/common/placement.h"
 
 namespace vpc {
@@ -196,7 +197,7 @@ constexpr uint32_t kHoldTag = 0x484F4C44;  // a test's step to its hold
 
 class WebHost : public Host, public FrontEndScreen {
  public:
-  explicit WebHost(const Settings& settings)
+  explicit WebHost(const PlayerSettings& settings)
       : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr) {
     std::string codes;
     int count = 0;
@@ -403,7 +404,9 @@ class WebHost : public Host, public FrontEndScreen {
 }  // namespace
 
 // The host table (host_table.cpp.in) names this factory.
-std::unique_ptr<Host> make_web_host(const Settings& settings) { return std::make_unique<WebHost>(settings); }
+std::unique_ptr<Host> make_web_host(const Settings&) {
+  return std::make_unique<WebHost>(player_settings_from_environment());
+}
 
 }  // namespace vpc
 

@@ -61,6 +61,7 @@
 #include "vpc/machine/program.h"
 #include "vpc/hosts/window/renderer_choice.h"
 #include "vpc/hosts/window/screenshots.h"
+#include "vpc/hosts/window/window_host.h"
 #include "vpc/hosts/window/window_picture.h"
 
 namespace vpc {
@@ -103,16 +104,16 @@ bool gamepad_button(Uint8 sdl_button, GamepadKeys::Button& button) {
 
 class WindowHost : public Host, public FrontEndScreen {
  public:
-  explicit WindowHost(const Settings& settings)
-      : aspect_(settings.aspect),
+  WindowHost(const Settings& machine, const WindowSettings& settings)
+      : aspect_(settings.player.aspect),
         screenshots_(settings.screenshots, settings.screenshots_refused),
         title_(window_title()) {
     // A recording that cannot be written is said before any window opens; its file is
     // made only once the window is open.
     std::unique_ptr<Recording> recording;
     if (!settings.record.empty()) {
-      recording = std::make_unique<Recording>(settings.record, settings.profile_name);
-      if (settings.lock_keys) recording->lock_keys(*settings.lock_keys);
+      recording = std::make_unique<Recording>(settings.record, machine.profile_name);
+      if (machine.lock_keys) recording->lock_keys(*machine.lock_keys);
       std::string error = settings.record_refused;
       if (!error.empty()) error = io::quoted(settings.record) + ": " + error;
       if (error.empty()) error = recording->check();
@@ -150,7 +151,7 @@ class WindowHost : public Host, public FrontEndScreen {
       fail("cannot open a window");
     }
     // A gamepad is a pleasure, not a need: without SDL's, the keyboard plays.
-    gamepads_on_ = settings.gamepad && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    gamepads_on_ = settings.player.gamepad && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
     std::string scale_note;
     const AreaSize size = window_size(opening_scale_for(settings.scale, scale_note), aspect_);
@@ -164,7 +165,7 @@ class WindowHost : public Host, public FrontEndScreen {
     front_end_at_display_loss = front_.get();
     // After the renderer, for which SDL may have made the window anew.
     if (program_options().end_at_display_loss) end_at_display_loss(window_, end_recording_at_display_loss);
-    if (settings.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
+    if (machine.verbose) std::fprintf(stderr, "window: renderer %s (%s)\n", picture_->name(), choice.reason.c_str());
     if (!scale_note.empty()) std::fputs(scale_note.c_str(), stderr);
     update_placement();
 
@@ -454,7 +455,33 @@ class WindowHost : public Host, public FrontEndScreen {
 
 }  // namespace
 
+WindowSettings window_settings_from_environment(const Settings& machine) {
+  WindowSettings s;
+  s.player = player_settings_from_environment();
+  std::string v;
+  if (read_setting("VPC_SCALE", v)) {
+    if (v.size() < 1 || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1 ||
+        std::stoi(v) > 10)
+      bad_setting("VPC_SCALE", v, "a whole number from 1 to 10");
+    s.scale = std::stoi(v);
+  }
+  if (read_setting("VPC_RENDERER", v)) {
+    if (v != "auto" && v != "software" && v != "accelerated") bad_setting("VPC_RENDERER", v, "auto, software or accelerated");
+    s.renderer = v;
+  }
+  s.screenshots = screenshots_from_environment(machine, s.screenshots_refused);
+  if (read_setting("VPC_RECORD", v)) {
+    // Its name goes into the recording's first line, which a line break would split.
+    if (v.empty() || std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+      bad_setting("VPC_RECORD", v, "a file name without control characters");
+    s.record = written_name(machine, v, "VPC_RECORD may name a file in a folder that can be written", s.record_refused);
+  }
+  return s;
+}
+
 // The host table (host_table.cpp.in) names this factory.
-std::unique_ptr<Host> make_window_host(const Settings& settings) { return std::make_unique<WindowHost>(settings); }
+std::unique_ptr<Host> make_window_host(const Settings& machine) {
+  return std::make_unique<WindowHost>(machine, window_settings_from_environment(machine));
+}
 
 }  // namespace vpc
