@@ -343,7 +343,8 @@ describe("reports in the panel", () => {
 
   test("a bad setting in the query string shows the native message and ends with status 2", async () => {
     for (const [name, value] of [["VPC_SPEED", "fast"], ["VPC_PROFILE", "cga"], ["VPC_ASPECT", "2"]]) {
-      const native = runNative("", { env: { [name]: value } });
+      // The window reads the page's settings too: it is the native host to compare with.
+      const native = runNative("", { env: { [name]: value, VPC_HOST: "window" } });
       fs.rmSync(native.dir, { recursive: true });
       assert.equal(native.status, 2);
       const page = await browser.newPage();
@@ -361,7 +362,7 @@ describe("reports in the panel", () => {
       ["VPC_SPEED", "\u0175nthrottled"], ["VPC_PROFILE", "\u016Eovbe"], ["VPC_SPEED", "period\u0000junk", "period\u007fjunk"],
       ["VPC_LOCKS", "caps\u0001"], ["VPC_ASPECT", "1\n"], ["VPC_PROFILE", "novbe\u00a0"],
     ]) {
-      const native = runNative("", { env: { [name]: nativeValue ?? value } });
+      const native = runNative("", { env: { [name]: nativeValue ?? value, VPC_HOST: "window" } });
       fs.rmSync(native.dir, { recursive: true });
       assert.equal(native.status, 2, `${name}=${JSON.stringify(value)} natively`);
       const page = await browser.newPage();

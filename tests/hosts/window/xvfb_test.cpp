@@ -163,8 +163,10 @@ class WindowOnXvfb : public ::testing::Test {
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", auth.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      // -noreset: the server stays as it is when its last client leaves, where a reset
+      // would refuse the next program's connection while it lasts.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-auth", auth.c_str(), "-screen", "0",
+             "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -210,7 +212,7 @@ class WindowOnXvfb : public ::testing::Test {
 
   void start_demo(const std::vector<std::string>& settings) {
     start_program(PDS_WINDOW_DEMO, settings, "");
-    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_);
+    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_) << error_text();
     find_window();
   }
 
