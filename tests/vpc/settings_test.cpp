@@ -108,25 +108,30 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
   struct Case {
     const char *name, *value, *message;
   };
-  for (Case c : {Case{"VPC_HOST", "tv", "VPC_HOST=\"tv\" is not valid"},
-                 Case{"VPC_SCALE", "0", "VPC_SCALE=\"0\" is not valid: expected a whole number from 1 to 10"},
-                 Case{"VPC_SCALE", "3x", "VPC_SCALE=\"3x\""}, Case{"VPC_SCALE", "11", "VPC_SCALE=\"11\""},
+  std::vector<Case> cases = {
+                 Case{"VPC_HOST", "tv", "VPC_HOST=\"tv\" is not valid"},
                  Case{"VPC_ASPECT", "yes", "VPC_ASPECT=\"yes\""}, Case{"VPC_SPEED", "fast", "VPC_SPEED=\"fast\""},
                  Case{"VPC_PROFILE", "vbe3", "VPC_PROFILE=\"vbe3\""},
                  // An empty value is refused like any other word that is no choice.
                  Case{"VPC_PROFILE", "", "VPC_PROFILE=\"\" is not valid: expected vbe2, "},
                  Case{"VPC_SPEED", "", "VPC_SPEED=\"\" is not valid"}, Case{"VPC_LOCKS", "", "VPC_LOCKS=\"\" is not valid"},
                  Case{"VPC_SCREENSHOTS", "", "VPC_SCREENSHOTS=\"\" is not valid: expected a folder"},
+                 Case{"VPC_SCRIPT", "", "VPC_SCRIPT=\"\" is not valid: expected a file name"},
+                 Case{"VPC_GAMEPAD", "off", "VPC_GAMEPAD=\"off\" is not valid: expected 0 or 1"},
+                 Case{"VPC_VERBOSE", "", "VPC_VERBOSE=\"\" is not valid: expected 0 or 1"},
+                 Case{"VPC_DIR", "", "VPC_DIR=\"\" is not valid: expected a folder"},
+                 Case{"VPC_DIR", "/no/such/folder", "VPC_DIR=\"/no/such/folder\" is not valid: expected a folder"}};
+#if PDS_HAVE_WINDOW  // the window's own, which only a build with the window reads
+  cases.insert(cases.end(), {
+                 Case{"VPC_SCALE", "0", "VPC_SCALE=\"0\" is not valid: expected a whole number from 1 to 10"},
+                 Case{"VPC_SCALE", "3x", "VPC_SCALE=\"3x\""}, Case{"VPC_SCALE", "11", "VPC_SCALE=\"11\""},
                  Case{"VPC_RECORD", "", "VPC_RECORD=\"\" is not valid: expected a file name"},
                  // Its name goes into the recording's first line: a line break would split it.
                  Case{"VPC_RECORD", "session.txt\nexit 7",
                       "VPC_RECORD=\"session.txt\\?exit 7\" is not valid: expected a file name without control"},
-                 Case{"VPC_SCRIPT", "", "VPC_SCRIPT=\"\" is not valid: expected a file name"},
-                 Case{"VPC_RENDERER", "gpu", "VPC_RENDERER=\"gpu\" is not valid: expected auto, software or accelerated"},
-                 Case{"VPC_GAMEPAD", "off", "VPC_GAMEPAD=\"off\" is not valid: expected 0 or 1"},
-                 Case{"VPC_VERBOSE", "", "VPC_VERBOSE=\"\" is not valid: expected 0 or 1"},
-                 Case{"VPC_DIR", "", "VPC_DIR=\"\" is not valid: expected a folder"},
-                 Case{"VPC_DIR", "/no/such/folder", "VPC_DIR=\"/no/such/folder\" is not valid: expected a folder"}}) {
+                 Case{"VPC_RENDERER", "gpu", "VPC_RENDERER=\"gpu\" is not valid: expected auto, software or accelerated"}});
+#endif
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
