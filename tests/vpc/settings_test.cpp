@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 struct PlatformSettings : ::testing::Test {
   void SetUp() override {
-    for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE",
-                          "VPC_SCREENSHOTS", "VPC_RECORD", "VPC_RENDERER", "VPC_GAMEPAD", "VPC_VERBOSE", "VPC_DIR"})
+    for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SCALING", "VPC_SPEED",
+                          "VPC_PROFILE", "VPC_SCREENSHOTS", "VPC_RECORD", "VPC_RENDERER", "VPC_GAMEPAD", "VPC_KEYS",
+                          "VPC_VERBOSE", "VPC_DIR"})
       unsetenv(v);
   }
 };
@@ -31,6 +32,8 @@ TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   EXPECT_EQ(s.screenshots, "");
   EXPECT_EQ(s.record, "");
   EXPECT_TRUE(s.aspect);  // 4:3, as the monitors of the time showed 320 x 200
+  EXPECT_EQ(s.scaling, vpc::Scaling::sharp);
+  EXPECT_EQ(s.keys, "");
   EXPECT_EQ(s.speed, vpc::Speed::period);
   EXPECT_TRUE(s.profile.vbe_present);
   EXPECT_EQ(s.renderer, "");  // the program's own choice
@@ -51,7 +54,11 @@ TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
   setenv("VPC_RENDERER", "software", 1);
   setenv("VPC_GAMEPAD", "0", 1);
   setenv("VPC_VERBOSE", "1", 1);
+  setenv("VPC_SCALING", "whole", 1);
+  setenv("VPC_KEYS", "W:Up,PadX:Space", 1);
   vpc::Settings s = vpc::settings_from_environment();
+  EXPECT_EQ(s.scaling, vpc::Scaling::whole);
+  EXPECT_EQ(s.keys, "W:Up,PadX:Space");
   EXPECT_EQ(s.renderer, "software");
   EXPECT_FALSE(s.gamepad);
   EXPECT_TRUE(s.verbose);
@@ -89,6 +96,9 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_SCRIPT", "", "VPC_SCRIPT=\"\" is not valid: expected a file name"},
                  Case{"VPC_RENDERER", "gpu", "VPC_RENDERER=\"gpu\" is not valid: expected auto, software or accelerated"},
                  Case{"VPC_GAMEPAD", "off", "VPC_GAMEPAD=\"off\" is not valid: expected 0 or 1"},
+                 Case{"VPC_SCALING", "smooth", "VPC_SCALING=\"smooth\" is not valid: expected sharp or whole"},
+                 Case{"VPC_KEYS", "W:Upp", "VPC_KEYS=\"W:Upp\" is not valid: expected FROM:TO pairs joined by commas, "
+                                          "as CapsLock:LeftCtrl,PadX:Space \\(\"Upp\" is no PC key\\)"},
                  Case{"VPC_VERBOSE", "", "VPC_VERBOSE=\"\" is not valid: expected 0 or 1"},
                  Case{"VPC_DIR", "", "VPC_DIR=\"\" is not valid: expected a folder"},
                  Case{"VPC_DIR", "/no/such/folder", "VPC_DIR=\"/no/such/folder\" is not valid: expected a folder"}}) {

@@ -7,6 +7,8 @@
 //                                                          fits the desktop
 //   VPC_ASPECT   0 | 1: square pixels, or 4:3 as a monitor  default 1
 //                of the time showed 320 x 200
+//   VPC_SCALING  sharp | whole: the picture's exact shape   default sharp
+//                in sharp blocks, or whole-number blocks
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
 //   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
@@ -18,6 +20,9 @@
 //                there as a headless script
 //   VPC_RENDERER auto | software | accelerated             default auto
 //   VPC_GAMEPAD  0 | 1, gamepads as arrows, Enter, Escape  default 1
+//   VPC_KEYS     FROM:TO pairs joined by commas: keys and   default none
+//                gamepad buttons that play as other PC keys
+//                (vpc/hosts/keys/key_map.h)
 //   VPC_VERBOSE  0 | 1, the hosts say what they chose      default 0
 //   VPC_DIR      the folder the program starts in          default the build's folder
 //                                                          for the program, else the
@@ -45,6 +50,7 @@
 
 #include "vpc/machine/program.h"
 #include "vpc/hosts/host_table.h"  // the hosts VPC_HOST may name
+#include "vpc/hosts/keys/key_map.h"  // what VPC_KEYS may say
 
 namespace vpc {
 
@@ -188,6 +194,10 @@ Settings settings_from_environment() {
     s.scale = std::stoi(v);
   }
   read_switch("VPC_ASPECT", s.aspect);
+  if (read_variable("VPC_SCALING", v)) {
+    if (v != "sharp" && v != "whole") bad_value("VPC_SCALING", v, "sharp or whole");
+    s.scaling = v == "sharp" ? Scaling::sharp : Scaling::whole;
+  }
   s.speed = s.host == "window" ? Speed::period : Speed::unthrottled;
   if (read_variable("VPC_SPEED", v)) {
     if (v != "period" && v != "unthrottled") bad_value("VPC_SPEED", v, "period or unthrottled");
@@ -230,6 +240,12 @@ Settings settings_from_environment() {
     s.renderer = v;
   }
   read_switch("VPC_GAMEPAD", s.gamepad);
+  if (read_variable("VPC_KEYS", v)) {
+    KeyMap map;
+    if (std::string why = KeyMap::parse(v, map); !why.empty())
+      bad_value("VPC_KEYS", v, ("FROM:TO pairs joined by commas, as CapsLock:LeftCtrl,PadX:Space (" + why + ")").c_str());
+    s.keys = v;
+  }
   read_switch("VPC_VERBOSE", s.verbose);
   place_files(s);
   return s;

@@ -12,12 +12,16 @@
 namespace vpc {
 
 enum class Speed { period, unthrottled };
+// How the window and the page scale the picture (vpc/hosts/common/placement.h): sharp
+// blocks at the exact shape filling the room, or whole-number blocks only.
+enum class Scaling : uint8_t { sharp, whole };
 
 struct Settings {
   std::string host = "window";  // "window", "headless" or "none" (no input, no output)
   std::string script;           // headless: the input script's file
   int scale = 0;                // window: whole-number scale; 0: the largest that fits the desktop
   bool aspect = true;           // window and page: 4:3, as a monitor of the time; false: square pixels
+  Scaling scaling = Scaling::sharp;  // window and page: VPC_SCALING
   Speed speed = Speed::period;  // the headless host defaults to unthrottled
   std::string screenshots;      // the folder screenshots go to; empty: the working directory
   std::string record;           // window: the file a recording of the session goes to; empty: none
@@ -25,6 +29,9 @@ struct Settings {
   // own choice (the game asks for "auto"), else SDL's
   std::string renderer;
   bool gamepad = true;            // window and page: gamepads play as the arrows, Enter and Escape
+  // window and page: the keys and gamepad buttons that stand for other PC keys, as
+  // VPC_KEYS gives them ("CapsLock:LeftCtrl,PadX:Space"; vpc/hosts/keys/key_map.h), checked
+  std::string keys;
   bool verbose = false;           // hosts say on stderr what they chose (the window: its renderer)
   // The folder the program starts in, as a PC starts a game in its own folder: where
   // it finds its data files. Empty: the working directory as it is.
@@ -39,8 +46,9 @@ struct Settings {
   std::optional<uint8_t> lock_keys;
 };
 
-// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS,
-// VPC_SCREENSHOTS, VPC_RECORD, VPC_RENDERER, VPC_GAMEPAD, VPC_VERBOSE and VPC_DIR; a bad
+// Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SCALING, VPC_SPEED, VPC_PROFILE,
+// VPC_LOCKS, VPC_SCREENSHOTS, VPC_RECORD, VPC_RENDERER, VPC_GAMEPAD, VPC_KEYS,
+// VPC_VERBOSE and VPC_DIR; a bad
 // value ends the process with a clear message. Where the program will start in another
 // folder than the working directory, the names of files are made absolute, from the
 // folder the program was started from (read) or the output folder (written).
