@@ -4,12 +4,15 @@
 // arrives ("key E0 48" is a grey Up press, one byte a line: "key E0", "key 48"),
 // "ready" once the first picture is on the screen, and after the first picture
 // that shows a press, "press picture T" with T the host's monotonic clock in
-// nanoseconds (for measuring the time from a key press to the window).
+// nanoseconds (for measuring the time from a key press to the window). It asks of the
+// virtual PC what the game asks: the renderer that costs least here, and its end at
+// the display's loss.
 #include <chrono>
 #include <cstdio>
 
-#include "vpc/observe.h"
 #include "vpc/machine.h"
+#include "vpc/machine/program.h"
+#include "vpc/observe.h"
 
 namespace {
 
@@ -38,6 +41,10 @@ void set_dac(int index, int r, int g, int b) {
 }  // namespace
 
 int main() {
+  vpc::ProgramOptions options;
+  options.choose_renderer = true;
+  options.end_at_display_loss = true;
+  vpc::ask_of_the_machine(options);
   vpc::machine_boot(vpc::settings_from_environment());
   vpc::RealModeRegs regs;
   regs.ax = 0x0013;
