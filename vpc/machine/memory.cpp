@@ -12,7 +12,7 @@
 //   index 3: the first megabyte (base 0, limit FFFFFh)
 //   index 4 onward: allocate_descriptor, base 0 and limit 0 until set
 #include <csignal>
-#include <sys/mman.h>
+#include <sys/mman.h>  // madvise: RAM cleared by giving its pages back
 
 #include <cstdio>
 #include <cstring>
@@ -27,10 +27,10 @@ alignas(4096) uint8_t conventional[kConventionalSize];
 alignas(4096) uint8_t frame_buffer[kFrameBufferSize];
 
 void clear_ram(uint8_t* at, size_t size) {
+#if defined(__linux__)
   constexpr uintptr_t kPage = 4096;
   const uintptr_t begin = reinterpret_cast<uintptr_t>(at), end = begin + size;
   const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
-#if defined(__linux__)
   if (first < last && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
     std::memset(at, 0, first - begin);
     std::memset(reinterpret_cast<uint8_t*>(last), 0, end - last);

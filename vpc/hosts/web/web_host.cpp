@@ -165,7 +165,7 @@ EM_JS(void, js_overlay, (const char* cards), {
   if (!Module.pdsOverlay) return;
   var text = UTF8ToString(cards);
   Module.pdsOverlay(text ? text.split("\n").map(function (card) {
-    var fields = card.split("\x1f");
+    var fields = card.split(String.fromCharCode(31));
     return {kind: fields[0], lines: fields.slice(1)};
   }) : []);
 });
@@ -221,9 +221,9 @@ class WebHost : public Host, public FrontEndScreen {
   explicit WebHost(const Settings& settings)
       : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr) {
     page_rule = {settings.aspect, settings.scaling};
-    KeyMap keys;
-    KeyMap::parse(settings.keys, keys);  // checked with the settings
-    if (!settings.keys.empty()) front_.map_keys(keys);
+    KeyMap key_map;
+    KeyMap::parse(settings.keys, key_map);  // checked with the settings
+    if (!settings.keys.empty()) front_.map_keys(key_map);
     std::string codes;
     int count = 0;
     const KeyScanCode* keys = all_keys(count);
