@@ -45,9 +45,12 @@ trap cleanup EXIT
 # The renderer's choice is kept in a cache folder of the run's own.
 export XDG_CACHE_HOME="$work/cache"
 
-# The picture counter: the first field of vpc::counter_values.
-offset=$(nm -C "$game" | awk '/ vpc::counter_values$/ { print $1 }')
-[ -n "$offset" ] || { echo "window_cpu: the game has no vpc::counter_values symbol" >&2; exit 2; }
+# The picture counter: in the machine's state record, vpc::pc_storage, where this
+# build's picture_counter_offset says.
+storage=$(nm -C "$game" | awk '/ vpc::pc_storage$/ { print $1 }')
+[ -n "$storage" ] || { echo "window_cpu: the game has no vpc::pc_storage symbol" >&2; exit 2; }
+[ -x "$PWD/$build/bench/picture_counter_offset" ] || { echo "window_cpu: build picture_counter_offset first" >&2; exit 2; }
+offset=$(printf '%x' $((0x$storage + 0x$("$PWD/$build/bench/picture_counter_offset"))))
 
 pictures() {
   python3 - "$1" "$game" "$offset" <<'EOF'
