@@ -146,10 +146,7 @@ class WindowOnXvfb : public ::testing::Test {
 
   // Xvfb picks a free display itself and writes its number to the pipe. It admits
   // only the clients that show its cookie: on a machine where other test runs have
-  // displays of their own, their keys never reach this one. It never resets (as a
-  // display without clients does, refusing connections meanwhile): a desktop always
-  // has clients, and here the renderer's question, a client of its own, may end just
-  // before the window connects.
+  // displays of their own, their keys never reach this one.
   void start_xvfb() {
     fs::path auth = dir_ / "Xauthority";
     fs::remove(auth);
@@ -171,15 +168,19 @@ class WindowOnXvfb : public ::testing::Test {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", auth.c_str(), "-screen", "0", screen_.c_str(),
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
-    char number[32] = {};
-    ssize_t got = read(fds[0], number, sizeof number - 1);
+    // The number and its line's end come in two writes: the pipe stays open until both
+    // have, or Xvfb's second write fails and ends it.
+    std::string number;
+    char part[32];
+    for (ssize_t got; number.find('\n') == std::string::npos && (got = read(fds[0], part, sizeof part)) > 0;)
+      number.append(part, static_cast<size_t>(got));
     close(fds[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    display_ = ":" + std::string(number, static_cast<size_t>(got));
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
     ASSERT_TRUE(add_cookie(display_)) << "xauth failed";
   }

@@ -60,6 +60,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -483,10 +484,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* pds_overlay_layout(int x, int y, int 
   return laid.data();
 }
 
-// The page saved a screenshot as `file` in `folder` (its words for where downloads go):
-// the overlay's card says so.
-extern "C" EMSCRIPTEN_KEEPALIVE void pds_overlay_screenshot(const char* file, const char* folder) {
-  vpc::page_overlay.screenshot_saved(file, folder, emscripten_get_now() / 1000);
+// The page downloaded screenshot `number`, named as the window names its files
+// (pds-0001.png): the overlay's card says so, and where the browser put it.
+extern "C" EMSCRIPTEN_KEEPALIVE void pds_overlay_screenshot(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "pds-%04d.png", number);
+  vpc::page_overlay.screenshot_saved(name, "the browser's downloads", emscripten_get_now() / 1000);
 }
 
 // The program's return from main after it has waited comes back to the page, not to
