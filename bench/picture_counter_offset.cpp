@@ -2,11 +2,12 @@
 // which reads it from a running game's memory: the offset of the counter from
 // vpc::pc_storage, printed in hexadecimal. Built with the machine's own headers, so that
 // the offset is the one of this build.
-#include <cstddef>
 #include <cstdio>
 
 #include "vpc/machine/pc.h"
 
 int main() {
-  std::printf("%zx\n", offsetof(vpc::PC, pump) + offsetof(vpc::Pump, counters) + offsetof(vpc::Counters, pictures));
+  static vpc::PC record;  // vpc::pc_storage holds one at its start
+  const auto at = [](const void* p) { return reinterpret_cast<const char*>(p); };
+  std::printf("%tx\n", at(&record.pump.counters.pictures) - at(&record));
 }
