@@ -10,6 +10,8 @@
 # (VPC_VERBOSE=1).
 #
 #   bench/window_cpu.sh [BUILD_DIR] [SECONDS]     defaults: build, 10; VPC_SCALE (3) as set
+#   WINDOW=1920x1080 SCREEN=2000x1200x24 bench/window_cpu.sh   the window resized to
+#                                                  WINDOW once open, on a display of SCREEN
 #
 # Prints one line a state, e.g. "menu: 0.3 % of a core (Xvfb 0.0 %), 18.5 pictures a
 # second", and "resident: 17.9 MiB at most". Other VPC_ settings (VPC_RENDERER,
@@ -40,10 +42,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The renderer's choice is kept in a cache folder of the run's own.
+export XDG_CACHE_HOME="$work/cache"
 
-# The picture counter: the first field of the machine's record, vpc::pc_storage.
-offset=$(nm -C "$game" | awk '/ vpc::pc_storage$/ { print $1 }')
-[ -n "$offset" ] || { echo "window_cpu: the game has no vpc::pc_storage symbol" >&2; exit 2; }
+# The picture counter: in the machine's state record, vpc::pc_storage, where this
+# build's picture_counter_offset says.
+storage=$(nm -C "$game" | awk '/ vpc::pc_storage$/ { print $1 }')
+[ -n "$storage" ] || { echo "window_cpu: the game has no vpc::pc_storage symbol" >&2; exit 2; }
+[ -x "$PWD/$build/bench/picture_counter_offset" ] || { echo "window_cpu: build picture_counter_offset first" >&2; exit 2; }
+offset=$(printf '%x' $((0x$storage + 0x$("$PWD/$build/bench/picture_counter_offset"))))
 
 pictures() {
   python3 - "$1" "$game" "$offset" <<'EOF'
@@ -119,7 +126,7 @@ run_once() {
   # Xvfb picks a free display and writes its number to the fifo.
   rm -f "$work/display"
   mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
   xvfb_pid=$!
   local number
   read -r number <"$work/display"
@@ -139,8 +146,12 @@ run_once() {
   local window
   window=$(timeout 30 xdotool search --sync --name PebbleDriftSaga | head -n 1)
   [ -n "$window" ] || { echo "window_cpu: no window; the game said:" >&2; cat "$work/err.txt" >&2; exit 1; }
+  if [ -n "${WINDOW:-}" ]; then
+    xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" "${WINDOW%x*}" "${WINDOW#*x}"
+  fi
   xdotool windowfocus --sync "$window"
   sed -n '1s/^/  /p' "$work/err.txt"  # the renderer, where the game says it
+  echo "  window: $(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w " x " h }')"
 
   sleep 4  # the logo's fade-in is over: it waits for a key
   measure "logo waiting"

@@ -46,8 +46,9 @@ std::string recording_of(const vpc::Settings& s, const std::string& name) {
 
 struct PlatformSettings : ::testing::Test {
   void SetUp() override {
-    for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE",
-                          "VPC_SCREENSHOTS", "VPC_RECORD", "VPC_RENDERER", "VPC_GAMEPAD", "VPC_VERBOSE", "VPC_DIR"})
+    for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SCALING", "VPC_SPEED",
+                          "VPC_PROFILE", "VPC_SCREENSHOTS", "VPC_RECORD", "VPC_RENDERER", "VPC_GAMEPAD", "VPC_KEYS",
+                          "VPC_VERBOSE", "VPC_DIR"})
       unsetenv(v);
   }
 };
@@ -64,6 +65,8 @@ TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   const vpc::PlayerSettings player = vpc::player_settings_from_environment();
   EXPECT_TRUE(player.aspect);  // 4:3, as the monitors of the time showed 320 x 200
   EXPECT_TRUE(player.gamepad);
+  EXPECT_EQ(player.scaling, vpc::Scaling::sharp);
+  EXPECT_EQ(player.keys, "");
 #if PDS_HAVE_WINDOW
   const vpc::WindowSettings window = vpc::window_settings_from_environment(s);
   EXPECT_EQ(window.scale, 0);
@@ -83,7 +86,11 @@ TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
   setenv("VPC_RENDERER", "software", 1);
   setenv("VPC_GAMEPAD", "0", 1);
   setenv("VPC_VERBOSE", "1", 1);
+  setenv("VPC_SCALING", "whole", 1);
+  setenv("VPC_KEYS", "W:Up,PadX:Space", 1);
   vpc::Settings s = vpc::settings_from_environment();
+  EXPECT_EQ(vpc::player_settings_from_environment().scaling, vpc::Scaling::whole);
+  EXPECT_EQ(vpc::player_settings_from_environment().keys, "W:Up,PadX:Space");
   EXPECT_TRUE(s.verbose);
   EXPECT_EQ(s.host, "headless");
   EXPECT_EQ(vpc::headless_settings_from_environment(s).script, "keys.txt");
@@ -118,6 +125,9 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_SCREENSHOTS", "", "VPC_SCREENSHOTS=\"\" is not valid: expected a folder"},
                  Case{"VPC_SCRIPT", "", "VPC_SCRIPT=\"\" is not valid: expected a file name"},
                  Case{"VPC_GAMEPAD", "off", "VPC_GAMEPAD=\"off\" is not valid: expected 0 or 1"},
+                 Case{"VPC_SCALING", "smooth", "VPC_SCALING=\"smooth\" is not valid: expected sharp or whole"},
+                 Case{"VPC_KEYS", "W:Upp", "VPC_KEYS=\"W:Upp\" is not valid: expected FROM:TO pairs joined by commas, "
+                                          "as CapsLock:LeftCtrl,PadX:Space \\(\"Upp\" is no PC key\\)"},
                  Case{"VPC_VERBOSE", "", "VPC_VERBOSE=\"\" is not valid: expected 0 or 1"},
                  Case{"VPC_DIR", "", "VPC_DIR=\"\" is not valid: expected a folder"},
                  Case{"VPC_DIR", "/no/such/folder", "VPC_DIR=\"/no/such/folder\" is not valid: expected a folder"}};

@@ -207,13 +207,15 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("the screen is where the window's placement puts it: 4:3 at whole-number scales by default, square pixels with VPC_ASPECT=0", async () => {
-    // Rooms the window's placement knows (its header): 960 x 800 holds 3 x 4 at 4:3, 1600 x
-    // 1200 5 x 6, 640 x 480 no pair nearer 4:3 than 2 x 2; a room smaller than the screen
-    // shows it smaller, whole.
+  test("the screen is where the window's placement puts it: 4:3 filling the room by default, square pixels with VPC_ASPECT=0, whole-number scales with VPC_SCALING=whole", async () => {
+    // Rooms the window's placement knows (its header): by default the picture at 4:3 as
+    // large as the room allows; with VPC_SCALING=whole 960 x 800 holds 3 x 4 at 4:3, 1600
+    // x 1200 5 x 6, 640 x 480 no pair nearer 4:3 than 2 x 2; a room smaller than the
+    // screen shows it smaller, whole.
     for (const [query, room, picture] of [
-      ["", [960, 800], [960, 800]], ["", [1600, 1200], [1600, 1200]], ["", [640, 480], [640, 400]],
+      ["", [960, 800], [960, 720]], ["", [1600, 1200], [1600, 1200]], ["", [640, 480], [640, 480]],
       ["?VPC_ASPECT=0", [960, 800], [960, 600]], ["?VPC_ASPECT=0", [1600, 1200], [1600, 1000]], ["", [300, 180], null],
+      ["?VPC_SCALING=whole", [960, 800], [960, 800]], ["?VPC_SCALING=whole", [640, 480], [640, 400]],
     ]) {
       const page = await openPage(query);
       await page.waitForFunction(() => window.pds.presents > 0);
@@ -306,7 +308,7 @@ describe("the game in the page", () => {
   test("on a short screen the output panel goes below the picture rather than make it smaller", async () => {
     const page = await browser.newPage({ viewport: { width: 1000, height: 460 } });
     await page.route("**/kelpo.qlx", route => route.fulfill({ status: 404, body: "not found" }));
-    await visit(page, site.url + "?VPC_ASPECT=0");
+    await visit(page, site.url + "?VPC_ASPECT=0&VPC_SCALING=whole");
     await page.waitForFunction(() => window.pds.presents > 0 && !document.getElementById("output").hidden);
     const { shown, output, viewport } = await page.evaluate(() => ({
       shown: document.getElementById("screen").getBoundingClientRect().toJSON(),
@@ -380,12 +382,12 @@ describe("reports in the panel", () => {
     await visit(page, `${site.url}?VPC_SCALE=2&VPC_RECORD=session.vpc&VPC_SCREENSHOTS=shots&VPC_HOST=web&VPC_SCRIPT=s.vpc&VPC_SPEEED=period&touch=maybe`);
     await page.waitForFunction(() => window.pds.ended);
     assert.deepEqual(await panelLines(page), [
-      "page: VPC_SCALE is not a setting of the page: the page shows the screen at the largest whole-number scale that fits",
+      "page: VPC_SCALE is not a setting of the page: the page shows the screen as large as its room allows",
       "page: VPC_RECORD is not a setting of the page: the page records no session",
       "page: VPC_SCREENSHOTS is not a setting of the page: the page's screenshots are downloads, which the browser puts where it puts downloads",
       "page: VPC_HOST is not a setting of the page: the page is the host",
       "page: VPC_SCRIPT is not a setting of the page: the headless host's input script has no place on the page, whose input is the player's",
-      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD",
+      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SCALING, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD, VPC_KEYS",
       'page: touch="maybe" is not valid: expected on or off',
     ]);
     assert.match(await page.textContent("#status"), /^The page did not start the program/);

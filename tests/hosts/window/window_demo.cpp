@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vpc/machine.h"
 #include "vpc/machine/program.h"
 #include "vpc/observe.h"
-#include "vpc/machine.h"
 
 namespace {
 

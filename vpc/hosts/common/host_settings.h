@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "vpc/hosts/common/placement.h"  // Scaling
 #include "vpc/machine/settings.h"
 
 namespace vpc {
@@ -14,6 +15,10 @@ namespace vpc {
 struct PlayerSettings {
   bool aspect = true;   // VPC_ASPECT: 4:3, as a monitor of the time; false: square pixels
   bool gamepad = true;  // VPC_GAMEPAD: gamepads play as the arrows, Enter and Escape
+  Scaling scaling = Scaling::sharp;  // VPC_SCALING: sharp blocks filling the room, or whole ones
+  // VPC_KEYS: the keys and gamepad buttons that stand for other PC keys
+  // ("CapsLock:LeftCtrl,PadX:Space"; vpc/hosts/keys/key_map.h), checked
+  std::string keys;
 };
 PlayerSettings player_settings_from_environment();
 

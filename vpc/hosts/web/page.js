@@ -608,11 +608,12 @@
   // ---- Settings ------------------------------------------------------------------------------
   // The machine's settings with the environment's names, and the reason for each that
   // the page does not take.
-  const MACHINE_SETTINGS = new Set(["VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE", "VPC_LOCKS", "VPC_GAMEPAD"]);
+  const MACHINE_SETTINGS = new Set(["VPC_ASPECT", "VPC_SCALING", "VPC_SPEED", "VPC_PROFILE", "VPC_LOCKS", "VPC_GAMEPAD",
+                                    "VPC_KEYS"]);
   const NOT_THE_PAGES = new Map(Object.entries({
     VPC_HOST: "the page is the host",
     VPC_SCRIPT: "the headless host's input script has no place on the page, whose input is the player's",
-    VPC_SCALE: "the page shows the screen at the largest whole-number scale that fits",
+    VPC_SCALE: "the page shows the screen as large as its room allows",
     VPC_SCREENSHOTS: "the page's screenshots are downloads, which the browser puts where it puts downloads",
     VPC_RECORD: "the page records no session",
     VPC_RENDERER: "the page's picture is drawn by the browser",

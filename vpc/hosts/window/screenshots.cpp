@@ -20,10 +20,22 @@ std::string numbered_name(int number) {
   return name;
 }
 
+// The folder from the root, as it is named now: the program may change its working
+// directory later.
+std::string absolute_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(folder.empty() ? "." : folder, error);
+  if (error) return folder.empty() ? "." : folder;
+  path = path.lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 ScreenshotFolder::ScreenshotFolder(std::string folder, std::string refused)
-    : folder_(folder.empty() ? "." : std::move(folder)), refused_(std::move(refused)) {}
+    : folder_(absolute_folder(folder)), refused_(std::move(refused)) {}
 
 std::string ScreenshotFolder::write(const uint8_t* rgb) {
   if (!refused_.empty()) {
@@ -42,7 +54,7 @@ std::string ScreenshotFolder::write(const uint8_t* rgb) {
     return "";
   }
   last_ = number;
-  std::fprintf(stderr, "window: screenshot %s\n", io::quoted(folder_ + "/" + name).c_str());
+  std::fprintf(stderr, "window: screenshot %s\n", io::quoted(folder_ == "/" ? "/" + name : folder_ + "/" + name).c_str());
   return name;
 }
 
