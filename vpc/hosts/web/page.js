@@ -5,8 +5,9 @@
 // draws the host's pictures at animation frames, queues the input for the web host
 // (web_host.cpp, which decides what reaches the machine): the keyboard, the mouse over
 // the screen, the on-screen keys of a touch screen and gamepads; does what the host asks
-// of the browser (fullscreen, a screenshot's download, "paused"), and shows what the
-// program prints and how it ended. A service worker keeps the site for offline visits.
+// of the browser (fullscreen, a screenshot's download, "paused", its cards over the
+// picture, the program's title), and shows what the program prints and how it ended. A
+// service worker keeps the site for offline visits.
 //
 // Settings come from the query string with the names of the environment variables
 // and go through the same checks: index.html?VPC_SPEED=unthrottled&VPC_ASPECT=0.
@@ -301,9 +302,9 @@
 
   // The keyboard: every key the machine has goes to the web host while the canvas has
   // the focus, and the browser does nothing with it but for a few keys of its own (its
-  // fullscreen, its tools, reload, Ctrl with a letter). The host's key policy, the
-  // window's, decides what reaches the machine and which combinations are the page's
-  // own (fullscreen, the screenshot, the pause).
+  // fullscreen, reload, Ctrl with a letter). The host's key policy, the window's,
+  // decides what reaches the machine and which combinations are the page's own
+  // (fullscreen, the screenshot, the pause, the keys' card).
   canvas.addEventListener("keydown", event => {
     const code = event.code;
     if (!known.has(code)) return;
