@@ -49,6 +49,7 @@ void act(const InputEvent& event) {
     case InputEvent::Kind::key_byte: keyboard_queue_byte(event.byte); break;
     case InputEvent::Kind::mouse_motion: mouse_motion(event.dx, event.dy); break;
     case InputEvent::Kind::mouse_buttons: mouse_buttons(event.value); break;
+    case InputEvent::Kind::joystick: game_port_joystick(event.joystick); break;
     case InputEvent::Kind::snapshot: take_snapshot(event.value); break;
     case InputEvent::Kind::note: break;
     case InputEvent::Kind::close:
