@@ -23,7 +23,8 @@ namespace vpc {
 
 class GamepadKeys {
  public:
-  enum Button { a, b, start, dpad_up, dpad_down, dpad_left, dpad_right, button_count };
+  // X and Y hold no key: they are the joystick's buttons 3 and 4 (front_end.h).
+  enum Button { a, b, x, y, start, dpad_up, dpad_down, dpad_left, dpad_right, button_count };
 
   GamepadKeys();
   // Appends the key events (from_gamepad) that a change of the pad gives to `out`.
