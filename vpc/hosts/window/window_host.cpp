@@ -13,7 +13,9 @@
 // the window's title, until it is pressed again. Every other key becomes set-1
 // scan-code bytes through vpc/hosts/keys/scancodes, typematic repeats as repeated
 // make codes. Gamepads (SDL's game controllers, plugged in at any time) play as the
-// arrow keys, Enter and Escape (vpc/hosts/keys/gamepad_keys.h), unless VPC_GAMEPAD=0.
+// arrow keys, Enter and Escape (vpc/hosts/keys/gamepad_keys.h), and the first of them
+// is the joystick on the game port, its sticks the axes and A, B, X, Y the buttons
+// (vpc/hosts/common/front_end.h), unless VPC_GAMEPAD=0.
 //
 // Waiting. When the machine has nothing to do it waits in the window in one piece
 // (SDL_WaitEventTimeout), which any input ends at once. While a gamepad is plugged
@@ -84,11 +86,14 @@ std::string window_title() {
   return *name ? name : "zeq";
 }
 
-// The buttons of SDL's game controller that play, and what they are to GamepadKeys.
+// The buttons of SDL's game controller that play, and what they are to GamepadKeys (and
+// to the joystick).
 bool gamepad_button(Uint8 sdl_button, GamepadKeys::Button& button) {
   switch (sdl_button) {
     case SDL_CONTROLLER_BUTTON_A: button = GamepadKeys::a; return true;
     case SDL_CONTROLLER_BUTTON_B: button = GamepadKeys::b; return true;
+    case SDL_CONTROLLER_BUTTON_X: button = GamepadKeys::x; return true;
+    case SDL_CONTROLLER_BUTTON_Y: button = GamepadKeys::y; return true;
     case SDL_CONTROLLER_BUTTON_START: button = GamepadKeys::start; return true;
     case SDL_CONTROLLER_BUTTON_DPAD_UP: button = GamepadKeys::dpad_up; return true;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: button = GamepadKeys::dpad_down; return true;
@@ -252,7 +257,8 @@ class WindowHost : public Host, public FrontEndScreen {
   struct Pad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
-    double x = 0, y = 0;  // its left stick
+    double x = 0, y = 0;              // its left stick
+    double right_x = 0, right_y = 0;  // and its right
   };
 
   [[noreturn]] void fail(const char* what) {
@@ -371,10 +377,16 @@ class WindowHost : public Host, public FrontEndScreen {
         break;
       case SDL_CONTROLLERAXISMOTION:
         if (Pad* pad = pad_of(event.caxis.which)) {
-          if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->x = event.caxis.value / kStickRange;
-          else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->y = event.caxis.value / kStickRange;
-          else break;
-          front_->gamepad_stick(event.caxis.which, pad->x, pad->y);
+          const double along = event.caxis.value / kStickRange;
+          switch (event.caxis.axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX: pad->x = along; break;
+            case SDL_CONTROLLER_AXIS_LEFTY: pad->y = along; break;
+            case SDL_CONTROLLER_AXIS_RIGHTX: pad->right_x = along; break;
+            case SDL_CONTROLLER_AXIS_RIGHTY: pad->right_y = along; break;
+            default: return;
+          }
+          if (event.caxis.axis <= SDL_CONTROLLER_AXIS_LEFTY) front_->gamepad_stick(event.caxis.which, pad->x, pad->y);
+          else front_->gamepad_right_stick(event.caxis.which, pad->right_x, pad->right_y);
         }
         break;
       default:
@@ -395,6 +407,7 @@ class WindowHost : public Host, public FrontEndScreen {
     pad.controller = controller;
     pad.id = id;
     pads_.push_back(pad);
+    front_->gamepad_added(id);
   }
 
   void unplug(SDL_JoystickID id) {
