@@ -324,7 +324,9 @@ class WindowHost : public Host, public FrontEndScreen {
   }
 
   // Up to `ms` milliseconds for the next event, and then whatever else came with it.
+  // A plugged-in gamepad's changes become events only when the host looks at it.
   void wait_for_events(int ms) {
+    if (!pads_.empty()) SDL_GameControllerUpdate();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms)) {
       handle(event);
