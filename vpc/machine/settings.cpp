@@ -10,6 +10,7 @@
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
 //   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
+//                | nogameport
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
@@ -18,6 +19,7 @@
 //                there as a headless script
 //   VPC_RENDERER auto | software | accelerated             default auto
 //   VPC_GAMEPAD  0 | 1, gamepads as arrows, Enter, Escape  default 1
+//                and as the joystick on the game port
 //   VPC_VERBOSE  0 | 1, the hosts say what they chose      default 0
 //   VPC_DIR      the folder the program starts in          default the build's folder
 //                                                          for the program, else the
@@ -195,7 +197,7 @@ Settings settings_from_environment() {
   }
   if (read_variable("VPC_PROFILE", v)) {
     if (v.empty() || !profile_by_name(v, s.profile))
-      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511 or nomouse");
+      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511, nomouse or nogameport");
     s.profile_name = v;
   }
   if (read_variable("VPC_LOCKS", v)) {

@@ -24,7 +24,7 @@ struct Settings {
   // window: "auto", "software" or "accelerated" (renderer_choice.h); empty: the program's
   // own choice (the game asks for "auto"), else SDL's
   std::string renderer;
-  bool gamepad = true;            // window and page: gamepads play as the arrows, Enter and Escape
+  bool gamepad = true;            // window and page: gamepads play as the arrows, Enter and Escape, and the joystick
   bool verbose = false;           // hosts say on stderr what they chose (the window: its renderer)
   // The folder the program starts in, as a PC starts a game in its own folder: where
   // it finds its data files. Empty: the working directory as it is.
