@@ -391,7 +391,7 @@ describe("reports in the panel", () => {
       await page.addInitScript(() => { window.pdsStallMs = 1500; });
       await page.route(`**/${file}`, answer);
       await page.goto(site.url, { waitUntil: "commit" });
-      await page.waitForFunction(expected => document.getElementById("status").textContent === expected, message, { timeout: 10000 })
+      await page.waitForFunction(expected => document.getElementById("status")?.textContent === expected, message, { timeout: 10000 })
         .catch(async () => assert.fail(`${file}: the status says "${await page.textContent("#status")}"`));
       assert.doesNotMatch(await page.textContent("body"), /ASSERTIONS/);
       await page.close();
