@@ -14,7 +14,7 @@
 // not pressed, or with no joystick, read 1.
 //
 // A program times each axis by counting its reads of the port until the axis's bit
-// falls; every read is a bus cycle, a microsecond, so a centred stick counts about 573.
+// falls; every read is a bus cycle, a microsecond, so a centred stick counts 574.
 // A program that idles while it polls the port wakes when the next one-shot ends.
 // Without a game port (the profile "nogameport") nothing answers 201h: the open bus
 // reads 0FFh, and every axis looks like one that never ends.
@@ -64,6 +64,9 @@ uint64_t game_port_next_end(uint64_t now) {
 
 // Each axis's one-shot is worked out here, as its state arrives, from its share of the
 // 100 kOhm counted from the left or upper end; a position beyond an end is at the end.
+// (Not at each write: GCC 12 at -O1 and -O2 took write_port, with the loop of a write
+// over a helper that worked the lengths out, for a call without effects, and dropped
+// it. The game port's tests of the one-shots' lengths catch that.)
 void game_port_joystick(const JoystickState& stick) {
   const bool plugged_in = stick.plugged && !port.stick.plugged;
   const bool unplugged = !stick.plugged && port.stick.plugged;
