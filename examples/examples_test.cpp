@@ -47,6 +47,9 @@ const ExampleRun kRuns[] = {
     {"sprite_file", "sprite_file", "sprite_file", "vbe2", {"walking", "bumped", "both"}, {}},
     {"palette_file", "palette_file", "palette_file", "vbe2", {"in", "again"}, {}},
     {"title_text", "title_text", "title_text", "vbe2", {"title"}, {}},
+    {"joystick", "joystick", "joystick", "vbe2", {"none", "centred", "pushed", "calibrated"}, {}},
+    // Without a game port the program finds no joystick, whatever the script plugs in.
+    {"joystick_nogameport", "joystick", "joystick", "nogameport", {"none"}, {{"none", "centred", "pushed", "calibrated"}}},
 };
 
 void PrintTo(const ExampleRun& run, std::ostream* out) { *out << run.name; }

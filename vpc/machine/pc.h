@@ -26,6 +26,7 @@ struct PC {
   Pit pit;
   KeyboardController keyboard;
   VgaDac dac;
+  GamePort game_port;
   VideoBios video;
   MouseDriver mouse;
   Dpmi dpmi;

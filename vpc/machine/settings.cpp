@@ -5,6 +5,7 @@
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
 //   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
+//                | nogameport
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
@@ -196,7 +197,7 @@ Settings settings_from_environment() {
   }
   if (read_variable("VPC_PROFILE", v)) {
     if (v.empty() || !profile_by_name(v, s.profile))
-      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511 or nomouse");
+      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511, nomouse or nogameport");
     s.profile_name = v;
   }
   if (read_variable("VPC_LOCKS", v)) {
