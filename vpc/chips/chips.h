@@ -44,6 +44,8 @@ struct PitChannel {
   bool status_latched = false;
   uint8_t status = 0;
   bool null_count = false;  // a control word since the count was last loaded
+  bool gate = true;         // channels 0 and 1 always; channel 2 from port 61h bit 0
+  uint64_t held_at = 0;     // the input clock at which a low gate stopped the count
 };
 struct Pit {
   PitChannel channels[3];
@@ -51,6 +53,39 @@ struct Pit {
 };
 void pit_connect();
 void pit_output_edge();  // the timer's due: channel 0's output rises, IRQ 0
+// A channel's output as a wave: high for `high` of every `period` input clocks from the
+// clock `anchor`, or, when `steady`, held at `level` (a low gate, a count not loaded).
+struct PitWave {
+  bool steady = false;
+  bool level = true;
+  uint64_t anchor = 0;
+  uint32_t period = 65536, high = 32768;
+};
+PitWave pit_wave(int index);
+bool pit_output_now(int index);
+// Channel 2's gate (port 61h bit 0): low stops its count and holds its output high; the
+// rising edge starts its count again from the reload value.
+void pit_set_gate(int index, bool high);
+
+// ---- Port 61h, the system control port (system_port.cpp) ---------------------------------
+struct SystemPort {
+  uint8_t written = 0x01;  // bits 0-3 as last written: the BIOS leaves the gate on, the speaker off
+};
+void system_port_connect();
+
+// ---- The PC speaker (pc_speaker.cpp) -----------------------------------------------------
+struct PcSpeaker {
+  bool data = false;         // port 61h bit 1: the speaker follows timer 2's output
+  uint64_t at = 0;           // speaker units accounted for
+  uint64_t high_in_frame = 0;  // of the frame in progress, the units the cone was out
+  int32_t last_input = 0;    // the DC blocker: its last input and its output (x 256)
+  int32_t blocked = 0;
+};
+void speaker_will_change();      // before timer 2 or port 61h changes: what played so far is kept
+void speaker_set_data(bool on);  // port 61h bit 1
+// Mixes frames [first, first + count) into `mix` (left, right pairs), or only passes
+// them by when `mix` is null.
+void speaker_mix(uint64_t first, size_t count, int32_t* mix);
 
 // ---- The 8042 keyboard controller (keyboard_controller.cpp) ------------------------------
 struct KeyboardController {

@@ -37,6 +37,7 @@ void boot_devices(const Settings& s) {
   dpmi_boot();
   pic_connect();
   pit_connect();
+  if (s.profile.speaker) system_port_connect();
   vga_dac_connect();
   vga_status_connect();
   delay_port_connect();

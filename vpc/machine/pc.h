@@ -22,6 +22,9 @@ struct PC {
   Observations observed;
   Pics pics;
   Pit pit;
+  SystemPort system_port;
+  PcSpeaker speaker;
+  Audio audio;
   KeyboardController keyboard;
   VgaDac dac;
   VideoBios video;

@@ -9,7 +9,8 @@
 //                of the time showed 320 x 200
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
-//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
+//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse |
+//                nosb | nosound
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
@@ -19,6 +20,9 @@
 //   VPC_RENDERER auto | software | accelerated             default auto
 //   VPC_GAMEPAD  0 | 1, gamepads as arrows, Enter, Escape  default 1
 //   VPC_VERBOSE  0 | 1, the hosts say what they chose      default 0
+//   VPC_SOUND    0 | 1, the hosts play the machine's sound  default 1
+//   VPC_AUDIO    a file: the headless host writes the       default none
+//                machine's sound there as a WAV file
 //   VPC_DIR      the folder the program starts in          default the build's folder
 //                                                          for the program, else the
 //                                                          working directory
@@ -156,6 +160,7 @@ void place_files(Settings& s) {
   if (!s.output_dir.empty()) {
     s.screenshots = s.screenshots.empty() ? s.output_dir : absolute_from(s.output_dir, s.screenshots);
     s.record = absolute_from(s.output_dir, s.record);
+    s.audio = absolute_from(s.output_dir, s.audio);
   }
 }
 
@@ -195,7 +200,7 @@ Settings settings_from_environment() {
   }
   if (read_variable("VPC_PROFILE", v)) {
     if (v.empty() || !profile_by_name(v, s.profile))
-      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511 or nomouse");
+      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511, nomouse, nosb or nosound");
     s.profile_name = v;
   }
   if (read_variable("VPC_LOCKS", v)) {
@@ -231,6 +236,11 @@ Settings settings_from_environment() {
   }
   read_switch("VPC_GAMEPAD", s.gamepad);
   read_switch("VPC_VERBOSE", s.verbose);
+  read_switch("VPC_SOUND", s.sound);
+  if (read_variable("VPC_AUDIO", v)) {
+    if (v.empty()) bad_value("VPC_AUDIO", v, "a file name");
+    s.audio = v;
+  }
   place_files(s);
   return s;
 }

@@ -26,6 +26,8 @@ struct Settings {
   std::string renderer;
   bool gamepad = true;            // window and page: gamepads play as the arrows, Enter and Escape
   bool verbose = false;           // hosts say on stderr what they chose (the window: its renderer)
+  bool sound = true;              // the window and the page play the machine's sound
+  std::string audio;              // headless: the WAV file the machine's sound goes to; empty: none
   // The folder the program starts in, as a PC starts a game in its own folder: where
   // it finds its data files. Empty: the working directory as it is.
   std::string dir;
@@ -40,7 +42,8 @@ struct Settings {
 };
 
 // Reads VPC_HOST, VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS,
-// VPC_SCREENSHOTS, VPC_RECORD, VPC_RENDERER, VPC_GAMEPAD, VPC_VERBOSE and VPC_DIR; a bad
+// VPC_SCREENSHOTS, VPC_RECORD, VPC_RENDERER, VPC_GAMEPAD, VPC_VERBOSE, VPC_SOUND, VPC_AUDIO
+// and VPC_DIR; a bad
 // value ends the process with a clear message. Where the program will start in another
 // folder than the working directory, the names of files are made absolute, from the
 // folder the program was started from (read) or the output folder (written).

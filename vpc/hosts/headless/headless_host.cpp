@@ -7,6 +7,12 @@
 // Both are armed before the script is read, so a script that never comes (a fifo
 // nobody writes) ends the run at its limit too.
 //
+// Sound. With VPC_AUDIO the machine's sound (host.h) goes to a WAV file: 16-bit PCM,
+// stereo, 44100 frames a second, from the machine's boot to the program's end, taken at
+// every poll and written whole when the run ends (the file appears complete, or not at
+// all). Its frames follow from the script alone, so a run and every replay of it write
+// the same bytes. Like a screenshot, it replaces only a file of its kind.
+//
 // The script is read twice: once whole, line by line, before the program starts, so
 // that every line in error is reported first; then again line by line as the run
 // goes, so that a script of any length (a recording of a long session) runs in little
@@ -328,6 +334,37 @@ struct ScriptSummary {
   uint64_t first_time_limit = 0;  // the first command's seconds, when it is a time-limit
 };
 
+// ---- The sound file ----------------------------------------------------------------------
+// A WAV file begins with "RIFF", so only one of those is replaced.
+const io::Replaceable kWavFile = {"RIFF", "a WAV file"};
+
+void put_le(std::vector<uint8_t>& bytes, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The 44-byte header of a canonical PCM WAV file, 16-bit stereo at the machine's rate,
+// with the sample bytes after it:
+//   "RIFF" size-8 "WAVE" "fmt " 16 | 1 (PCM) 2 (channels) 44100 176400 4 16 | "data" n
+std::vector<uint8_t> wav_file(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> bytes;
+  const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+  bytes.reserve(44 + data);
+  for (char c : std::string_view("RIFF")) bytes.push_back(static_cast<uint8_t>(c));
+  put_le(bytes, 36 + data, 4);
+  for (char c : std::string_view("WAVEfmt ")) bytes.push_back(static_cast<uint8_t>(c));
+  put_le(bytes, 16, 4);
+  put_le(bytes, 1, 2);
+  put_le(bytes, 2, 2);
+  put_le(bytes, kAudioRate, 4);
+  put_le(bytes, kAudioRate * 4, 4);
+  put_le(bytes, 4, 2);
+  put_le(bytes, 16, 2);
+  for (char c : std::string_view("data")) bytes.push_back(static_cast<uint8_t>(c));
+  put_le(bytes, data, 4);
+  for (int16_t sample : samples) put_le(bytes, static_cast<uint16_t>(sample), 2);
+  return bytes;
+}
+
 class HeadlessHost;
 HeadlessHost* active_host = nullptr;  // for what is left to do at exit
 
@@ -341,12 +378,14 @@ constexpr uint64_t kStuckNs = 60ull * 1000000000;
 class HeadlessHost : public Host {
  public:
   HeadlessHost(std::string script_name, std::unique_ptr<ScriptFile> script, const ScriptSummary& summary,
-               std::string screenshots, Clock::time_point started)
+               std::string screenshots, std::string audio, Clock::time_point started)
       : script_name_(std::move(script_name)),
         script_(std::move(script)),
         summary_(summary),
         screenshots_(std::move(screenshots)),
+        audio_(std::move(audio)),
         started_(started) {
+    if (!audio_.empty()) keep_audio();
     if (summary_.first_time_limit) time_limit_ = std::chrono::seconds(summary_.first_time_limit);
     static bool at_exit_registered = false;
     if (!at_exit_registered) {
@@ -362,10 +401,12 @@ class HeadlessHost : public Host {
   ~HeadlessHost() override {
     if (active_host == this) active_host = nullptr;
     watchdog::disarm();
+    write_sound();
   }
 
   void poll() override {
     if (finished_) return;
+    if (!audio_.empty()) take_audio(sound_);
     follow();
     write_screenshots();
     if (!script_read_ && input_steps_waiting() < kStepsLow) post_ahead();
@@ -637,7 +678,21 @@ class HeadlessHost : public Host {
     host->follow_at_exit();
   }
 
+  // The sound up to the program's end, once.
+  void write_sound() {
+    if (audio_.empty() || sound_written_) return;
+    sound_written_ = true;
+    take_audio(sound_);
+    const std::vector<uint8_t> bytes = wav_file(sound_);
+    if (std::string error = io::write_file_safely(audio_, bytes.data(), bytes.size(), kWavFile); !error.empty()) {
+      std::fprintf(stderr, "headless: the sound file could not be written: %s\n", error.c_str());
+      std::fflush(stdout);
+      _exit(kStatusScriptError);
+    }
+  }
+
   void follow_at_exit() {
+    write_sound();
     take_applied_input(applied_);
     for (const AppliedStep& step : applied_.steps) {
       for (size_t i = 0; i < step.count; ++i)
@@ -684,6 +739,9 @@ class HeadlessHost : public Host {
   std::unique_ptr<ScriptFile> script_;
   ScriptSummary summary_;
   std::string screenshots_;
+  std::string audio_;          // the WAV file, or ""
+  std::vector<int16_t> sound_;
+  bool sound_written_ = false;
   int line_number_ = 0;        // of the line last read
   bool script_read_ = false;   // every command is posted
   bool finished_ = false;
@@ -775,8 +833,12 @@ std::unique_ptr<Host> make_headless_host(const Settings& settings) {
   auto script = std::make_unique<ScriptFile>();
   if (std::string error = script->open(settings.script); !error.empty()) script_error(error);
   const ScriptSummary summary = check_script(*script, settings.script, settings.screenshots, started);
+  if (!settings.audio.empty())
+    if (std::string refused = io::check_replaceable(settings.audio, kWavFile); !refused.empty())
+      script_error("VPC_AUDIO: " + refused);
   script->rewind();
-  return std::make_unique<HeadlessHost>(settings.script, std::move(script), summary, settings.screenshots, started);
+  return std::make_unique<HeadlessHost>(settings.script, std::move(script), summary, settings.screenshots,
+                                        settings.audio, started);
 }
 
 }  // namespace vpc
