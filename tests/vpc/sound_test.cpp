@@ -6,9 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/machine.h"
+#include "tests/support/sound_blaster.h"
 #include "tests/support/wav.h"
 #include "vpc/machine.h"
 #include "vpc/observe.h"
@@ -115,6 +118,56 @@ TEST(SystemPort, ReadsTheGateTheSpeakerAndTimerTwosOutput) {
     vpc::advance_machine_clock(13000);
   }
   EXPECT_EQ(vpc::inportb(0x61) & 0x0F, 0x02);
+}
+
+// The card's samples reach the WAV file as they are: 16-bit stereo at 44100 Hz at full
+// volume frame for frame, from the frame at which the transfer started; 8-bit mono at
+// 11025 Hz each sample held for four frames, scaled to 16 bits; the mixer's volumes
+// scale them, the speaker off (D3h) silences them.
+TEST_F(SoundRun, SoundBlasterSamplesArePlayedFrameForFrameAtTheirTimes) {
+  boot("card.wav");
+  ASSERT_TRUE(test_support::dsp_reset());
+  test_support::dsp_write(0xD1);
+  for (uint8_t r = 0x30; r <= 0x33; ++r) test_support::mixer_write(r, 0xF8);
+  uint16_t segment = 0;
+  vpc::Selector selector = 0;
+  ASSERT_TRUE(vpc::allocate_dos_memory(0x1000, segment, selector));
+  const uint32_t buffer = ((uint32_t{segment} * 16) | 0xFFFF) + 1 - 0x8000;  // 32 KiB before a page's end
+  std::vector<int16_t> ramp(4000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>((i % 2 ? -1 : 1) * static_cast<int>(i) * 8);
+  std::memcpy(vpc::conventional_memory() + buffer, ramp.data(), ramp.size() * 2);
+  test_support::dma_program(5, buffer, static_cast<uint32_t>(ramp.size()), false);
+  for (uint8_t b : {0x41, 0xAC, 0x44, 0xB0, 0x30, 0x9F, 0x0F}) test_support::dsp_write(b);  // 4000 samples
+  const uint64_t started = vpc::machine_time_ns() - 1000;  // at the last byte's write
+  vpc::advance_machine_clock(100 * kMs);
+  // 8-bit mono, 11025 Hz, at half volume (voice 26: -10 dB) on the left.
+  for (size_t i = 0; i < 100; ++i) vpc::conventional_memory()[buffer + i] = static_cast<uint8_t>(128 + i);
+  test_support::dma_program(1, buffer, 100, false);
+  test_support::mixer_write(0x32, 26 << 3);
+  for (uint8_t b : {0x41, 0x2B, 0x11, 0xC0, 0x00, 99, 0}) test_support::dsp_write(b);
+  const uint64_t second = vpc::machine_time_ns() - 1000;
+  vpc::advance_machine_clock(100 * kMs);
+  test_support::dsp_write(0xD3);  // the speaker off: a third transfer is silent
+  test_support::dma_program(1, buffer, 100, false);
+  for (uint8_t b : {0xC0, 0x00, 99, 0}) test_support::dsp_write(b);
+  vpc::advance_machine_clock(100 * kMs);
+  const Wav w = finish("card.wav");
+  ASSERT_TRUE(w.ok);
+  const size_t first = (started * 44100 + 999999999) / 1000000000;  // the first frame starting after it
+  for (size_t f = 0; f < 2000; ++f) {
+    ASSERT_EQ(w.samples[2 * (first + f)], ramp[2 * f]) << "frame " << f;
+    ASSERT_EQ(w.samples[2 * (first + f) + 1], ramp[2 * f + 1]) << "frame " << f;
+  }
+  EXPECT_EQ(w.samples[2 * (first + 2000)], 0);  // the block is over
+  const size_t at = (second * 44100 + 999999999) / 1000000000;
+  for (size_t f = 4; f < 396; ++f) {
+    const int value = static_cast<int>((f - 1) / 4) * 256;  // rounding of the frames' times: a frame late at most
+    const int next = value + 256;
+    const int right = w.samples[2 * (at + f) + 1];
+    ASSERT_TRUE(right == value || right == next) << "frame " << f << ": " << right;
+    EXPECT_EQ(w.samples[2 * (at + f)], right * 10362 / 32768) << "frame " << f;
+  }
+  EXPECT_EQ(test_support::rms(w, at + 4410 + 100, at + 8820), 0.0);
 }
 
 TEST_F(SoundRun, SameInputGivesTheSameBytes) {

@@ -34,10 +34,12 @@ uint64_t frames_done_at(uint64_t ns) { return ns / kNsPerSecond * kAudioRate + n
 void mix_frames(uint64_t first, size_t count) {
   if (!audio.kept) {
     speaker_mix(first, count, nullptr);
+    sound_blaster_mix(first, count, nullptr);
     return;
   }
   audio.mix.assign(count * 2, 0);
   speaker_mix(first, count, audio.mix.data());
+  sound_blaster_mix(first, count, audio.mix.data());
   for (const int32_t sample : audio.mix)
     audio.out.push_back(static_cast<int16_t>(std::clamp<int32_t>(sample, INT16_MIN, INT16_MAX)));
   if (audio.out.size() > kMostKept) {
@@ -56,6 +58,7 @@ uint64_t audio_units_at(uint64_t ns) {
 }
 
 void audio_catch_up() {
+  sound_blaster_catch_up();  // what the card read by now
   const uint64_t until = frames_done_at(pc.clock.now);
   while (audio.frames < until) {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(until - audio.frames, kMixChunk));

@@ -24,6 +24,8 @@ struct PC {
   Pit pit;
   SystemPort system_port;
   PcSpeaker speaker;
+  Dma dma;
+  SoundBlaster sound_blaster;
   Audio audio;
   KeyboardController keyboard;
   VgaDac dac;
