@@ -59,6 +59,7 @@
 #include "vpc/hosts/window/renderer_choice.h"
 #include "vpc/hosts/window/screenshots.h"
 #include "vpc/hosts/window/window_picture.h"
+#include "vpc/hosts/window/window_sound.h"
 
 namespace vpc {
 
@@ -166,6 +167,9 @@ class WindowHost : public Host, public FrontEndScreen {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
       refresh_hz = mode.refresh_rate;
     refresh_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh_hz);
+    // A sound device is a pleasure too: without one, the program plays on silently
+    // (window_sound.h). After the renderer's line, which comes first.
+    sound_ = std::make_unique<WindowSound>(settings.sound, settings.verbose);
   }
 
   ~WindowHost() override {
@@ -194,6 +198,7 @@ class WindowHost : public Host, public FrontEndScreen {
     if (!window_) return;
     read_events();
     front_->at_boundary();
+    sound_->take(host_paused());
     // A program that uses the mouse shows its own pointer: the host's would be a second.
     if (!host_cursor_hidden_ && host_mouse_in_use()) {
       SDL_ShowCursor(SDL_DISABLE);
@@ -256,6 +261,7 @@ class WindowHost : public Host, public FrontEndScreen {
   }
 
   void close() {
+    sound_.reset();
     for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
     pads_.clear();
     picture_.reset();
@@ -409,6 +415,7 @@ class WindowHost : public Host, public FrontEndScreen {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPicture> picture_;
   std::unique_ptr<FrontEnd> front_;
+  std::unique_ptr<WindowSound> sound_;
   Placement placement_;
   bool redraw_ = true;
   bool fullscreen_ = false;
