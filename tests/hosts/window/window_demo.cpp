@@ -10,6 +10,7 @@
 
 #include "vpc/observe.h"
 #include "vpc/machine.h"
+#include "vpc/machine/program.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ void set_dac(int index, int r, int g, int b) {
 }  // namespace
 
 int main() {
+  // As the game asks (cmake/pebbledriftsaga_program.cpp): the window's cheapest
+  // renderer, and the display's loss ending the process with its line, which the
+  // window tests look at.
+  vpc::ProgramOptions options;
+  options.choose_renderer = true;
+  options.end_at_display_loss = true;
+  vpc::ask_of_the_machine(options);
   vpc::machine_boot(vpc::settings_from_environment());
   vpc::RealModeRegs regs;
   regs.ax = 0x0013;

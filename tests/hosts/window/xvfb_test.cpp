@@ -222,6 +222,10 @@ class WindowOnXvfb : public ::testing::Test {
     const char* asan = std::getenv("ASAN_OPTIONS");
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     environment.insert(environment.end(), settings.begin(), settings.end());
+    // The virtual display has no sound device: SDL's dummy driver takes the window's
+    // sound, unless a test names a driver first, so that what the window says is what
+    // these tests read.
+    environment.push_back("SDL_AUDIODRIVER=dummy");
     output_ = (dir_ / "out.txt").string();
     fs::remove(output_);  // a new run's "ready", not the last one's
     fs::remove(dir_ / "err.txt");
