@@ -28,6 +28,10 @@
 //   pdsHeld(p, i, a)        the machine is held at these counters (pictures, idles,
 //                           port accesses), the picture presented
 //   pdsNextStep()           a promise of how far the machine may run: {counter, count}
+//   pdsAudio(samples)       the machine's sound since the last call: 16-bit stereo
+//                           frames at 44100 Hz (Int16Array, left and right), which the
+//                           page plays through its AudioWorklet once the player's first
+//                           key or tap has let it start (VPC_SOUND=0: never called)
 //
 // The key policy (vpc/hosts/keys/key_policy.h) is the window's: the page hands over
 // every key event of a key the machine has, and this host decides what reaches the
@@ -158,6 +162,9 @@ EM_JS(void, js_held, (double pictures, double idles, double ports), {
   Module.pdsHeld(pictures, idles, ports);
 });
 // The step's count; its counter goes to *counter.
+EM_JS(void, js_audio, (const int16_t* samples, int count), {
+  Module.pdsAudio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
 EM_ASYNC_JS(double, js_next_step, (int* counter), {
   var step = await Module.pdsNextStep();
   HEAP32[counter >> 2] = step.counter;
@@ -193,7 +200,9 @@ constexpr uint32_t kHoldTag = 0x484F4C44;  // a test's step to its hold
 class WebHost : public Host, public FrontEndScreen {
  public:
   explicit WebHost(const Settings& settings)
-      : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr) {
+      : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr),
+        sound_on_(settings.sound) {
+    if (sound_on_) keep_audio();
     std::string codes;
     int count = 0;
     const KeyScanCode* keys = all_keys(count);
@@ -212,12 +221,16 @@ class WebHost : public Host, public FrontEndScreen {
     }
   }
 
-  // The page shows what the monitor showed when the program ended.
-  ~WebHost() override { present(); }
+  // The page shows what the monitor showed when the program ended, and has its sound.
+  ~WebHost() override {
+    present();
+    hand_over_sound();
+  }
 
   void poll() override {
     take_input();
     front_.at_boundary();
+    hand_over_sound();
     if (holding_ && hold_reached()) hold();
     const double now = emscripten_get_now();
     if (now >= next_look_ms_) {
@@ -346,6 +359,14 @@ class WebHost : public Host, public FrontEndScreen {
     post_input({step_counter(counter), static_cast<uint64_t>(count), true}, {}, kHoldTag);
   }
 
+  // ---- Sound ----------------------------------------------------------------------------
+  void hand_over_sound() {
+    if (!sound_on_) return;
+    sound_.clear();
+    take_audio(sound_);
+    if (!sound_.empty()) js_audio(sound_.data(), static_cast<int>(sound_.size()));
+  }
+
   // ---- Pictures --------------------------------------------------------------------------
   void show_changes() {
     if (!mouse_in_use_ && host_mouse_in_use()) {
@@ -384,6 +405,8 @@ class WebHost : public Host, public FrontEndScreen {
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> rgba_;
   FrontEnd front_;
+  bool sound_on_ = true;
+  std::vector<int16_t> sound_;
   AppliedInput applied_;
   bool mouse_in_use_ = false;
   bool holding_ = false;
