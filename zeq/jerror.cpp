@@ -15,6 +15,7 @@
 #include "zeq/kb.h"
 #include "zeq/misc.h"
 #include "zeq/mouse.h"
+#include "zeq/sound.h"
 #include "zeq/sprite.h"
 
 const char* const __zeq_err_malloc = "Memory Allocation Failure.";
@@ -193,6 +194,7 @@ void zeq_exit_details(const char* message) {
   set_fatal_state(FatalPath::restoring);
   kb_closedown();
   mouse_closedown();
+  sound_closedown();
   screen_restore_video_mode();
   if (fatal_state() == FatalPath::restoring) print_report(message);
   set_fatal_state(FatalPath::idle);
