@@ -216,16 +216,15 @@ class WindowOnXvfb : public ::testing::Test {
 
   void start_program(const std::string& binary, const std::vector<std::string>& settings,
                      const std::string& directory) {
-    std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window"};
+    // The virtual display has no sound device: SDL's dummy driver takes the window's
+    // sound, unless a test names a driver (a later setting wins), so that what the window
+    // says is what these tests read.
+    std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window", "SDL_AUDIODRIVER=dummy"};
     // Under the sanitizers: the display's libraries (D-Bus, the GL driver) keep
     // memory to the end that is theirs to free, not the program's.
     const char* asan = std::getenv("ASAN_OPTIONS");
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     environment.insert(environment.end(), settings.begin(), settings.end());
-    // The virtual display has no sound device: SDL's dummy driver takes the window's
-    // sound, unless a test names a driver first, so that what the window says is what
-    // these tests read.
-    environment.push_back("SDL_AUDIODRIVER=dummy");
     output_ = (dir_ / "out.txt").string();
     fs::remove(output_);  // a new run's "ready", not the last one's
     fs::remove(dir_ / "err.txt");
@@ -234,7 +233,7 @@ class WindowOnXvfb : public ::testing::Test {
 
   void find_window() {
     // The game's window is named PebbleDriftSaga, any other program's after the program.
-    window_ = x_command("timeout 20 xdotool search --sync --name '^(PebbleDriftSaga|window_demo)$'");
+    window_ = x_command("timeout 20 xdotool search --sync --name '^(PebbleDriftSaga|window_demo|sound_keys)$'");
     window_ = window_.substr(0, window_.find('\n'));
     ASSERT_FALSE(window_.empty()) << "no window; the program said: " << file_text((dir_ / "err.txt").string());
     x_command("xdotool windowfocus --sync " + window_);
@@ -890,6 +889,56 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
   EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
   expect_replay_gives(script, shots);
+}
+
+// The sound example in the window, its sound through SDL's disk driver: keys play samples,
+// the window's sound is the machine's frames (a stretch of it stands in the headless WAV
+// of the session's recording), and every replay of the recording writes the same WAV.
+TEST_F(WindowOnXvfb, SoundGoesThroughSDLsDiskDriverAndItsRecordingReplaysToTheSameWav) {
+  const fs::path raw = dir_ / "window.raw", recording = dir_ / "session.txt";
+  start_program(PDS_SOUND_EXAMPLE,
+                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), "VPC_RECORD=" + recording.string(),
+                 "VPC_VERBOSE=1"},
+                PDS_EXAMPLES_DIR);
+  find_window();
+  // A sample's sound reaches the disk once a key has played it.
+  auto sound_heard = [&raw] {
+    const std::string bytes = file_text(raw.string());
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      if (bytes[i] != 0 || bytes[i + 1] != 0) return true;
+    return false;
+  };
+  keys("1");
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; !sound_heard() && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(sound_heard()) << error_text();
+  keys("3 space");
+  std::this_thread::sleep_for(500ms);
+  keys("Escape");
+  expect_program_ends_with(0);
+  const std::string said = error_text();
+  EXPECT_NE(said.find("window: sound through SDL's disk driver\n"), std::string::npos) << said;
+  EXPECT_NE(said.find(" underruns in "), std::string::npos) << said;
+
+  auto replay = [&](const fs::path& wav) {
+    const pid_t pid = spawn({PDS_SOUND_EXAMPLE},
+                            {"VPC_HOST=headless", "VPC_SCRIPT=" + recording.string(), "VPC_AUDIO=" + wav.string(),
+                             "VPC_LOCKS=none", "ASAN_OPTIONS=detect_leaks=0"},
+                            "/dev/null", (dir_ / "replay-err.txt").string(), PDS_EXAMPLES_DIR);
+    const int status = wait_for(pid, 60000ms);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << file_text((dir_ / "replay-err.txt").string());
+    return file_text(wav.string());
+  };
+  const std::string first = replay(dir_ / "first.wav"), second = replay(dir_ / "second.wav");
+  ASSERT_GT(first.size(), 44u);
+  EXPECT_TRUE(first == second) << "two replays of one recording wrote different sound";
+  // The first 256 frames of sound in the window stand, as they are, in the replay's sound.
+  const std::string window = file_text(raw.string());
+  size_t start = 0;
+  while (start + 4 <= window.size() && window.compare(start, 4, std::string(4, '\0')) == 0) start += 4;
+  ASSERT_LT(start + 1024, window.size());
+  EXPECT_NE(first.find(window.substr(start, 1024), 44), std::string::npos)
+      << "the window's sound is not the machine's frames";
 }
 
 namespace {
