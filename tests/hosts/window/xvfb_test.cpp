@@ -893,8 +893,9 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
 
 // The sound example in the window, its sound through SDL's disk driver: keys play samples,
 // the window's sound is the machine's frames (a stretch of it stands in the headless WAV
-// of the session's recording), and every replay of the recording writes the same WAV.
-TEST_F(WindowOnXvfb, SoundGoesThroughSDLsDiskDriverAndItsRecordingReplaysToTheSameWav) {
+// of the session's recording), a pause silences it, and every replay of the recording
+// writes the same WAV.
+TEST_F(WindowOnXvfb, SoundGoesThroughSDLsDiskDriverIsSilentWhilePausedAndItsRecordingReplaysToTheSameWav) {
   const fs::path raw = dir_ / "window.raw", recording = dir_ / "session.txt";
   start_program(PDS_SOUND_EXAMPLE,
                 {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), "VPC_RECORD=" + recording.string(),
@@ -912,9 +913,24 @@ TEST_F(WindowOnXvfb, SoundGoesThroughSDLsDiskDriverAndItsRecordingReplaysToTheSa
   for (auto deadline = std::chrono::steady_clock::now() + 20s; !sound_heard() && std::chrono::steady_clock::now() < deadline;)
     std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(sound_heard()) << error_text();
-  keys("3 space");
+  keys("3 space l");  // the thump, a tone and the chord looped
   std::this_thread::sleep_for(500ms);
-  keys("Escape");
+  // Paused, the window is silent: what reaches the disk after the device's buffers is
+  // silence, though the loop goes on when the pause ends.
+  keys("alt+Pause");
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       x_command("xdotool getwindowname " + window_).find("paused") == std::string::npos &&
+       std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(300ms);
+  const size_t paused_from = file_text(raw.string()).size();
+  std::this_thread::sleep_for(500ms);
+  const std::string while_paused = file_text(raw.string()).substr(paused_from);
+  EXPECT_FALSE(while_paused.empty()) << "the device stopped altogether";
+  EXPECT_EQ(while_paused.find_first_not_of('\0'), std::string::npos) << "sound while paused";
+  keys("alt+Pause");
+  std::this_thread::sleep_for(300ms);
+  keys("s Escape");
   expect_program_ends_with(0);
   const std::string said = error_text();
   EXPECT_NE(said.find("window: sound through SDL's disk driver\n"), std::string::npos) << said;
