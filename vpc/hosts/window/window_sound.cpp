@@ -15,8 +15,9 @@ namespace vpc {
 namespace {
 
 constexpr int kDeviceFrames = 512;                       // 11.6 ms
-constexpr size_t kTargetFrames = kAudioRate * 20 / 1000;  // the queue, about
-constexpr size_t kMostFrames = kAudioRate * 40 / 1000;    // beyond this the oldest go
+constexpr size_t kTargetFrames = kAudioRate * 30 / 1000;  // the queue, about
+constexpr size_t kSlackFrames = kAudioRate * 8 / 1000;    // how far from it the device's clock is let go
+constexpr size_t kMostFrames = kAudioRate * 46 / 1000;    // beyond this the oldest go
 constexpr size_t kRingFrames = kAudioRate / 2;
 
 // ALSA's library writes lines of its own on stderr when it finds no card: they are held
@@ -118,22 +119,24 @@ void WindowSound::fill(void* self, Uint8* stream, int bytes) {
   static_cast<WindowSound*>(self)->fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
 }
 
-// On SDL's audio thread, with the device locked.
+// On SDL's audio thread, with the device locked. A queue that ran dry (the machine fell
+// behind the host's clock: a stall, a loaded host) is one underrun: silence plays until
+// the queue holds its 30 ms again, so that one stall costs one gap, not a gap a callback.
 void WindowSound::fill(int16_t* out, size_t frames) {
   size_t have = queued();
   queued_total_ += have;
   ++fills_;
   played_ += frames;
-  // The device's clock against the host's: a frame more or less, inaudibly.
-  bool repeat = false;
-  if (have > kTargetFrames + kTargetFrames / 2 && have > frames) {
-    head_ = (head_ + 2) % ring_.size();
-    --have;
-  } else if (have < kTargetFrames / 2 && have >= frames / 2) {
-    repeat = true;
+  if (starved_ && have < kTargetFrames) {
+    std::memset(out, 0, frames * 4);
+    return;
   }
+  starved_ = false;
+  // The device's clock against the host's: a frame more or less, inaudibly.
   size_t at = 0;
-  if (repeat) {
+  if (have > kTargetFrames + kSlackFrames && have > frames) {
+    head_ = (head_ + 2) % ring_.size();
+  } else if (have < kTargetFrames - kSlackFrames && have >= frames) {
     out[0] = last_[0];
     out[1] = last_[1];
     at = 1;
@@ -145,6 +148,7 @@ void WindowSound::fill(int16_t* out, size_t frames) {
   }
   if (at < frames) {
     ++underruns_;
+    starved_ = true;
     std::memset(out + 2 * at, 0, (frames - at) * 4);
     last_[0] = last_[1] = 0;
   }

@@ -3,13 +3,14 @@
 // keep together.
 //
 // The frames go into a queue that SDL's audio thread empties; playing starts once the
-// queue holds 20 ms. The queue is held near that: when it grows beyond 40 ms (the
+// queue holds 30 ms. The queue is held near that: when it grows beyond 46 ms (the
 // machine ran ahead) the oldest frames go, and the device's own clock, which drifts a
 // little from the host's, is followed by a frame dropped or repeated now and then, so
 // the sound heard lags the machine by at most the queue and the device's buffer of
 // 512 frames (11.6 ms): under 60 ms. A callback that finds the queue empty while the
-// machine runs plays silence and counts an underrun; VPC_VERBOSE=1 reports them when
-// the window closes. Paused, the device stops and the queue is emptied.
+// machine runs counts an underrun and plays silence until the queue holds its 30 ms
+// again; VPC_VERBOSE=1 reports them when the window closes. Paused, the device stops
+// and the queue is emptied.
 //
 // A machine without a sound device (a server, Xvfb without audio) plays on silently and
 // says so in one line; so does VPC_SOUND=0, without the line.
@@ -43,6 +44,7 @@ class WindowSound {
   std::vector<int16_t> ring_;  // frames from head_ to tail_, the audio thread's side under the device's lock
   size_t head_ = 0, tail_ = 0;
   bool playing_ = false;  // the device runs
+  bool starved_ = false;  // the queue ran dry: silence until it is full again
   int16_t last_[2] = {0, 0};
   // What the audio thread counts, read under the lock.
   uint64_t underruns_ = 0, played_ = 0;
