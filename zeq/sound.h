@@ -98,7 +98,10 @@ typedef struct sound_sample {
  */
 int sound_init(void);
 
-/** What sound_init() found: #SOUND_NONE before it and after sound_closedown().
+/** What sound_init() found.
+ *
+ * \return #SOUND_BLASTER, #SOUND_SPEAKER or #SOUND_NONE; #SOUND_NONE before sound_init()
+ *         and after sound_closedown()
  *
  * \untraced
  */

@@ -360,6 +360,11 @@ void sound_blaster_block_end() {
 }
 
 void sound_blaster_mix(uint64_t first, size_t count, int32_t* mix) {
+  if (!mix) {  // passed by: only where the card stands by the last frame matters
+    const uint64_t last = mixer_frame_time(first + count - 1);
+    while (sb.point_head < sb.points.size() && sb.points[sb.point_head].at <= last) sb.playing_now = sb.points[sb.point_head++];
+    count = 0;
+  }
   for (size_t i = 0; i < count; ++i) {
     const uint64_t at = mixer_frame_time(first + i);
     while (sb.point_head < sb.points.size() && sb.points[sb.point_head].at <= at) sb.playing_now = sb.points[sb.point_head++];

@@ -948,13 +948,19 @@ TEST_F(WindowOnXvfb, SoundGoesThroughSDLsDiskDriverIsSilentWhilePausedAndItsReco
   const std::string first = replay(dir_ / "first.wav"), second = replay(dir_ / "second.wav");
   ASSERT_GT(first.size(), 44u);
   EXPECT_TRUE(first == second) << "two replays of one recording wrote different sound";
-  // The first 256 frames of sound in the window stand, as they are, in the replay's sound.
+  // The window's sound is the machine's frames: of its first stretches of 128 frames
+  // with sound (a frame dropped or repeated for the device's clock may fall in one),
+  // most stand as they are in the replay's sound.
   const std::string window = file_text(raw.string());
   size_t start = 0;
   while (start + 4 <= window.size() && window.compare(start, 4, std::string(4, '\0')) == 0) start += 4;
-  ASSERT_LT(start + 1024, window.size());
-  EXPECT_NE(first.find(window.substr(start, 1024), 44), std::string::npos)
-      << "the window's sound is not the machine's frames";
+  int found = 0;
+  for (int stretch = 0; stretch < 10; ++stretch) {
+    const size_t at = start + static_cast<size_t>(stretch) * 512;
+    ASSERT_LT(at + 512, window.size());
+    if (first.find(window.substr(at, 512), 44) != std::string::npos) ++found;
+  }
+  EXPECT_GE(found, 8) << "the window's sound is not the machine's frames";
 }
 
 namespace {
