@@ -41,9 +41,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The picture counter: the first field of vpc::counter_values.
-offset=$(nm -C "$game" | awk '/ vpc::counter_values$/ { print $1 }')
-[ -n "$offset" ] || { echo "window_cpu: the game has no vpc::counter_values symbol" >&2; exit 2; }
+# The picture counter: in the machine's record, vpc::pc_storage, at the place of
+# pump.counters.pictures, which a program built on the machine's own header gives.
+storage=$(nm -C "$game" | awk '/ vpc::pc_storage$/ { print $1 }')
+[ -n "$storage" ] || { echo "window_cpu: the game has no vpc::pc_storage symbol" >&2; exit 2; }
+cat >"$work/offset.cpp" <<'CPP'
+#include <cstddef>
+#include <cstdio>
+#include "vpc/machine/pc.h"
+int main() { std::printf("%zx\n", offsetof(vpc::PC, pump) + offsetof(vpc::Pump, counters) + offsetof(vpc::Counters, pictures)); }
+CPP
+c++ -std=c++20 -DVPC_MACHINE_INSIDE -Wno-invalid-offsetof -I. "$work/offset.cpp" -o "$work/offset"
+offset=$(python3 -c "import sys; print('%x' % (int(sys.argv[1], 16) + int(sys.argv[2], 16)))" "$storage" "$("$work/offset")")
 
 pictures() {
   python3 - "$1" "$game" "$offset" <<'EOF'
