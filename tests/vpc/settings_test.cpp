@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 struct PlatformSettings : ::testing::Test {
   void SetUp() override {
     for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE",
-                          "VPC_SCREENSHOTS", "VPC_RECORD", "VPC_RENDERER", "VPC_GAMEPAD", "VPC_VERBOSE", "VPC_DIR"})
+                          "VPC_SCREENSHOTS", "VPC_RECORD", "VPC_RENDERER", "VPC_GAMEPAD", "VPC_VERBOSE", "VPC_DIR",
+                          "VPC_SOUND", "VPC_AUDIO"})
       unsetenv(v);
   }
 };
@@ -36,6 +37,10 @@ TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   EXPECT_EQ(s.renderer, "");  // the program's own choice
   EXPECT_TRUE(s.gamepad);
   EXPECT_FALSE(s.verbose);
+  EXPECT_TRUE(s.sound);
+  EXPECT_EQ(s.audio, "");
+  EXPECT_TRUE(s.profile.sound_blaster);
+  EXPECT_TRUE(s.profile.speaker);
   EXPECT_EQ(s.dir, "");  // the working directory, as it is
   EXPECT_EQ(s.output_dir, "");
 }
@@ -51,7 +56,11 @@ TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
   setenv("VPC_RENDERER", "software", 1);
   setenv("VPC_GAMEPAD", "0", 1);
   setenv("VPC_VERBOSE", "1", 1);
+  setenv("VPC_SOUND", "0", 1);
+  setenv("VPC_AUDIO", "sound.wav", 1);
   vpc::Settings s = vpc::settings_from_environment();
+  EXPECT_FALSE(s.sound);
+  EXPECT_EQ(s.audio, "sound.wav");
   EXPECT_EQ(s.renderer, "software");
   EXPECT_FALSE(s.gamepad);
   EXPECT_TRUE(s.verbose);
@@ -90,6 +99,8 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_RENDERER", "gpu", "VPC_RENDERER=\"gpu\" is not valid: expected auto, software or accelerated"},
                  Case{"VPC_GAMEPAD", "off", "VPC_GAMEPAD=\"off\" is not valid: expected 0 or 1"},
                  Case{"VPC_VERBOSE", "", "VPC_VERBOSE=\"\" is not valid: expected 0 or 1"},
+                 Case{"VPC_SOUND", "on", "VPC_SOUND=\"on\" is not valid: expected 0 or 1"},
+                 Case{"VPC_AUDIO", "", "VPC_AUDIO=\"\" is not valid: expected a file name"},
                  Case{"VPC_DIR", "", "VPC_DIR=\"\" is not valid: expected a folder"},
                  Case{"VPC_DIR", "/no/such/folder", "VPC_DIR=\"/no/such/folder\" is not valid: expected a folder"}}) {
     SCOPED_TRACE(c.name);

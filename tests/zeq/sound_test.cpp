@@ -197,6 +197,9 @@ TEST_F(Sound, InitFindsTheCardTheSpeakerOrNothingAndClosingPutsTheMachineBack) {
   ASSERT_EQ(sound_init(), SOUND_BLASTER);
   EXPECT_EQ(sound_init(), SOUND_BLASTER);  // again: what it found
   EXPECT_EQ(vpc::inportb(0x21) & 0x20, 0);  // IRQ 5 open
+  const uint32_t buffer = __zeq_sound_card_state.buffer;  // within one 64 KiB page, below A0000h
+  EXPECT_EQ(buffer >> 16, (buffer + 4 * 2 * __zeq_sound_half_frames - 1) >> 16);
+  EXPECT_LT(buffer, 0xA0000u);
   vpc::InterruptVector v;
   vpc::get_protected_mode_vector(0x0D, v);
   EXPECT_EQ(v.handler, &__zeq_sound_interrupt);
