@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -14,10 +15,12 @@ namespace vpc {
 
 namespace {
 
-constexpr int kDeviceFrames = 512;                       // 11.6 ms
-constexpr size_t kTargetFrames = kAudioRate * 30 / 1000;  // the queue, about
-constexpr size_t kSlackFrames = kAudioRate * 8 / 1000;    // how far from it the device's clock is let go
-constexpr size_t kMostFrames = kAudioRate * 46 / 1000;    // beyond this the oldest go
+constexpr int kDeviceFrames = 441;                       // 10 ms
+constexpr size_t kTargetFrames = kAudioRate * 30 / 1000;  // the queue on average, about
+constexpr double kSlackFrames = kAudioRate * 2 / 1000.0;  // a frame dropped or repeated a callback for each 2 ms of difference
+constexpr double kMostAdjusted = 8;                       // frames, at most, a callback
+constexpr size_t kMostFrames = kAudioRate * 150 / 1000;   // beyond this the oldest go: a runaway
+constexpr double kAveraging = 1.0 / 32;                   // the average's weight of one callback
 constexpr size_t kRingFrames = kAudioRate / 2;
 
 // ALSA's library writes lines of its own on stderr when it finds no card: they are held
@@ -119,27 +122,35 @@ void WindowSound::fill(void* self, Uint8* stream, int bytes) {
   static_cast<WindowSound*>(self)->fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
 }
 
-// On SDL's audio thread, with the device locked. A queue that ran dry (the machine fell
-// behind the host's clock: a stall, a loaded host) is one underrun: silence plays until
-// the queue holds its 30 ms again, so that one stall costs one gap, not a gap a callback.
+// On SDL's audio thread, with the device locked. The queue's level swings with the
+// machine's lead on the host's clock (frames rendered ahead of their time, a picture's
+// copy or an idle wait at once); its average over about a third of a second is held near
+// 30 ms by frames dropped or repeated at a callback's start (one for each 2 ms it is off,
+// eight at most), which follows the device's clock as it drifts from the host's. A queue that ran dry (the machine fell behind the
+// host's clock: a stall, a loaded host) is one underrun: silence plays until the queue
+// holds its 30 ms again, so that one stall costs one gap, not a gap a callback.
 void WindowSound::fill(int16_t* out, size_t frames) {
-  size_t have = queued();
-  queued_total_ += have;
-  ++fills_;
+  const size_t have = queued();
   played_ += frames;
   if (starved_ && have < kTargetFrames) {
     std::memset(out, 0, frames * 4);
     return;
   }
+  if (starved_ || fills_ == 0) average_ = static_cast<double>(have);
   starved_ = false;
-  // The device's clock against the host's: a frame more or less, inaudibly.
+  average_ += (static_cast<double>(have) - average_) * kAveraging;
+  queued_total_ += have;
+  ++fills_;
+  const double off = average_ - static_cast<double>(kTargetFrames);
+  const size_t adjust = static_cast<size_t>(std::min(kMostAdjusted, std::abs(off) / kSlackFrames));
   size_t at = 0;
-  if (have > kTargetFrames + kSlackFrames && have > frames) {
-    head_ = (head_ + 2) % ring_.size();
-  } else if (have < kTargetFrames - kSlackFrames && have >= frames) {
-    out[0] = last_[0];
-    out[1] = last_[1];
-    at = 1;
+  if (off > 0 && have > frames + adjust) {
+    head_ = (head_ + 2 * adjust) % ring_.size();  // the oldest frames go
+  } else if (off < 0 && have >= frames) {
+    for (; at < adjust; ++at) {  // the last one heard again
+      out[2 * at] = last_[0];
+      out[2 * at + 1] = last_[1];
+    }
   }
   for (; at < frames && head_ != tail_; ++at) {
     out[2 * at] = last_[0] = ring_[head_];

@@ -3,11 +3,12 @@
 // keep together.
 //
 // The frames go into a queue that SDL's audio thread empties; playing starts once the
-// queue holds 30 ms. The queue is held near that: when it grows beyond 46 ms (the
-// machine ran ahead) the oldest frames go, and the device's own clock, which drifts a
-// little from the host's, is followed by a frame dropped or repeated now and then, so
-// the sound heard lags the machine by at most the queue and the device's buffer of
-// 512 frames (11.6 ms): under 60 ms. A callback that finds the queue empty while the
+// queue holds 30 ms. Its level swings with the machine's lead on the host's clock (a
+// picture's copy, an idle wait, rendered ahead at once); its average is held near 30 ms
+// by frames dropped or repeated at a callback's start, which follows the device's own
+// clock as it drifts from the host's (a runaway beyond 150 ms, an unthrottled machine,
+// is cut back at once), so the sound heard lags the machine by the queue and the
+// device's buffer of 441 frames (10 ms): about 40 ms. A callback that finds the queue empty while the
 // machine runs counts an underrun and plays silence until the queue holds its 30 ms
 // again; VPC_VERBOSE=1 reports them when the window closes. Paused, the device stops
 // and the queue is emptied.
@@ -49,6 +50,7 @@ class WindowSound {
   // What the audio thread counts, read under the lock.
   uint64_t underruns_ = 0, played_ = 0;
   uint64_t queued_total_ = 0, fills_ = 0;
+  double average_ = 0;  // the queue's level at the callbacks, averaged
 };
 
 }  // namespace vpc
