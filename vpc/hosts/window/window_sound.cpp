@@ -15,8 +15,8 @@ namespace vpc {
 
 namespace {
 
-constexpr int kDeviceFrames = 441;                       // 10 ms
-constexpr size_t kTargetFrames = kAudioRate * 30 / 1000;  // the queue on average, about
+constexpr int kDeviceFrames = 256;                       // 5.8 ms
+constexpr size_t kTargetFrames = kAudioRate * 40 / 1000;  // the queue on average, about
 constexpr double kSlackFrames = kAudioRate * 2 / 1000.0;  // a frame dropped or repeated a callback for each 2 ms of difference
 constexpr double kMostAdjusted = 8;                       // frames, at most, a callback
 constexpr size_t kMostFrames = kAudioRate * 150 / 1000;   // beyond this the oldest go: a runaway
@@ -88,7 +88,7 @@ WindowSound::~WindowSound() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (verbose_)
     std::fprintf(stderr, "window: sound: %llu underruns in %.1f s played, %.1f ms queued on average\n",
-                 static_cast<unsigned long long>(underruns_), static_cast<double>(played_) / kAudioRate,
+                 static_cast<unsigned long long>(underruns_by_last_take_), static_cast<double>(played_) / kAudioRate,
                  fills_ ? static_cast<double>(queued_total_) / static_cast<double>(fills_) * 1000.0 / kAudioRate : 0.0);
 }
 
@@ -108,6 +108,7 @@ void WindowSound::take(bool paused) {
     if (queued() > kMostFrames) head_ = (tail_ + ring_.size() - kTargetFrames * 2) % ring_.size();
   }
   const size_t now_queued = queued();
+  underruns_by_last_take_ = underruns_;  // after the last, the program is ending: not a gap in play
   SDL_UnlockAudioDevice(device_);
   if (paused && playing_) {
     SDL_PauseAudioDevice(device_, 1);
@@ -125,10 +126,10 @@ void WindowSound::fill(void* self, Uint8* stream, int bytes) {
 // On SDL's audio thread, with the device locked. The queue's level swings with the
 // machine's lead on the host's clock (frames rendered ahead of their time, a picture's
 // copy or an idle wait at once); its average over about a third of a second is held near
-// 30 ms by frames dropped or repeated at a callback's start (one for each 2 ms it is off,
+// 40 ms by frames dropped or repeated at a callback's start (one for each 2 ms it is off,
 // eight at most), which follows the device's clock as it drifts from the host's. A queue that ran dry (the machine fell behind the
 // host's clock: a stall, a loaded host) is one underrun: silence plays until the queue
-// holds its 30 ms again, so that one stall costs one gap, not a gap a callback.
+// holds its 40 ms again, so that one stall costs one gap, not a gap a callback.
 void WindowSound::fill(int16_t* out, size_t frames) {
   const size_t have = queued();
   played_ += frames;

@@ -3,13 +3,13 @@
 // keep together.
 //
 // The frames go into a queue that SDL's audio thread empties; playing starts once the
-// queue holds 30 ms. Its level swings with the machine's lead on the host's clock (a
-// picture's copy, an idle wait, rendered ahead at once); its average is held near 30 ms
+// queue holds 40 ms. Its level swings with the machine's lead on the host's clock (a
+// picture's copy, an idle wait, rendered ahead at once); its average is held near 40 ms
 // by frames dropped or repeated at a callback's start, which follows the device's own
 // clock as it drifts from the host's (a runaway beyond 150 ms, an unthrottled machine,
 // is cut back at once), so the sound heard lags the machine by the queue and the
-// device's buffer of 441 frames (10 ms): about 40 ms. A callback that finds the queue empty while the
-// machine runs counts an underrun and plays silence until the queue holds its 30 ms
+// device's buffer of 256 frames (5.8 ms): under 60 ms. A callback that finds the queue empty while the
+// machine runs counts an underrun and plays silence until the queue holds its 40 ms
 // again; VPC_VERBOSE=1 reports them when the window closes. Paused, the device stops
 // and the queue is emptied.
 //
@@ -49,6 +49,7 @@ class WindowSound {
   int16_t last_[2] = {0, 0};
   // What the audio thread counts, read under the lock.
   uint64_t underruns_ = 0, played_ = 0;
+  uint64_t underruns_by_last_take_ = 0;
   uint64_t queued_total_ = 0, fills_ = 0;
   double average_ = 0;  // the queue's level at the callbacks, averaged
 };
