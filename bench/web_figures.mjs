@@ -2,6 +2,7 @@
 // (not a test: it prints what it measured).
 //
 //   node bench/web_figures.mjs [ROUNDS] [SECONDS]     after scripts/web --build
+//   PDS_PAGE_QUERY="?VPC_SOUND=0" node bench/web_figures.mjs   the page with settings of its own
 //
 //   download     the bytes a first visit fetches: page, program and data files
 //   first logo   from opening the page to the logo's first picture on the canvas
@@ -105,7 +106,7 @@ for (let round = 0; round < rounds; ++round) {
       // a response without a body
     }
   });
-  await page.goto(site.url);
+  await page.goto(site.url + (process.env.PDS_PAGE_QUERY || ""));  // the page's settings: PDS_PAGE_QUERY="?VPC_SOUND=0"
   await page.focus("#screen");
   await page.waitForFunction(() => window.pds.firstLogoMs !== null);
   results.firstLogo.push(await page.evaluate(() => window.pds.firstLogoMs));

@@ -15,7 +15,7 @@ namespace vpc {
 
 namespace {
 
-constexpr int kDeviceFrames = 256;                       // 5.8 ms
+constexpr int kDeviceFrames = 512;                       // 11.6 ms
 constexpr size_t kTargetFrames = kAudioRate * 40 / 1000;  // the queue on average, about
 constexpr double kSlackFrames = kAudioRate * 2 / 1000.0;  // a frame dropped or repeated a callback for each 2 ms of difference
 constexpr double kMostAdjusted = 8;                       // frames, at most, a callback

@@ -8,10 +8,10 @@
 // by frames dropped or repeated at a callback's start, which follows the device's own
 // clock as it drifts from the host's (a runaway beyond 150 ms, an unthrottled machine,
 // is cut back at once), so the sound heard lags the machine by the queue and the
-// device's buffer of 256 frames (5.8 ms): under 60 ms. A callback that finds the queue empty while the
-// machine runs counts an underrun and plays silence until the queue holds its 40 ms
-// again; VPC_VERBOSE=1 reports them when the window closes. Paused, the device stops
-// and the queue is emptied.
+// device's buffer of 512 frames (11.6 ms): about 52 ms. A callback that finds the
+// queue empty while the machine runs counts an underrun and plays silence until the
+// queue holds its 40 ms again; VPC_VERBOSE=1 reports them when the window closes.
+// Paused, the device stops and the queue is emptied.
 //
 // A machine without a sound device (a server, Xvfb without audio) plays on silently and
 // says so in one line; so does VPC_SOUND=0, without the line.
