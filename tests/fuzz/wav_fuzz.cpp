@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)sum;
   // The first frame is some "data" chunk's first bytes, as the format says.
   bool found = false;
-  for (size_t at = 12; at + 8 + 4 <= size && !found; ++at) {
+  for (size_t at = 12; at + 9 <= size && !found; ++at) {
     if (std::memcmp(data + at, "data", 4) != 0) continue;
     const uint8_t* first = data + at + 8;
     const int16_t eight = static_cast<int16_t>((first[0] - 128) * 256);
-    const int16_t sixteen = static_cast<int16_t>(first[0] | first[1] << 8);
-    found = sample->data[0] == eight || sample->data[0] == sixteen;
+    found = sample->data[0] == eight;
+    if (at + 10 <= size) found = found || sample->data[0] == static_cast<int16_t>(first[0] | first[1] << 8);
   }
   if (!found) std::abort();
   sound_free_sample(sample);
