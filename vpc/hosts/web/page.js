@@ -558,6 +558,7 @@
     }
   }
   for (const type of ["keydown", "pointerdown", "touchstart"]) window.addEventListener(type, startSound, { capture: true, passive: true });
+  window.pdsAudioState = () => (audio ? audio.state : "none");  // for the tests
   function playSound(samples) {
     if (window.pdsKeepAudio) state.audio.push(Int16Array.from(samples));
     if (!worklet || state.paused) return;
