@@ -82,6 +82,7 @@ constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
 constexpr double kFrameMs = 1000.0 / 60;      // a display frame: how often poll() looks for a new picture
 constexpr double kLongestRunMs = 1000.0 / 60;  // between turns of the browser
 constexpr double kPausedWaitMs = 1000;         // a paused machine looks at its input this often, or on input
+constexpr size_t kSoundHandedOver = kAudioRate / 100 * 2;  // samples: 10 ms of frames
 
 // The page's own keys as the key policy (key_policy.h) names them, for the page's help
 // line.
@@ -224,7 +225,7 @@ class WebHost : public Host, public FrontEndScreen {
   // The page shows what the monitor showed when the program ended, and has its sound.
   ~WebHost() override {
     present();
-    hand_over_sound();
+    hand_over_sound(true);
   }
 
   void poll() override {
@@ -360,11 +361,14 @@ class WebHost : public Host, public FrontEndScreen {
   }
 
   // ---- Sound ----------------------------------------------------------------------------
-  void hand_over_sound() {
+  // The frames go to the page 10 ms at a time (the last of them when the program
+  // ends), which keeps the page's calls and its worklet's messages few.
+  void hand_over_sound(bool all = false) {
     if (!sound_on_) return;
-    sound_.clear();
     take_audio(sound_);
-    if (!sound_.empty()) js_audio(sound_.data(), static_cast<int>(sound_.size()));
+    if (sound_.empty() || (!all && sound_.size() < kSoundHandedOver)) return;
+    js_audio(sound_.data(), static_cast<int>(sound_.size()));
+    sound_.clear();
   }
 
   // ---- Pictures --------------------------------------------------------------------------
