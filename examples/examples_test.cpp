@@ -50,6 +50,9 @@ const ExampleRun kRuns[] = {
     {"sprite_file", "sprite_file", "sprite_file", "vbe2", {"walking", "bumped", "both"}, {}},
     {"palette_file", "palette_file", "palette_file", "vbe2", {"in", "again"}, {}},
     {"title_text", "title_text", "title_text", "vbe2", {"title"}, {}},
+    {"joystick", "joystick", "joystick", "vbe2", {"none", "centred", "pushed", "calibrated"}, {}},
+    // Without a game port the program finds no joystick, whatever the script plugs in.
+    {"joystick_nogameport", "joystick", "joystick", "nogameport", {"none"}, {{"none", "centred", "pushed", "calibrated"}}},
     {"sound_keys", "sound_keys", "sound_keys", "vbe2", {"playing", "looped", "stopped"}, {}, "sound_keys"},
     // Without a card the keys play tones on the speaker, and the program runs the same.
     {"sound_keys_nosb", "sound_keys", "sound_keys", "nosb", {"playing"}, {}, "sound_keys_nosb"},

@@ -46,7 +46,7 @@ struct RealModeRegs {
   void set_bl(uint8_t v) { bx = static_cast<uint16_t>((bx & 0xFF00) | v); }
   void set_bh(uint8_t v) { bx = static_cast<uint16_t>((bx & 0x00FF) | (v << 8)); }
 };
-void real_mode_int(int number, RealModeRegs& regs);  // int 10h, 16h, 33h
+void real_mode_int(int number, RealModeRegs& regs);  // int 10h, 15h, 16h, 33h
 
 // ---- Conventional memory and the transfer buffer ----------------------------------
 uint32_t transfer_buffer_address();  // linear address, below 1 MiB, paragraph aligned

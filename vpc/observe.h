@@ -37,9 +37,11 @@ struct LockedRegion { uintptr_t address; size_t size; };
 const std::vector<LockedRegion>& locked_regions();
 
 // Input applied now, as a host's step whose mark has been reached (host.h): a byte
-// into the keyboard controller, the mouse's motion in mickeys, its buttons.
+// into the keyboard controller, the mouse's motion in mickeys, its buttons, the
+// joystick on the game port.
 void host_queue_key_byte(uint8_t byte);
 void host_mouse_motion(int dx_mickeys, int dy_mickeys);
 void host_mouse_buttons(unsigned buttons);
+void host_joystick(const JoystickState& stick);
 
 }  // namespace vpc

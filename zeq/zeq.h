@@ -45,6 +45,7 @@
 #include "zeq/jio.h"
 #include "zeq/kb.h"
 #include "zeq/mouse.h"
+#include "zeq/joy.h"
 #include "zeq/sound.h"
 #include "zeq/text.h"
 #include "zeq/picture.h"

@@ -2,8 +2,10 @@
 // session in constant mouse motion recorded the way the window records it (through
 // its front end, the motions read for one step merged into one), replayed headless to
 // the same screenshots; keys and a gamepad's button mapped by VPC_KEYS, recorded as the
-// keys they play as and replayed the same; the file appended to, never rewritten; and
-// screenshots cut short by a kill, which leave no name without its whole picture.
+// keys they play as and replayed the same; a gamepad that plays as keys until the
+// program reads the game port and then as its joystick alone, replayed to the same
+// screenshots; the file appended to, never rewritten; and screenshots cut short by a
+// kill, which leave no name without its whole picture.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,139 @@ TEST_F(Recorded, AnHourInConstantMotionStaysSmallAndReplaysToTheSameScreenshots)
     EXPECT_TRUE(text_of(shots / name) == text_of(replayed / name));
   }
   EXPECT_NE(text_of(shots / "pds-0001.png"), text_of(shots / "pds-0002.png"));
+}
+
+// ---- A gamepad as the joystick -------------------------------------------------------
+
+// The window with a gamepad in the player's hands, on the machine's own clock: what the
+// pad does at each millisecond reaches the front end at the first boundary after it
+// (the program below presents a picture every 14 ms), and a screenshot is taken every
+// 30 ms.
+class GamepadWindow : public vpc::Host, public vpc::FrontEndScreen {
+ public:
+  GamepadWindow(std::unique_ptr<vpc::Recording> recording, const fs::path& shots)
+      : shots_(shots.string()), front_(*this, true, std::move(recording)) {}
+
+  void poll() override {
+    const uint64_t ms = vpc::machine_time_ns() / kMillisecond;
+    for (; done_ms_ < ms; ++done_ms_) {
+      const uint64_t at = done_ms_ + 1;
+      if (at == 10) front_.gamepad_added(3);
+      if (at == 40) front_.gamepad_button(3, vpc::GamepadKeys::a, true);      // Enter, and button 1
+      if (at == 100) front_.gamepad_stick(3, 0.9, -0.25);                     // no Right arrow now
+      if (at == 130) front_.gamepad_right_stick(3, -1.0, 1.0);
+      if (at == 160) front_.gamepad_button(3, vpc::GamepadKeys::y, true);     // button 4
+      if (at == 190) front_.gamepad_button(3, vpc::GamepadKeys::a, false);
+      if (at == 220) front_.gamepad_added(1);                                 // a lower number: the joystick now
+      if (at == 250) front_.gamepad_gone(1);
+      if (at == 280) front_.gamepad_gone(3);
+      if (at % 30 == 25) front_.screenshot();
+    }
+    front_.at_boundary();
+  }
+  void toggle_fullscreen() override {}
+  void show_paused(bool) override {}
+  std::string save_screenshot(const uint8_t* rgb) override { return shots_.write(rgb); }
+  vpc::FrontEnd& front() { return front_; }
+
+ private:
+  vpc::ScreenshotFolder shots_;
+  vpc::FrontEnd front_;
+  uint64_t done_ms_ = 0;
+};
+
+// A program that ignores the game port for its first 70 ms, then reads it once a
+// picture: its counts as bars, the buttons as squares, Enter held as a square too.
+void show_the_joystick(uint64_t until_ns) {
+  vpc::RealModeRegs regs;
+  regs.ax = 0x0013;
+  vpc::real_mode_int(0x10, regs);
+  std::vector<uint8_t> screen(64000);
+  int counts[4] = {};
+  uint8_t bits = 0xFF;
+  bool enter = false;
+  while (vpc::machine_time_ns() < until_ns) {
+    if (vpc::machine_time_ns() >= 70 * kMillisecond) {
+      vpc::disable();
+      vpc::outportb(0x201, 0);
+      for (int& count : counts) count = 0;
+      for (int reads = 1; reads <= 2000; ++reads) {
+        bits = vpc::inportb(0x201);
+        for (int axis = 0; axis < 4; ++axis)
+          if (!counts[axis] && !(bits & 1 << axis)) counts[axis] = reads;
+        if (!(bits & 15)) break;
+      }
+      vpc::enable();
+    }
+    while (vpc::inportb(0x64) & 1) {
+      const uint8_t byte = vpc::inportb(0x60);
+      if (byte == 0x1C) enter = true;
+      if (byte == 0x9C) enter = false;
+    }
+    std::fill(screen.begin(), screen.end(), 0);
+    for (int axis = 0; axis < 4; ++axis) std::fill_n(&screen[static_cast<size_t>(axis * 20 * 320)], counts[axis] / 4, 1 + axis);
+    for (int button = 0; button < 4; ++button)
+      if (!(bits & 16 << button)) std::fill_n(&screen[static_cast<size_t>(100 * 320 + button * 20)], 10, 15);
+    if (enter) std::fill_n(&screen[150 * 320], 10, 14);
+    vpc::copy_to_selector(vpc::first_megabyte_selector(), 0xA0000, screen.data(), screen.size());
+    vpc::inportb(0x3DA);
+    vpc::idle();
+  }
+}
+
+// The pad holds Enter by A until the program reads the game port: then Enter is let go,
+// and the pad gives the joystick alone (the stick pushed right holds no Right arrow).
+// The joystick is the pad of the lowest number; it reaches the machine only as it
+// changes; and the session replays headless to the same screenshots.
+TEST_F(Recorded, AGamepadPlaysAsKeysUntilTheProgramReadsTheGamePortThenAsTheJoystickAlone) {
+  const fs::path file = dir_ / "session.txt", shots = dir_ / "shots", replayed = dir_ / "replayed";
+  auto recording = std::make_unique<vpc::Recording>(file.string(), "");
+  ASSERT_EQ(recording->open(), "");
+  vpc::Settings settings;
+  settings.host = "none";
+  settings.speed = vpc::Speed::unthrottled;
+  settings.lock_keys = 0;
+  auto window = std::make_unique<GamepadWindow>(std::move(recording), shots);
+  GamepadWindow& simulated = *window;
+  vpc::machine_boot(settings, std::move(window));
+  show_the_joystick(300 * kMillisecond);
+  simulated.front().end_recording(0);
+
+  std::vector<std::string> lines;
+  std::istringstream text(text_of(file));
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("wait", 0) != 0 && line.rfind("#", 0) != 0 && line.rfind("screenshot", 0) != 0) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "joystick 0 0 0 0 0",          // plugged in
+                       "press Enter",                 // A, as the key and as button 1
+                       "joystick 0 0 0 0 1",
+                       "release Enter",               // the program reads the port
+                       "joystick 900 -250 0 0 1",
+                       "joystick 900 -250 -1000 1000 1",
+                       "joystick 900 -250 -1000 1000 9",
+                       "joystick 900 -250 -1000 1000 8",
+                       "joystick 0 0 0 0 0",          // pad 1, plugged in, is the joystick now
+                       "joystick 900 -250 -1000 1000 8",
+                       "joystick none",
+                       "exit 0",
+                   }));
+
+  const test_support::ProcessResult replay = ChildProcess([&] {
+                                               vpc::Settings headless;
+                                               headless.host = "headless";
+                                               headless.speed = vpc::Speed::unthrottled;
+                                               test_support::boot_headless(headless, file.string(), replayed.string());
+                                               show_the_joystick(kHour);
+                                             }).finish();
+  EXPECT_EQ(replay.exit_code(), 0) << replay.status;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(shots)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 11u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(text_of(shots / name) == text_of(replayed / name));
+  }
+  EXPECT_NE(text_of(shots / "pds-0002.png"), text_of(shots / "pds-0006.png"));
 }
 
 // The window as a player with VPC_KEYS=W:Up,Up:none,PadX:Space plays: W pressed at

@@ -316,6 +316,12 @@ TEST(HeadlessScript, BadLinesAreReportedWithTheirLineNumber) {
       {"mouse 1", 1, "usage: mouse DX DY"},
       {"mouse 1 40000", 1, "not a movement: '40000'"},
       {"buttons 8", 1, "not a button mask"},
+      {"joystick", 1, "usage: joystick X1 Y1 X2 Y2 BUTTONS|none"},
+      {"joystick 0 0 0", 1, "usage: joystick X1 Y1 X2 Y2 BUTTONS|none"},
+      {"joystick off", 1, "usage: joystick X1 Y1 X2 Y2 BUTTONS|none"},
+      {"joystick 0 1001 0 0 0", 1, "not an axis position (-1000 to 1000): '1001'"},
+      {"joystick 0 0 x 0 0", 1, "not an axis position"},
+      {"joystick 0 0 0 0 16", 1, "not a button mask (0 to 15): '16'"},
       {"grace", 1, "usage: grace N"},
       {"time-limit 0", 1, "not a number of seconds"},
       {"exit 256", 1, "not an exit status"},
@@ -376,6 +382,14 @@ TEST(HeadlessScript, EveryVerbWritesALineThatParsesBackIntoItsCommand) {
   c = command_of(vpc::ScriptAction::mouse_buttons);
   c.count = 7;
   add(c, "buttons 7");
+  c = command_of(vpc::ScriptAction::joystick);
+  add(c, "joystick none");
+  c.joystick.plugged = true;
+  c.joystick.axes[0] = -1000;
+  c.joystick.axes[1] = 1000;
+  c.joystick.axes[3] = -7;
+  c.joystick.buttons = 15;
+  add(c, "joystick -1000 1000 0 -7 15");
   c = command_of(vpc::ScriptAction::grace);
   c.count = 0;
   add(c, "grace 0");
@@ -454,6 +468,15 @@ TEST(HeadlessScript, CommandsNoLineCanHoldWriteNothing) {
   cases.push_back(c);
   c = command_of(vpc::ScriptAction::mouse_buttons);
   c.count = 8;
+  cases.push_back(c);
+  c = command_of(vpc::ScriptAction::joystick);
+  c.joystick.buttons = 1;  // unplugged, yet a button pressed
+  cases.push_back(c);
+  c.joystick.plugged = true;
+  c.joystick.buttons = 16;
+  cases.push_back(c);
+  c.joystick.buttons = 0;
+  c.joystick.axes[2] = 1001;
   cases.push_back(c);
   c = command_of(vpc::ScriptAction::time_limit);
   c.count = 0;

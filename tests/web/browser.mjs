@@ -1,8 +1,8 @@
 // What the page's tests and the figures script share: Debian's chromium, headless,
 // driven by playwright-core; the built page served on the loopback address; the
 // canvas read back as 320 x 200 RGB; the native headless game run under a script to
-// make reference screenshots; a headless script replayed on a page whose machine the
-// test holds at the script's marks.
+// make reference screenshots; a test's gamepad in place of the Gamepad API's; a headless
+// script replayed on a page whose machine the test holds at the script's marks.
 import { chromium } from "playwright-core";
 import { execFileSync, spawnSync } from "node:child_process";
 import crypto from "node:crypto";
@@ -187,6 +187,56 @@ export function parseScript(text) {
   return commands;
 }
 
+// A gamepad of the test's own in place of the system's: navigator.getGamepads() gives it
+// once connected, with the buttons and axes the test sets (window.testPad.set({buttons:
+// [the standard mapping's numbers], axes: [x1, y1, x2, y2]})), and counts the page's
+// looks at it (window.testPad.reads).
+export async function addTestPad(page) {
+  await page.addInitScript(() => {
+    const pad = { id: "a test's pad", index: 0, connected: false, mapping: "standard", timestamp: 0, axes: [0, 0, 0, 0],
+                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    window.testPad = {
+      reads: 0,
+      connect() {
+        pad.connected = true;
+        window.dispatchEvent(new Event("gamepadconnected"));
+      },
+      disconnect() { pad.connected = false; },
+      set({ buttons = [], axes = [0, 0, 0, 0] }) {
+        pad.buttons.forEach((button, index) => { button.pressed = button.touched = buttons.includes(index); button.value = button.pressed ? 1 : 0; });
+        pad.axes = axes;
+        pad.timestamp = performance.now();
+      },
+    };
+    navigator.getGamepads = () => {
+      ++window.testPad.reads;
+      return [pad.connected ? pad : null, null, null, null];
+    };
+  });
+}
+
+// Sets the test's pad as a script's joystick line says (docs/headless.md): "none", or
+// the four axes in thousandths and the buttons' mask (1, 2, 4, 8: A, B, X, Y), and waits
+// until the page has looked at it since. The page looks for gamepads from the player's
+// first input on: the first line stands for that input, an event the page alone hears.
+export async function setTestPad(page, args) {
+  await page.evaluate(args => {
+    if (!window.testPad.looked) {
+      window.dispatchEvent(new Event("pointerdown"));
+      window.testPad.looked = true;
+    }
+    window.testPad.seenBefore = window.testPad.reads;
+    if (args[0] === "none") {
+      window.testPad.disconnect();
+      return;
+    }
+    const mask = Number(args[4]);
+    window.testPad.set({ buttons: [0, 1, 2, 3].filter(bit => mask & (1 << bit)), axes: args.slice(0, 4).map(v => Number(v) / 1000) });
+    window.testPad.connect();
+  }, args);
+  await page.waitForFunction(() => window.testPad.reads > window.testPad.seenBefore);
+}
+
 // Opens a page whose machine the test holds from its boot (the page's step()), and
 // waits until it is held there.
 export async function openHeld(browser, url, viewport = { width: 800, height: 560 }) {
@@ -196,6 +246,7 @@ export async function openHeld(browser, url, viewport = { width: 800, height: 56
     if (!/ExitStatus/.test(error.message)) page.errors.push(error.message);
   });
   await page.addInitScript(() => { window.pdsHold = true; });
+  await addTestPad(page);
   await visit(page, url);
   await page.waitForFunction(() => window.pds.held);
   return page;
@@ -203,7 +254,7 @@ export async function openHeld(browser, url, viewport = { width: 800, height: 56
 
 // Replays a headless script on a held page: each wait line is a step of the machine to
 // the same mark, each input line the same input given through the page (the keyboard,
-// the mouse over the screen) while the machine is held, and each screenshot line calls
+// the mouse over the screen, the test's gamepad) while the machine is held, and each screenshot line calls
 // shot(name, rgb) with the canvas at that mark. The mouse's motion is in mickeys, two
 // a screen pixel: the test moves the pointer by as much over the shown picture.
 export async function replay(page, script, shot) {
@@ -247,6 +298,8 @@ export async function replay(page, script, shot) {
         if (!(wanted & bit) && (buttons & bit)) await page.mouse.up({ button });
       }
       buttons = wanted;
+    } else if (verb === "joystick") {
+      await setTestPad(page, args);
     } else if (verb !== "time-limit" && verb !== "grace") {
       throw new Error(`line ${line}: the page's replay has no ${verb}`);
     }

@@ -2,14 +2,20 @@
 // sets what navigator.getGamepads() gives): A is Enter, the pad's right arrow and the
 // left stick hold the Right arrow, B is Escape, so a gamepad plays the game as the
 // keys do, picture for picture as the headless host; VPC_GAMEPAD=0 leaves gamepads
-// alone.
+// alone. For a program that reads the game port (the joystick example) the pad is the
+// joystick, picture for picture as the example's script plays it headless, and gives
+// that program no keys.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture, visit } from "./browser.mjs";
+import fs from "node:fs";
+import path from "node:path";
+import { EXAMPLES_DIR, GALLERY_DIR, addTestPad, hash, launch, numbered, picturesOf, playScript, referenceShots, servePage,
+         visit, waitForPicture } from "./browser.mjs";
+import { readPng } from "./png.mjs";
 
 const STANDING = 20;  // every frame of the character's standing animation
 const MOVING = 250;
-let browser, site, shots;
+let browser, site, gallery, shots;
 
 before(async () => {
   shots = referenceShots("wait pictures 2\nwait idles 20\nscreenshot logo.png\nkey Space\nwait pictures 20\nscreenshot menu.png\n" +
@@ -17,35 +23,22 @@ before(async () => {
                          "key Escape\nwait pictures 1\nkey Enter\n");  // the quit dialog, and out
   browser = await launch();
   site = await servePage();
+  gallery = await servePage(GALLERY_DIR);
 });
 after(async () => {
   await browser?.close();
   await site?.close();
+  await gallery?.close();
 });
 
 const one = name => picturesOf(shots, [name]);
 const moved = () => picturesOf(shots, numbered("moved", MOVING, 1));
 
-// A page whose navigator.getGamepads() gives the test's pad: pad.set({buttons, axes}).
-async function openWithPad(query = "") {
+// A page whose navigator.getGamepads() gives the test's pad (browser.mjs: addTestPad).
+async function openWithPad(url) {
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
-  await page.addInitScript(() => {
-    const pad = { id: "a test's pad", index: 0, connected: false, mapping: "standard", timestamp: 0, axes: [0, 0, 0, 0],
-                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
-    navigator.getGamepads = () => [pad.connected ? pad : null, null, null, null];
-    window.testPad = {
-      connect() {
-        pad.connected = true;
-        window.dispatchEvent(new Event("gamepadconnected"));
-      },
-      set({ buttons = [], axes = [0, 0, 0, 0] }) {
-        pad.buttons.forEach((button, index) => { button.pressed = button.touched = buttons.includes(index); button.value = button.pressed ? 1 : 0; });
-        pad.axes = axes;
-        pad.timestamp = performance.now();
-      },
-    };
-  });
-  await visit(page, site.url + query);
+  await addTestPad(page);
+  await visit(page, url);
   await page.focus("#screen");
   return page;
 }
@@ -65,7 +58,7 @@ async function press(page, buttons, key, pictures = 0) {
 }
 
 test("a gamepad plays: A as Enter, the pad and the stick as the arrows, B as Escape", async () => {
-  const page = await openWithPad();
+  const page = await openWithPad(site.url);
   await waitForPicture(page, one("logo"));
   await page.keyboard.press("Space");  // the player's first input: the page looks for gamepads from then on
   await waitForPicture(page, one("menu"));
@@ -87,7 +80,7 @@ test("a gamepad plays: A as Enter, the pad and the stick as the arrows, B as Esc
 });
 
 test("VPC_GAMEPAD=0 leaves gamepads alone", async () => {
-  const page = await openWithPad("?VPC_GAMEPAD=0");
+  const page = await openWithPad(site.url + "?VPC_GAMEPAD=0");
   await waitForPicture(page, one("logo"));
   await page.keyboard.press("Space");
   await waitForPicture(page, one("menu"));
@@ -99,5 +92,22 @@ test("VPC_GAMEPAD=0 leaves gamepads alone", async () => {
   await page.keyboard.press("KeyN");
   await page.waitForFunction(() => window.pds.sent.length >= 4);
   assert.deepEqual(await page.evaluate(() => window.pds.sent), ["1 Space", "3 Space", "1 KeyN", "3 KeyN"]);
+  await page.close();
+});
+
+// The example's expected picture of a screenshot of its script (examples/joystick.vpc).
+const example = name =>
+  new Map([[hash(readPng(fs.readFileSync(path.join(EXAMPLES_DIR, "expected", `joystick-${name}.png`))).rgb), name]]);
+
+test("a gamepad is the joystick of a program that reads the game port, and gives it no keys", async () => {
+  const page = await openWithPad(`${gallery.url}joystick/index.html`);
+  await waitForPicture(page, example("none"));
+  await page.keyboard.press("Space");  // the player's first input: the page looks for gamepads from then on
+  await page.evaluate(() => window.testPad.connect());
+  await waitForPicture(page, example("centred"));
+  // Stick 1 right and up, stick 2 half way left and down, A and X: buttons 1 and 3.
+  await page.evaluate(() => window.testPad.set({ buttons: [0, 2], axes: [1, -1, -0.5, 0.5] }));
+  await waitForPicture(page, example("pushed"));
+  assert.deepEqual(await page.evaluate(() => window.pds.sent), ["1 Space", "3 Space"], "no Enter, no arrow from the pad");
   await page.close();
 });

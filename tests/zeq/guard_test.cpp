@@ -195,6 +195,13 @@ std::vector<Case> cases() {
         return x + y + b;
       }())),
       early(DOES(S, "", mouse_set_status(1, 1))),
+      early(GIVES(0, S, "", joy_detect())),
+      early(DOES(S, "", joy_calibrate_centre())),
+      early(DOES(S, "", joy_calibrate_extreme())),
+      early(DOES(S, "", joy_get_status(nullptr))),
+      early(GIVES(0, S, "", joy_get_buttons())),
+      // The joystick.
+      DOES(N, "", joy_get_status(nullptr)),
       // The screen.
       DOES(N, "screen_blit_fs_buffer > zeq_check_buffer", screen_blit_fs_buffer(nullptr)),
       DOES(N, "screen_blit_fs_buffer > zeq_check_buffer", screen_blit_fs_buffer(&w.no_pixels)),

@@ -180,4 +180,17 @@ uint64_t vga_next_retrace_edge(uint64_t now_ns);  // when the retrace bit next c
 // ---- Port 80h (delay_port.cpp) ---------------------------------------------------------
 void delay_port_connect();
 
+// ---- The game port, 201h (game_port.cpp) -----------------------------------------------
+struct GamePort {
+  bool present = true;
+  JoystickState stick;                        // as the host last gave it
+  uint64_t one_shot_ns[JoystickState::kAxes] = {};  // how long each axis's one-shot runs
+  uint64_t ends[JoystickState::kAxes] = {};   // when each one-shot ends: 0 never fired, kNever runs on
+  bool read = false;                          // a program has read the port (or asked the BIOS)
+};
+void game_port_connect(const MachineProfile& profile);  // nothing answers 201h without one
+void game_port_fire();                                   // as a write of 201h: the one-shots start
+uint64_t game_port_next_end(uint64_t now_ns);            // the next one-shot's end after now, or kNever
+void game_port_joystick(const JoystickState& stick);     // the host's joystick, at its mark
+
 }  // namespace vpc

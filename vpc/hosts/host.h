@@ -46,6 +46,20 @@ struct Counters {
 const Counters& counters();
 
 // ---- Input, applied by the machine at its marks ----------------------------------------
+// A joystick on the game port, as the host's gamepad holds it: plugged in or not, its
+// four axes (X1, Y1 the first stick, X2, Y2 the second), each from -1000 (left, up) to
+// 1000 (right, down) with 0 the centre, and its four buttons, bit 0 button 1 to bit 3
+// button 4, set while pressed.
+struct JoystickState {
+  static constexpr int kAxes = 4;
+  static constexpr int kAxisEnd = 1000;
+  bool plugged = false;
+  int16_t axes[kAxes] = {};
+  uint8_t buttons = 0;
+
+  bool operator==(const JoystickState&) const = default;
+};
+
 // An event of a step. Mouse motion is in mickeys: 8 to 8 units of the driver's
 // 640-wide horizontal range (a 320-pixel screen's pixel is 2 units), 16 to 8 lines
 // vertically.
@@ -54,6 +68,7 @@ struct InputEvent {
     key_byte,       // a set-1 scan-code byte into the keyboard controller
     mouse_motion,   // dx, dy
     mouse_buttons,  // value: bit 0 left, bit 1 right, bit 2 middle
+    joystick,       // the joystick on the game port is now as `joystick` holds it
     snapshot,       // the visible screen and the DAC are kept as they are here (take_snapshots)
     note,           // nothing happens: the host learns that the mark was reached (value: its own)
     close,          // the player asked to close the window: see close_requested() in machine.h
@@ -63,6 +78,7 @@ struct InputEvent {
   uint8_t byte = 0;
   int32_t dx = 0, dy = 0;
   uint32_t value = 0;
+  JoystickState joystick;
 
   bool operator==(const InputEvent&) const = default;
 };
@@ -76,8 +92,11 @@ struct Mark {
   bool operator==(const Mark&) const = default;
 };
 // A step after the ones posted before it; `tag` is the poster's own, given back in the
-// log. A mark that has passed by the time its step comes is applied at once, and
-// counts as late (input_was_late).
+// log. A step with a tag is heard of at once: the host is polled at the first boundary
+// after it is applied, whatever the time since its last poll, so that a host that holds
+// the machine at a step's mark (the page's tests) holds it there and not a little later.
+// A mark that has passed by the time its step comes is applied at once, and counts as
+// late (input_was_late).
 void post_input(const Mark& mark, std::span<const InputEvent> events, uint32_t tag = 0);
 size_t input_steps_waiting();  // posted and not applied yet
 bool input_was_late();         // a step was posted after its mark had passed
@@ -142,6 +161,9 @@ constexpr uint8_t dac_level_8_bits(uint8_t six) { return static_cast<uint8_t>(si
 // pointer of its own (drawn by the driver or by the program), so a window hides the
 // host's pointer over it.
 bool host_mouse_in_use();
+// True once the program has read the game port (port 201h, or the BIOS's int 15h
+// function 84h): it reads the joystick itself, so the gamepad stops playing as keys.
+bool host_joystick_in_use();
 
 // ---- What the speakers play ----------------------------------------------------------
 // The machine's sound (the PC speaker, the Sound Blaster) mixed as 44100 frames a second

@@ -44,6 +44,7 @@ void boot_devices(const Settings& s) {
   vga_status_connect();
   delay_port_connect();
   keyboard_controller_connect();
+  game_port_connect(s.profile);
   video_bios_boot(s.profile);
   mouse_driver_boot(s.profile);
   boundary_boot();

@@ -5,8 +5,9 @@
 // next pump point of the program's main flow: interrupts enabled and no handler
 // running. There, in this order:
 //   1. the host is polled, about once a millisecond of the machine's time (and, at
-//      period speed, of the host's): it takes its input and posts it as steps, shows
-//      what changed, and may hold the machine still;
+//      period speed, of the host's), and at once after a step it tagged was applied
+//      (host.h): it takes its input and posts it as steps, shows what changed, and may
+//      hold the machine still;
 //   2. the requests are acted on: a script's exit ends the program with its status; a
 //      closed window ends it with status 0, unless the program asked whether its window
 //      was asked to close (close_requested), and so ends itself;
@@ -45,13 +46,14 @@ void host_wait(Host* host, uint64_t ns) {
 
 void poll(Host* host) {
   pc.pump.polled = true;
+  pc.pump.poll_asked = false;
   pc.pump.polled_at = pc.clock.now;
   pc.pump.polled_at_host = at_period_speed() ? host_nanoseconds() : 0;
   if (host) host->poll();
 }
 
 bool poll_due() {
-  if (!pc.pump.polled) return true;
+  if (!pc.pump.polled || pc.pump.poll_asked) return true;
   if (pc.clock.now - pc.pump.polled_at < kPollIntervalNs) return false;
   return !at_period_speed() || host_nanoseconds() - pc.pump.polled_at_host >= kPollIntervalNs;
 }

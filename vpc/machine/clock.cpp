@@ -7,7 +7,8 @@
 // the next thing that can wake the processor: the next timer of a device (the
 // timer's IRQ 0, input at its mark), or sooner the next edge
 // of the vertical retrace when the program polled the status register since its last
-// idle wait (a vsync loop then takes two idles), or a millisecond when it polled a
+// idle wait (a vsync loop then takes two idles), or the next end of a game port's
+// one-shot when it polled the game port, or a millisecond when it polled a
 // timer count (a loop on the count waits for no interrupt, and so ends within a
 // millisecond of its mark), or none when an interrupt can be delivered now. The timer,
 // the retrace and the keyboard all read this one time, so a run's counters and screens
@@ -41,6 +42,7 @@ uint64_t idle_end(uint64_t now) {
   for (int t = 0; t < kTimers; ++t)
     if (t != static_cast<int>(Timer::boundary)) until = std::min(until, pc.clock.due[t]);
   if (pc.clock.idle_watch & kWatchRetrace) until = std::min(until, vga_next_retrace_edge(now));
+  if (pc.clock.idle_watch & kWatchGamePort) until = std::min(until, game_port_next_end(now));
   if (pc.clock.idle_watch & kWatchTimerCount) until = std::min(until, now + kTimerPollIdleNs);
   return std::max(until, now);
 }

@@ -117,6 +117,7 @@ constexpr int kTimers = static_cast<int>(Timer::count_);
 // What the program polled since its last idle wait: the wait ends at what it waits for.
 constexpr uint8_t kWatchTimerCount = 1;  // a count of the timer (ports 40h-42h)
 constexpr uint8_t kWatchRetrace = 2;     // the input status register (port 3DAh)
+constexpr uint8_t kWatchGamePort = 4;    // the game port's one-shots (port 201h)
 
 struct Clock {
   uint64_t now = 0;                   // the machine's time: nanoseconds since boot
@@ -177,6 +178,7 @@ struct Pump {
   bool polled = false;         // the host was polled since boot
   uint64_t polled_at = 0;      // the machine's time of the last poll
   uint64_t polled_at_host = 0; // and the host's, at period speed
+  bool poll_asked = false;     // a tagged step was applied: the next boundary polls
 };
 
 void slow_pump();

@@ -49,6 +49,11 @@ bool host_mouse_in_use() {
   return mouse_driver_used();
 }
 
+bool host_joystick_in_use() {
+  ensure_booted();
+  return pc.game_port.read;
+}
+
 // ---- A host backend ------------------------------------------------------------------
 
 void Host::wait(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }

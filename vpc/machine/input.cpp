@@ -49,6 +49,7 @@ void act(const InputEvent& event) {
     case InputEvent::Kind::key_byte: keyboard_queue_byte(event.byte); break;
     case InputEvent::Kind::mouse_motion: mouse_motion(event.dx, event.dy); break;
     case InputEvent::Kind::mouse_buttons: mouse_buttons(event.value); break;
+    case InputEvent::Kind::joystick: game_port_joystick(event.joystick); break;
     case InputEvent::Kind::snapshot: take_snapshot(event.value); break;
     case InputEvent::Kind::note: break;
     case InputEvent::Kind::close:
@@ -84,6 +85,10 @@ void apply_first(uint64_t target) {
   const PostedStep step = in.steps[in.head++];
   for (size_t i = 0; i < step.count; ++i) act(in.events[step.first + i]);
   in.last_applied = pc.counters;
+  if (step.tag) {
+    pc.pump.poll_asked = true;
+    want_boundary();
+  }
   if (in.keep_log) {
     const size_t first = in.applied.events.size();
     in.applied.events.insert(in.applied.events.end(), in.events.begin() + static_cast<std::ptrdiff_t>(step.first),

@@ -12,7 +12,8 @@ namespace vpc {
 namespace {
 
 constexpr uint64_t kPortAccessNs = 1000;  // an ISA bus cycle, about
-// A call of the keyboard BIOS or the mouse driver, which programs poll: the switch to
+// A call of the keyboard BIOS, the mouse driver or the joystick's BIOS function, which
+// programs poll: the switch to
 // real mode and back and the service's own work, some microseconds on a period PC. (The
 // video BIOS's calls set modes and palettes; their time is not counted.)
 constexpr uint64_t kServiceCallNs = 10000;
@@ -78,6 +79,7 @@ void real_mode_int(int number, RealModeRegs& regs) {
   note_bios_call(number, regs.ax);
   switch (number) {
     case 0x10: video_bios(regs); break;
+    case 0x15: system_bios(regs); break;
     case 0x16: keyboard_bios(regs); break;
     case 0x33: mouse_driver(regs); break;
     default: {
@@ -88,7 +90,7 @@ void real_mode_int(int number, RealModeRegs& regs) {
       break;
     }
   }
-  if (number == 0x16 || number == 0x33) spend_time(kServiceCallNs);
+  if (number == 0x15 || number == 0x16 || number == 0x33) spend_time(kServiceCallNs);
   pump();
 }
 

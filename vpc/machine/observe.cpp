@@ -98,4 +98,12 @@ void host_mouse_buttons(unsigned buttons) {
   apply_now(event);
 }
 
+void host_joystick(const JoystickState& stick) {
+  ensure_booted();
+  InputEvent event;
+  event.kind = InputEvent::Kind::joystick;
+  event.joystick = stick;
+  apply_now(event);
+}
+
 }  // namespace vpc

@@ -31,6 +31,7 @@ struct PC {
   Audio audio;
   KeyboardController keyboard;
   VgaDac dac;
+  GamePort game_port;
   VideoBios video;
   MouseDriver mouse;
   Dpmi dpmi;

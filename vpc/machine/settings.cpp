@@ -4,8 +4,8 @@
 //                (the hosts this build offers, and none)
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
-//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse |
-//                nosb | nosound
+//   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
+//                | nogameport | nosb | nosound
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
@@ -198,7 +198,7 @@ Settings settings_from_environment() {
   }
   if (read_variable("VPC_PROFILE", v)) {
     if (v.empty() || !profile_by_name(v, s.profile))
-      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511, nomouse, nosb or nosound");
+      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511, nomouse, nogameport, nosb or nosound");
     s.profile_name = v;
   }
   if (read_variable("VPC_LOCKS", v)) {

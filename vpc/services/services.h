@@ -31,6 +31,9 @@ bool linear_mode_on();
 // ---- The system timer's BIOS handler, IRQ 0 (timer_bios.cpp) ----------------------------
 void bios_timer_interrupt();  // the tick count at 46Ch, int 1Ch, the end of interrupt
 
+// ---- The system BIOS, int 15h: the joystick (system_bios.cpp) ----------------------------
+void system_bios(RealModeRegs& regs);  // int 15h
+
 // ---- The keyboard BIOS, int 16h and IRQ 1 (keyboard_bios.cpp) ------------------------------
 void bios_keyboard_boot(uint8_t lock_keys);  // 417h's lock bits (40h Caps, 20h Num, 10h Scroll)
 void bios_keyboard_interrupt();  // the BIOS's IRQ 1 handler: keys into the buffer at 41Eh

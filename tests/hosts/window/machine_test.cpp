@@ -1,8 +1,9 @@
 // The machine behind a window, on an Xvfb of its own: the keyboard's lock keys at
 // boot reach the BIOS flags and the library's caps state, the mouse driver's own
 // pointer in mode 13h, which it draws into video memory, shows, moves and hides in
-// the window, and a gamepad (SDL's virtual one, plugged in while the game runs)
-// moves the game's character in play. The Xvfb is kept from resetting (-noreset), so that a locked
+// the window, a gamepad (SDL's virtual one, plugged in while the game runs)
+// moves the game's character in play, and the same pad is the joystick on the game port
+// of a program that reads it, giving that program no keys. The Xvfb is kept from resetting (-noreset), so that a locked
 // modifier outlives the client that set it. Skipped where Xvfb is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/kb.h"
+#include "zeq/joy.h"
 #include "zeq/kb_private.h"
 #include "zeq/misc.h"
 #include "zeq/mouse.h"
@@ -300,6 +302,65 @@ TEST_F(WindowMachine, GamepadPluggedInDuringPlayMovesTheCharacterAndBLeavesPlay)
     EXPECT_GT(x, 10 + 40) << "the d-pad did not move it right";
     EXPECT_GT(y, 10 + 40) << "the stick did not move it down";
   }
+}
+
+// A program that reads the joystick, with SDL's virtual gamepad plugged in: A is Enter
+// until the program first reads the game port; from then on the pad is the joystick
+// (the left stick X1 and Y1, the right stick X2 and Y2, A B X Y the buttons 1 to 4) and
+// gives no key, neither its d-pad's arrow nor A's Enter.
+TEST_F(WindowMachine, AGamepadIsTheJoystickOfAProgramThatReadsTheGamePortAndGivesItNoKeys) {
+  const std::string display = display_;
+  const test_support::ProcessResult child = test_support::run_in_child([&display] {
+    alarm(60);
+    boot_window(display, "vbe2");
+    if (screen_set_video_mode() != 1) _exit(3);
+    kb_init();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    if (!pad) _exit(4);
+    // Runs the machine on until `done`, for 20 s of host time at most.
+    auto run_until = [](const std::function<bool()>& done) {
+      const auto end = std::chrono::steady_clock::now() + 20s;
+      while (!done())
+        if (std::chrono::steady_clock::now() > end) return false;
+        else vpc::idle();
+      return true;
+    };
+    // The window has it once it has opened it as a game controller.
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    if (!run_until([id] { return SDL_GameControllerFromInstanceID(id) != nullptr; })) _exit(5);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    const bool enter_before = run_until([] { return kb_keydown(SCAN_ENTER) != 0; });
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    run_until([] { return kb_keydown(SCAN_ENTER) == 0; });
+    int found = 0;
+    run_until([&found] { return (found = joy_detect()) != 0; });
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 16384);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y, 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+    joy_status s{};
+    bool keys = false;
+    run_until([&] {
+      keys = keys || kb_keydown(SCAN_ENTER) || kb_keydown(SCAN_RIGHT);
+      joy_get_status(&s);
+      return s.buttons == (JOY_BUTTON_1 | JOY_BUTTON_4) && s.axis[JOY_X2] != 0;
+    });
+    // Keys of the pad would have come in the step that brought the joystick's state, and
+    // reached the keyboard handler when joy_get_status enabled interrupts again.
+    keys = keys || kb_keydown(SCAN_ENTER) || kb_keydown(SCAN_RIGHT);
+    std::printf("enter before %d found %d axes %d %d %d %d buttons %d keys after %d\n", enter_before, found,
+                s.axis[0], s.axis[1], s.axis[2], s.axis[3], s.buttons, keys);
+    std::fflush(stdout);
+    _exit(0);
+  });
+  EXPECT_EQ(child.exit_code(), 0) << child.output;
+  // The centre was the pad at rest; the right stick half way right is 500: 849 us of
+  // the 574 us centre and 539 us of travel each side, 64.
+  EXPECT_EQ(child.output, "enter before 1 found 15 axes 127 -128 64 0 buttons 9 keys after 0\n");
 }
 
 }  // namespace

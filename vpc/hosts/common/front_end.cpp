@@ -4,6 +4,7 @@
 #include "vpc/hosts/common/front_end.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,22 @@ constexpr uint32_t kFrontEndTag = 0x46524F4E;  // the steps of the player's inpu
 
 double seconds_now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A stick's axis, -1 to 1, as the joystick's -1000 to 1000.
+int16_t joystick_axis(double along) {
+  return static_cast<int16_t>(std::lround(std::clamp(along, -1.0, 1.0) * JoystickState::kAxisEnd));
+}
+
+// The pad's buttons that are the joystick's: A, B, X, Y as buttons 1 to 4.
+uint8_t joystick_button(GamepadKeys::Button button) {
+  switch (button) {
+    case GamepadKeys::a: return 1;
+    case GamepadKeys::b: return 2;
+    case GamepadKeys::x: return 4;
+    case GamepadKeys::y: return 8;
+    default: return 0;
+  }
 }
 
 ScriptCommand key_line(const KeyScanCode* key, bool press) {
@@ -103,34 +120,69 @@ void FrontEnd::set_buttons(unsigned buttons) {
   lines_.push_back(line);
 }
 
+void FrontEnd::gamepad_added(int pad) {
+  if (gamepads_on_) pad_of(pad);
+}
+
 void FrontEnd::gamepad_button(int pad, GamepadKeys::Button button, bool down) {
   if (!gamepads_on_) return;
+  Pad& p = pad_of(pad);
+  const uint8_t bit = joystick_button(button);
+  p.joystick.buttons = static_cast<uint8_t>(down ? p.joystick.buttons | bit : p.joystick.buttons & ~bit);
+  if (pads_are_joystick_only_) return;
   pad_events_.clear();
-  pads_.try_emplace(pad, key_map_.gamepad()).first->second.button(button, down, pad_events_);
-  outcomes_.clear();
-  for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
-  take_outcomes();
+  p.keys.button(button, down, pad_events_);
+  keys_to_machine();
 }
 
 void FrontEnd::gamepad_stick(int pad, double x, double y) {
   if (!gamepads_on_) return;
+  Pad& p = pad_of(pad);
+  p.joystick.axes[0] = joystick_axis(x);
+  p.joystick.axes[1] = joystick_axis(y);
+  if (pads_are_joystick_only_) return;
   pad_events_.clear();
-  pads_.try_emplace(pad, key_map_.gamepad()).first->second.stick(x, y, pad_events_);
-  outcomes_.clear();
-  for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
-  take_outcomes();
+  p.keys.stick(x, y, pad_events_);
+  keys_to_machine();
+}
+
+void FrontEnd::gamepad_right_stick(int pad, double x, double y) {
+  if (!gamepads_on_) return;
+  Pad& p = pad_of(pad);
+  p.joystick.axes[2] = joystick_axis(x);
+  p.joystick.axes[3] = joystick_axis(y);
 }
 
 void FrontEnd::gamepad_gone(int pad) {
   auto found = pads_.find(pad);
   if (found == pads_.end()) return;
   pad_events_.clear();
-  found->second.release_all(pad_events_);
+  if (!pads_are_joystick_only_) found->second.keys.release_all(pad_events_);
   pads_.erase(found);
+  keys_to_machine();
+}
+
+// The pad of that number, with the keys VPC_KEYS gives its buttons once it first comes.
+FrontEnd::Pad& FrontEnd::pad_of(int pad) { return pads_.try_emplace(pad, key_map_.gamepad()).first->second; }
+
+// The pad's key events, through the key policy, to the machine.
+void FrontEnd::keys_to_machine() {
   outcomes_.clear();
   for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
   take_outcomes();
 }
+
+// The program reads the game port: the keys the pads hold are let go, and they give no
+// more.
+void FrontEnd::joystick_only() {
+  pads_are_joystick_only_ = true;
+  pad_events_.clear();
+  for (auto& [number, pad] : pads_) pad.keys.release_all(pad_events_);
+  keys_to_machine();
+}
+
+// The joystick on the game port: the pad with the lowest number, or none.
+JoystickState FrontEnd::joystick() const { return pads_.empty() ? JoystickState{} : pads_.begin()->second.joystick; }
 
 void FrontEnd::close() {
   close_asked_ = true;
@@ -144,7 +196,8 @@ void FrontEnd::close() {
 void FrontEnd::screenshot() { ++screenshots_asked_; }
 
 bool FrontEnd::input_waiting() const {
-  return !lines_.empty() || screenshots_asked_ > 0 || close_asked_ || keys_.paused() != host_paused();
+  return !lines_.empty() || screenshots_asked_ > 0 || close_asked_ || keys_.paused() != host_paused() ||
+         (!keys_.paused() && joystick() != machine_joystick_);
 }
 
 void FrontEnd::take_outcomes() {
@@ -180,6 +233,7 @@ void FrontEnd::at_boundary() {
   if (recording_) recording_->seen(counters());  // where a signal would end it
   take_screenshots();
   if (!keys_.paused() && host_paused()) set_buttons(page_buttons_);  // what changed meanwhile
+  if (!pads_are_joystick_only_ && host_joystick_in_use()) joystick_only();
   hand_over();
   if (keys_.paused() != host_paused()) {
     host_set_paused(keys_.paused());
@@ -196,6 +250,13 @@ void FrontEnd::at_boundary() {
 
 // Everything read since the last boundary, as one step just after this one.
 void FrontEnd::hand_over() {
+  if (!keys_.paused() && joystick() != machine_joystick_) {  // held back while paused, as the buttons
+    machine_joystick_ = joystick();
+    ScriptCommand line;
+    line.action = ScriptAction::joystick;
+    line.joystick = machine_joystick_;
+    lines_.push_back(line);
+  }
   if (close_asked_) {
     close_asked_ = false;
     closed_ = true;
@@ -223,6 +284,11 @@ void FrontEnd::hand_over() {
       case ScriptAction::mouse_buttons:
         event.kind = InputEvent::Kind::mouse_buttons;
         event.value = static_cast<uint32_t>(line.count);
+        events_.push_back(event);
+        break;
+      case ScriptAction::joystick:
+        event.kind = InputEvent::Kind::joystick;
+        event.joystick = line.joystick;
         events_.push_back(event);
         break;
       case ScriptAction::close:

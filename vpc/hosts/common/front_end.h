@@ -6,8 +6,17 @@
 // keyboard and on-screen keys (played as VPC_KEYS maps them, key_map.h; the key policy
 // of vpc/hosts/keys/key_policy.h decides what reaches the machine: the host keeps
 // Alt+Enter, Ctrl+F5, Alt+Pause and F12), the mouse's motion over the picture and its
-// buttons, gamepads (their buttons and left stick play as keys: gamepad_keys.h), the
-// window's close.
+// buttons, gamepads (their buttons and left stick play as keys: gamepad_keys.h; and the
+// first of them is the joystick on the game port, below), the window's close.
+//
+// The joystick: the gamepad with the lowest number (the first plugged in, of those
+// there) is the joystick on the machine's game port: its left stick X1 and Y1, its
+// right stick X2 and Y2, A, B, X and Y its buttons 1 to 4. Its state reaches the
+// machine in the step of each boundary where it changed, as a `joystick` line of the
+// recording; none plugged in is `joystick none`. Once the program reads the game port
+// (host_joystick_in_use), it reads the joystick itself and would not want the pad's
+// keys as well: the keys the pads hold are let go, and from then on the pads are the
+// joystick alone. A program that never reads the port (the game) gets the keys.
 //
 // Out, at each boundary (at_boundary(), from the adapter's poll): everything read since
 // the last reaches the machine as one step, stamped with a mark on the machine's time
@@ -87,8 +96,10 @@ class FrontEnd {
   // The mouse moved by (dx, dy) pixels of the host's over the picture where it is shown.
   void mouse_motion(int dx, int dy, const Placement& picture);
   void mouse_buttons(unsigned buttons);  // bit 0 left, 1 right, 2 middle
+  void gamepad_added(int pad);
   void gamepad_button(int pad, GamepadKeys::Button button, bool down);
-  void gamepad_stick(int pad, double x, double y);  // the left stick, each axis -1 to 1
+  void gamepad_stick(int pad, double x, double y);  // the left stick, each axis -1 to 1: x right, y down
+  void gamepad_right_stick(int pad, double x, double y);  // the right stick, the same way
   void gamepad_gone(int pad);
   void close();          // the window's close: the machine ends the program (or tells it)
   void screenshot();     // as Ctrl+F5: one is taken at the next boundary
@@ -114,6 +125,9 @@ class FrontEnd {
   void record_applied();
   void take_screenshots();
   void set_buttons(unsigned buttons);
+  void keys_to_machine();
+  void joystick_only();
+  JoystickState joystick() const;
 
   FrontEndScreen& screen_;
   const bool gamepads_on_;
@@ -123,8 +137,16 @@ class FrontEnd {
   KeyMap key_map_;
   KeyPolicy keys_;
   std::vector<KeyOutcome> outcomes_;
-  std::map<int, GamepadKeys> pads_;
+  struct Pad {
+    explicit Pad(const GamepadKeys::Keys& played) : keys(played) {}
+    GamepadKeys keys;
+    JoystickState joystick{true};
+  };
+  Pad& pad_of(int pad);
+  std::map<int, Pad> pads_;
   std::vector<KeyEvent> pad_events_;
+  bool pads_are_joystick_only_ = false;  // the program reads the game port: the pads give no keys
+  JoystickState machine_joystick_;       // the joystick as the machine last got it
   PointerMotion pointer_;
   unsigned page_buttons_ = 0;     // the mouse's buttons as the host last had them
   unsigned machine_buttons_ = 0;  // and as the machine last got them

@@ -2,7 +2,8 @@
 //
 //   VPC_ASPECT       0 | 1: square pixels, or 4:3 as a monitor    default 1
 //                    of the time showed 320 x 200
-//   VPC_GAMEPAD      0 | 1, gamepads as arrows, Enter, Escape     default 1
+//   VPC_GAMEPAD      0 | 1, gamepads as arrows, Enter, Escape,    default 1
+//                    and the first as the joystick on the game port
 //   VPC_SCALING      sharp | whole: the picture's exact shape       default sharp
 //                    in sharp blocks, or whole-number blocks
 //   VPC_KEYS         FROM:TO pairs joined by commas: keys and       default none

@@ -14,7 +14,7 @@ namespace vpc {
 // The window's and the page's.
 struct PlayerSettings {
   bool aspect = true;   // VPC_ASPECT: 4:3, as a monitor of the time; false: square pixels
-  bool gamepad = true;  // VPC_GAMEPAD: gamepads play as the arrows, Enter and Escape
+  bool gamepad = true;  // VPC_GAMEPAD: gamepads play as the arrows, Enter and Escape, and the joystick
   Scaling scaling = Scaling::sharp;  // VPC_SCALING: sharp blocks filling the room, or whole ones
   // VPC_KEYS: the keys and gamepad buttons that stand for other PC keys
   // ("CapsLock:LeftCtrl,PadX:Space"; vpc/hosts/keys/key_map.h), checked

@@ -16,6 +16,10 @@
 //   screenshot FILE    the screen as the monitor shows it, a PNG (the rest of the line)
 //   mouse DX DY        mouse movement in mickeys
 //   buttons MASK       mouse buttons held: 1 left, 2 right, 4 middle
+//   joystick X1 Y1 X2 Y2 BUTTONS
+//                      the joystick on the game port: each axis from -1000 (left, up)
+//                      to 1000 (right, down), BUTTONS pressed: 1, 2, 4, 8 buttons 1-4
+//   joystick none      no joystick plugged in (as at boot)
 //   grace N            pictures + idles the program may run after the last command
 //   time-limit S       seconds of host time the whole run may take (120)
 //   exit [STATUS]      end the run now with STATUS (0 by default)
@@ -258,6 +262,45 @@ bool write_mouse(const ScriptCommand& command, std::string& arguments) {
   return true;
 }
 
+// A joystick's line: its four axes and its buttons, or "none".
+constexpr int kAxisEnd = JoystickState::kAxisEnd;
+constexpr uint64_t kJoystickButtons = 15;
+
+std::string parse_joystick(const Line& line, ScriptCommand& command) {
+  JoystickState& stick = command.joystick;
+  if (line.words.size() == 2 && line.words[1] == "none") return "";
+  if (line.words.size() != 2 + JoystickState::kAxes)
+    return "usage: joystick X1 Y1 X2 Y2 BUTTONS|none";
+  stick.plugged = true;
+  for (int axis = 0; axis < JoystickState::kAxes; ++axis) {
+    const std::string_view word = line.words[1 + static_cast<size_t>(axis)];
+    int value = 0;
+    if (!parse_signed(word, value) || value < -kAxisEnd || value > kAxisEnd)
+      return "not an axis position (-1000 to 1000): " + quoted(word);
+    stick.axes[axis] = static_cast<int16_t>(value);
+  }
+  uint64_t buttons = 0;
+  const std::string_view word = line.words.back();
+  if (!parse_count(word, buttons) || buttons > kJoystickButtons) return "not a button mask (0 to 15): " + quoted(word);
+  stick.buttons = static_cast<uint8_t>(buttons);
+  return "";
+}
+
+bool write_joystick(const ScriptCommand& command, std::string& arguments) {
+  const JoystickState& stick = command.joystick;
+  if (!stick.plugged) {
+    arguments = "none";
+    return stick == JoystickState{};
+  }
+  if (stick.buttons > kJoystickButtons) return false;
+  for (int16_t axis : stick.axes) {
+    if (axis < -kAxisEnd || axis > kAxisEnd) return false;
+    arguments += std::to_string(axis) + " ";
+  }
+  arguments += std::to_string(stick.buttons);
+  return true;
+}
+
 // The verbs whose one argument is a count within a range.
 template <uint64_t Low, uint64_t High>
 bool write_count(const ScriptCommand& command, std::string& arguments) {
@@ -292,6 +335,7 @@ const Verb kVerbs[] = {
     {"buttons", "MASK", 1, 1, ScriptAction::mouse_buttons,
      [](const Line& l, ScriptCommand& c) { return parse_count_in<0, 7>(l, c, "not a button mask (0 to 7): "); },
      write_count<0, 7>},
+    {"joystick", "X1 Y1 X2 Y2 BUTTONS|none", 1, 5, ScriptAction::joystick, parse_joystick, write_joystick},
     {"grace", "N", 1, 1, ScriptAction::grace,
      [](const Line& l, ScriptCommand& c) { return parse_count_in<0, kMaxCount>(l, c, "not a count: "); },
      write_count<0, kMaxCount>},

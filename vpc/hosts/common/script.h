@@ -20,6 +20,7 @@ enum class ScriptAction {
   screenshot,   // screenshot FILE
   mouse_move,   // mouse DX DY
   mouse_buttons,  // buttons MASK
+  joystick,     // joystick X1 Y1 X2 Y2 BUTTONS, joystick none: the joystick on the game port
   grace,        // grace N: pictures + idles allowed after the last command
   time_limit,   // time-limit SECONDS: host time allowed for the whole run
   exit,         // exit [STATUS]: end the run now
@@ -35,6 +36,7 @@ struct ScriptCommand {
   ScriptCounter counter = ScriptCounter::pictures;  // wait
   uint64_t count = 0;          // wait (nanoseconds, for the time), grace, time_limit; exit: the status; buttons: the mask
   int dx = 0, dy = 0;          // mouse_move, in mickeys
+  JoystickState joystick;      // joystick
   std::string file;            // screenshot
 
   bool operator==(const ScriptCommand&) const = default;
@@ -78,10 +80,12 @@ std::string screenshot_name_problem(std::string_view name);
 //   {wait, counter idles, count 30}    ->  "wait idles 30"
 //   {wait, counter time, count 14300000} ->  "wait us 14300"
 //   {mouse_move, dx -3, dy 12}         ->  "mouse -3 12"
+//   {joystick, plugged, axes 0 -1000 0 0, buttons 1}  ->  "joystick 0 -1000 0 0 1"
 //   {screenshot, file "title 1.png"}   ->  "screenshot title 1.png"
 // A command that no line can hold gives "": no bytes, a value out of its verb's
 // range, a file name that screenshot_name_problem refuses, that starts or ends with a
-// blank, or holds a blank before a '#'.
+// blank, or holds a blank before a '#', a joystick unplugged with an axis off its
+// centre or a button pressed.
 std::string script_line(const ScriptCommand& command);
 
 // The word a wait command names its counter by: "pictures", "idles", "ports" or, for

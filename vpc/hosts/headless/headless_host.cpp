@@ -497,6 +497,11 @@ class HeadlessHost : public Host {
           event.value = static_cast<uint32_t>(command.count);
           events_.push_back(event);
           break;
+        case ScriptAction::joystick:
+          event.kind = InputEvent::Kind::joystick;
+          event.joystick = command.joystick;
+          events_.push_back(event);
+          break;
         case ScriptAction::screenshot:
           event.kind = InputEvent::Kind::snapshot;
           event.value = static_cast<uint32_t>(shots_.size());

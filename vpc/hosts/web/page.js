@@ -25,7 +25,7 @@
   const WIDTH = 320, HEIGHT = 200;
   // The kinds of input event the web host takes (the same numbers there).
   const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3, MOUSE_MOTION = 4, MOUSE_BUTTONS = 5, PAUSE = 6;
-  const PAD_BUTTON = 7, PAD_STICK = 8, PAD_GONE = 9;
+  const PAD_BUTTON = 7, PAD_STICK = 8, PAD_GONE = 9, PAD_ADDED = 10, PAD_RIGHT_STICK = 11;
   // The counters a test's step names (the same numbers there).
   const STEP_COUNTERS = { release: 0, pictures: 1, idles: 2, ports: 3 };
   // Keys that stay the browser's as well: its own fullscreen and tools, and reload (F5;
@@ -475,13 +475,14 @@
   }, { passive: true });
 
   // ---- Gamepads ----------------------------------------------------------------------------
-  // Read at every animation frame while one is connected; each change of a button (the
-  // standard mapping's numbers) or of the left stick goes to the host, which turns it
-  // into keys as the window does (vpc/hosts/keys/gamepad_keys.h). VPC_GAMEPAD=0 leaves
+  // Read at every animation frame while one is connected; a new pad, each change of a
+  // button (the standard mapping's numbers) or of a stick goes to the host, which turns
+  // it into keys as the window does (vpc/hosts/keys/gamepad_keys.h), and into the
+  // joystick on the game port (vpc/hosts/common/front_end.h). VPC_GAMEPAD=0 leaves
   // them alone. The page looks for them from the player's first input on the page (a
   // key, a click, a touch): once a page looks, the browser polls the system's gamepads
   // 60 times a second, which costs an idle page more than all else it does.
-  const padsSeen = new Map();  // by the gamepad's index: {buttons, x, y} as last sent
+  const padsSeen = new Map();  // by the gamepad's index: {buttons, x, y, rightX, rightY} as last sent
   let readingPads = false;
   function readPads() {
     const present = new Set();
@@ -490,7 +491,10 @@
       const pad = gamepad.index;
       present.add(pad);
       let seen = padsSeen.get(pad);
-      if (!seen) padsSeen.set(pad, seen = { buttons: [], x: 0, y: 0 });
+      if (!seen) {
+        padsSeen.set(pad, seen = { buttons: [], x: 0, y: 0, rightX: 0, rightY: 0 });
+        queue({ kind: PAD_ADDED, pad: pad });
+      }
       gamepad.buttons.forEach((button, index) => {
         const down = button.pressed;
         if (down !== (seen.buttons[index] || false)) queue({ kind: PAD_BUTTON, pad: pad, button: index, down: down });
@@ -500,6 +504,10 @@
       if (x !== seen.x || y !== seen.y) queue({ kind: PAD_STICK, pad: pad, x: x, y: y });
       seen.x = x;
       seen.y = y;
+      const rightX = Math.round((gamepad.axes[2] || 0) * 1000), rightY = Math.round((gamepad.axes[3] || 0) * 1000);
+      if (rightX !== seen.rightX || rightY !== seen.rightY) queue({ kind: PAD_RIGHT_STICK, pad: pad, x: rightX, y: rightY });
+      seen.rightX = rightX;
+      seen.rightY = rightY;
     }
     for (const pad of padsSeen.keys()) {
       if (present.has(pad)) continue;

@@ -13,8 +13,8 @@
 //                           {kind, buttons} for the mouse's buttons, {kind} for the
 //                           Pause button, {kind, pad, button, down} for a gamepad's
 //                           button (the Gamepad API's standard mapping), {kind, pad,
-//                           x, y} for its left stick (thousandths), {kind, pad} for a
-//                           gamepad gone
+//                           x, y} for its left stick or its right (thousandths), {kind,
+//                           pad} for a gamepad that came or went
 //   pdsSent(kind, code)     a key event that reached the machine (for the page's record)
 //   pdsFullscreen()         Alt+Enter: fullscreen on or off
 //   pdsPresent(rgba, n, part)  a new 320 x 200 RGBA picture, which the page keeps and
@@ -44,7 +44,8 @@
 // "ArrowUp"}, becomes E0h 48h in the keyboard controller's FIFO and is recorded as
 // pdsSent(1, "ArrowUp"); its release is {kind: 2, ...}, E0h C8h and pdsSent(3, ...).
 // The on-screen keys arrive the same way, as the keys they stand for; a gamepad's
-// buttons and stick become keys here, as in the window (vpc/hosts/keys/gamepad_keys.h).
+// buttons and stick become keys here, as in the window (vpc/hosts/keys/gamepad_keys.h),
+// and the first gamepad is the joystick on the game port (vpc/hosts/common/front_end.h).
 //
 // The machine calls the page only at its boundaries (host.h), as it calls the window,
 // through the same front end (vpc/hosts/common/front_end.h): poll() takes the page's
@@ -115,6 +116,8 @@ enum PageEvent {
   kPadButton = 7,
   kPadStick = 8,
   kPadGone = 9,
+  kPadAdded = 10,
+  kPadRightStick = 11,
 };
 // The kinds pdsSent records, as "1 ArrowUp".
 enum SentKind { kSentPress = 1, kSentRepeat = 2, kSentRelease = 3 };
@@ -200,7 +203,8 @@ EM_ASYNC_JS(double, js_next_step, (int* counter), {
 });
 // clang-format on
 
-// The Gamepad API's standard mapping: the buttons that play, as GamepadKeys has them.
+// The Gamepad API's standard mapping: the buttons that play (and the joystick's), as
+// GamepadKeys has them.
 bool gamepad_button(int standard, GamepadKeys::Button& button) {
   switch (standard) {
     case 0: button = GamepadKeys::a; return true;
@@ -366,6 +370,12 @@ class WebHost : public Host, public FrontEndScreen {
       }
       case kPadStick:
         front_.gamepad_stick(input.pad, input.stick_x / 1000.0, input.stick_y / 1000.0);
+        break;
+      case kPadRightStick:
+        front_.gamepad_right_stick(input.pad, input.stick_x / 1000.0, input.stick_y / 1000.0);
+        break;
+      case kPadAdded:
+        front_.gamepad_added(input.pad);
         break;
       case kPadGone:
         front_.gamepad_gone(input.pad);

@@ -20,7 +20,9 @@
 // other key becomes set-1 scan-code bytes through vpc/hosts/keys/scancodes, typematic
 // repeats as repeated make codes, played as VPC_KEYS maps them (key_map.h). Gamepads
 // (SDL's game controllers, plugged in at any time) play as the arrow keys, Enter and
-// Escape, or as VPC_KEYS says (vpc/hosts/keys/gamepad_keys.h), unless VPC_GAMEPAD=0.
+// Escape, or as VPC_KEYS says (vpc/hosts/keys/gamepad_keys.h), and the first of them
+// is the joystick on the game port, its sticks the axes and A, B, X, Y the buttons
+// (vpc/hosts/common/front_end.h), unless VPC_GAMEPAD=0.
 //
 // Waiting. When the machine has nothing to do it waits in the window in one piece
 // (event_wait.h), which any input ends at once. While a gamepad is plugged
@@ -102,7 +104,8 @@ std::string window_title() {
   return *name ? name : "zeq";
 }
 
-// The buttons of SDL's game controller that play, and what they are to GamepadKeys.
+// The buttons of SDL's game controller that play, and what they are to GamepadKeys (and
+// to the joystick).
 bool gamepad_button(Uint8 sdl_button, GamepadKeys::Button& button) {
   switch (sdl_button) {
     case SDL_CONTROLLER_BUTTON_A: button = GamepadKeys::a; return true;
@@ -316,7 +319,8 @@ class WindowHost : public Host, public FrontEndScreen {
   struct Pad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
-    double x = 0, y = 0;  // its left stick
+    double x = 0, y = 0;              // its left stick
+    double right_x = 0, right_y = 0;  // and its right
   };
 
   // The window is open: the recording's file is made now.
@@ -442,7 +446,9 @@ class WindowHost : public Host, public FrontEndScreen {
   }
 
   // Up to `ms` milliseconds for the next event, and then whatever else came with it.
+  // A plugged-in gamepad's changes become events only when the host looks at it.
   void wait_for_events(int ms) {
+    if (!pads_.empty()) SDL_GameControllerUpdate();
     if (events_->wait(ms)) {
       read_events();
     } else {
@@ -495,10 +501,16 @@ class WindowHost : public Host, public FrontEndScreen {
         break;
       case SDL_CONTROLLERAXISMOTION:
         if (Pad* pad = pad_of(event.caxis.which)) {
-          if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->x = event.caxis.value / kStickRange;
-          else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->y = event.caxis.value / kStickRange;
-          else break;
-          front_->gamepad_stick(event.caxis.which, pad->x, pad->y);
+          const double along = event.caxis.value / kStickRange;
+          switch (event.caxis.axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX: pad->x = along; break;
+            case SDL_CONTROLLER_AXIS_LEFTY: pad->y = along; break;
+            case SDL_CONTROLLER_AXIS_RIGHTX: pad->right_x = along; break;
+            case SDL_CONTROLLER_AXIS_RIGHTY: pad->right_y = along; break;
+            default: return;
+          }
+          if (event.caxis.axis <= SDL_CONTROLLER_AXIS_LEFTY) front_->gamepad_stick(event.caxis.which, pad->x, pad->y);
+          else front_->gamepad_right_stick(event.caxis.which, pad->right_x, pad->right_y);
         }
         break;
       default:
@@ -519,6 +531,7 @@ class WindowHost : public Host, public FrontEndScreen {
     pad.controller = controller;
     pad.id = id;
     pads_.push_back(pad);
+    front_->gamepad_added(id);
   }
 
   void unplug(SDL_JoystickID id) {
