@@ -356,28 +356,47 @@ void put_le(std::vector<uint8_t>& bytes, uint32_t value, int count) {
   for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// The 44-byte header of a canonical PCM WAV file, 16-bit stereo at the machine's rate,
-// with the sample bytes after it:
+// A canonical PCM WAV file, 16-bit stereo at the machine's rate, kept as it grows: its
+// 44-byte header, whose sizes are filled in at the end, then the samples as they come,
+// so that a long run holds its sound once, as the file's own bytes.
 //   "RIFF" size-8 "WAVE" "fmt " 16 | 1 (PCM) 2 (channels) 44100 176400 4 16 | "data" n
-std::vector<uint8_t> wav_file(const std::vector<int16_t>& samples) {
-  std::vector<uint8_t> bytes;
-  const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
-  bytes.reserve(44 + data);
-  for (char c : std::string_view("RIFF")) bytes.push_back(static_cast<uint8_t>(c));
-  put_le(bytes, 36 + data, 4);
-  for (char c : std::string_view("WAVEfmt ")) bytes.push_back(static_cast<uint8_t>(c));
-  put_le(bytes, 16, 4);
-  put_le(bytes, 1, 2);
-  put_le(bytes, 2, 2);
-  put_le(bytes, kAudioRate, 4);
-  put_le(bytes, kAudioRate * 4, 4);
-  put_le(bytes, 4, 2);
-  put_le(bytes, 16, 2);
-  for (char c : std::string_view("data")) bytes.push_back(static_cast<uint8_t>(c));
-  put_le(bytes, data, 4);
-  for (int16_t sample : samples) put_le(bytes, static_cast<uint16_t>(sample), 2);
-  return bytes;
-}
+class WavBytes {
+ public:
+  WavBytes() {
+    for (char c : std::string_view("RIFF")) bytes_.push_back(static_cast<uint8_t>(c));
+    put_le(bytes_, 0, 4);  // filled in by whole()
+    for (char c : std::string_view("WAVEfmt ")) bytes_.push_back(static_cast<uint8_t>(c));
+    put_le(bytes_, 16, 4);
+    put_le(bytes_, 1, 2);
+    put_le(bytes_, 2, 2);
+    put_le(bytes_, kAudioRate, 4);
+    put_le(bytes_, kAudioRate * 4, 4);
+    put_le(bytes_, 4, 2);
+    put_le(bytes_, 16, 2);
+    for (char c : std::string_view("data")) bytes_.push_back(static_cast<uint8_t>(c));
+    put_le(bytes_, 0, 4);  // filled in by whole()
+  }
+  // The machine's frames rendered since the last take.
+  void take() {
+    taken_.clear();
+    take_audio(taken_);
+    for (int16_t sample : taken_) put_le(bytes_, static_cast<uint16_t>(sample), 2);
+  }
+  // The file's bytes, its sizes filled in.
+  const std::vector<uint8_t>& whole() {
+    const uint32_t data = static_cast<uint32_t>(bytes_.size() - kHeaderBytes);
+    for (int i = 0; i < 4; ++i) {
+      bytes_[4 + i] = static_cast<uint8_t>((36 + data) >> (8 * i));
+      bytes_[40 + i] = static_cast<uint8_t>(data >> (8 * i));
+    }
+    return bytes_;
+  }
+
+ private:
+  static constexpr size_t kHeaderBytes = 44;
+  std::vector<uint8_t> bytes_;
+  std::vector<int16_t> taken_;
+};
 
 class HeadlessHost;
 HeadlessHost* active_host = nullptr;  // for what is left to do at exit
@@ -422,7 +441,7 @@ class HeadlessHost : public Host {
 
   void poll() override {
     if (finished_) return;
-    if (!audio_.empty()) take_audio(sound_);
+    if (!audio_.empty()) sound_.take();
     follow();
     write_screenshots();
     if (!script_read_ && input_steps_waiting() < kStepsLow) post_ahead();
@@ -704,8 +723,8 @@ class HeadlessHost : public Host {
   void write_sound() {
     if (audio_.empty() || sound_written_) return;
     sound_written_ = true;
-    take_audio(sound_);
-    const std::vector<uint8_t> bytes = wav_file(sound_);
+    sound_.take();
+    const std::vector<uint8_t>& bytes = sound_.whole();
     if (std::string error = io::write_file_safely(audio_, bytes.data(), bytes.size(), kWavFile); !error.empty()) {
       std::fprintf(stderr, "headless: the sound file could not be written: %s\n", error.c_str());
       std::fflush(stdout);
@@ -764,7 +783,7 @@ class HeadlessHost : public Host {
   std::string screenshots_;
   std::string screenshots_refused_;  // "" or why no screenshot can be written
   std::string audio_;          // the WAV file, or ""
-  std::vector<int16_t> sound_;
+  WavBytes sound_;
   bool sound_written_ = false;
   int line_number_ = 0;        // of the line last read
   bool script_read_ = false;   // every command is posted
