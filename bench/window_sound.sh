@@ -10,7 +10,10 @@
 #       the sound example in a window for MINUTES on a loaded host: it, Xvfb and the
 #       sound server pinned to two cores (CORES, default 0,1) with two busy loops on the
 #       same cores, the chord looped and keys 1 and 3 by turns once a second; the
-#       window's own count of its underruns (VPC_VERBOSE=1's line at its close)
+#       window's own count of its underruns (VPC_VERBOSE=1's line at its close). The
+#       window draws as the game's does, with its cheapest renderer (VPC_RENDERER=auto:
+#       on Xvfb its own drawing, where OpenGL would be llvmpipe's, which on two loaded
+#       cores takes the window's main flow away for 50 ms at a time)
 #
 # Needs Xvfb, xdotool, pulseaudio and taskset (and what bench/window_cpu.sh needs).
 set -euo pipefail
@@ -82,18 +85,24 @@ for _ in 1 2; do
   taskset -c "$cores" sh -c 'while :; do :; done' &
   pids+=($!)
 done
-VPC_HOST=window VPC_SPEED=period VPC_VERBOSE=1 VPC_SCALE=3 XDG_CACHE_HOME="$work/cache" \
+VPC_HOST=window VPC_SPEED=period VPC_VERBOSE=1 VPC_SCALE=3 VPC_RENDERER=${VPC_RENDERER:-auto} XDG_CACHE_HOME="$work/cache" \
   taskset -c "$cores" "$example" >"$work/out.txt" 2>"$work/err.txt" &
 example_pid=$!
 pids+=("$example_pid")
 window=$(timeout 30 xdotool search --sync --pid "$example_pid" | head -n 1)
 [ -n "$window" ] || { echo "window_sound: no window; the example said:" >&2; cat "$work/err.txt" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
-grep '^window: sound through' "$work/err.txt" >/dev/null || {
+# The window opens its sound device once it is shown, and says which it has.
+for _ in $(seq 200); do
+  grep -q '^window: \(sound through\|no sound\)' "$work/err.txt" && break
+  sleep 0.05
+done
+grep -q '^window: sound through' "$work/err.txt" || {
   echo "window_sound: the window has no sound device; it said:" >&2
   cat "$work/err.txt" >&2
   exit 1
 }
+sed -n '/^window: renderer/p' "$work/err.txt"
 echo "the sound example in a window for $minutes minutes, on cores $cores with two busy loops"
 xdotool key l  # the chord, looped
 end=$(($(date +%s) + 60 * minutes))
