@@ -1186,11 +1186,11 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   expect_replay_gives(script, shots);
 }
 
-// The sound example in the window, its sound through SDL's disk driver: keys play samples,
-// the window's sound is the machine's frames (a stretch of it stands in the headless WAV
-// of the session's recording), a pause silences it, and every replay of the recording
-// writes the same WAV.
-TEST_F(WindowOnXvfb, SoundGoesThroughSDLsDiskDriverIsSilentWhilePausedAndItsRecordingReplaysToTheSameWav) {
+// The sound example in the window, its sound through SDL's disk driver: while it is
+// silent the device waits, keys play samples, the window's sound is the machine's frames
+// (a stretch of it stands in the headless WAV of the session's recording), a pause
+// silences it, and every replay of the recording writes the same WAV.
+TEST_F(WindowOnXvfb, SoundThroughSDLsDiskDriverWaitsOutSilenceIsSilentWhilePausedAndReplaysToTheSameWav) {
   const fs::path raw = dir_ / "window.raw", recording = dir_ / "session.txt";
   start_program(PDS_SOUND_EXAMPLE,
                 {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), "VPC_RECORD=" + recording.string(),
@@ -1204,6 +1204,17 @@ TEST_F(WindowOnXvfb, SoundGoesThroughSDLsDiskDriverIsSilentWhilePausedAndItsReco
       if (bytes[i] != 0 || bytes[i + 1] != 0) return true;
     return false;
   };
+  // Silent, the program has the device wait: nothing more reaches the disk (a size that
+  // holds for 300 ms, which a starved audio thread could give early, but a thread that
+  // plays silence on and on never gives).
+  bool device_waits = false;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; !device_waits && std::chrono::steady_clock::now() < deadline;) {
+    const uintmax_t before = fs::exists(raw) ? fs::file_size(raw) : 0;
+    std::this_thread::sleep_for(300ms);
+    device_waits = before > 0 && fs::file_size(raw) == before;
+  }
+  ASSERT_TRUE(device_waits) << "the silent program's sound device plays on";
+  ASSERT_FALSE(sound_heard());
   keys("1");
   for (auto deadline = std::chrono::steady_clock::now() + 20s; !sound_heard() && std::chrono::steady_clock::now() < deadline;)
     std::this_thread::sleep_for(50ms);
