@@ -33,13 +33,16 @@ export function findChromium() {
   throw new Error("no chromium on PATH (set CHROMIUM to the browser's path)");
 }
 
-export async function launch() {
+// `args`: more of chromium's switches (--force-device-scale-factor=2: a screen of two
+// device pixels a CSS pixel, as a phone's, where playwright's own deviceScaleFactor only
+// emulates one and lays the page out in CSS pixels).
+export async function launch(args = []) {
   // Without the background-networking flags chromium keeps trying to reach the
   // network at start; playwright adds --headless and --no-sandbox itself.
   return chromium.launch({
     executablePath: findChromium(),
     args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
+           "--disable-component-update", "--disable-sync", ...args],
   });
 }
 

@@ -211,11 +211,15 @@ describe("the game in the page", () => {
     // Rooms the window's placement knows (its header): by default the picture at 4:3 as
     // large as the room allows; with VPC_SCALING=whole 960 x 800 holds 3 x 4 at 4:3, 1600
     // x 1200 5 x 6, 640 x 480 no pair nearer 4:3 than 2 x 2; a room smaller than the
-    // screen shows it smaller, whole.
-    for (const [query, room, picture] of [
-      ["", [960, 800], [960, 720]], ["", [1600, 1200], [1600, 1200]], ["", [640, 480], [640, 480]],
-      ["?VPC_ASPECT=0", [960, 800], [960, 600]], ["?VPC_ASPECT=0", [1600, 1200], [1600, 1000]], ["", [300, 180], null],
-      ["?VPC_SCALING=whole", [960, 800], [960, 800]], ["?VPC_SCALING=whole", [640, 480], [640, 400]],
+    // screen shows it smaller, whole. The canvas holds the screen's pixels where the picture
+    // is whole blocks of them (the browser enlarges each, sharp), else the screen enlarged
+    // by the smallest whole-number scales at least as large as the picture, which the
+    // browser takes down to it.
+    for (const [query, room, picture, backing] of [
+      ["", [960, 800], [960, 720], [960, 800]], ["", [1600, 1200], [1600, 1200], [320, 200]],
+      ["", [640, 480], [640, 480], [640, 600]], ["?VPC_ASPECT=0", [960, 800], [960, 600], [320, 200]],
+      ["?VPC_ASPECT=0", [1600, 1200], [1600, 1000], [320, 200]], ["", [300, 180], null, [320, 200]],
+      ["?VPC_SCALING=whole", [960, 800], [960, 800], [320, 200]], ["?VPC_SCALING=whole", [640, 480], [640, 400], [320, 200]],
     ]) {
       const page = await openPage(query);
       await page.waitForFunction(() => window.pds.presents > 0);
@@ -229,25 +233,22 @@ describe("the game in the page", () => {
         await page.setViewportSize(viewport);
         await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       }
-      const { shown, inside, backing, smooth } = await page.evaluate(() => {
+      const { shown, inside, held, rendering } = await page.evaluate(() => {
         const canvas = document.getElementById("screen");
         return {
           shown: canvas.getBoundingClientRect().toJSON(),
           inside: document.getElementById("stage").getBoundingClientRect().toJSON(),
-          backing: [canvas.width, canvas.height],
-          smooth: canvas.classList.contains("smooth"),
+          held: [canvas.width, canvas.height],
+          rendering: getComputedStyle(canvas).imageRendering,
         };
       });
       const where = `${query || "4:3"} in ${room.join(" x ")}`;
       if (picture) assert.deepEqual([inside.width, Math.floor(inside.height)], room, `${where}: the room`);
-      assert.deepEqual(backing, [320, 200], `${where}: the canvas holds the screen's pixels`);
-      if (picture) {
-        assert.deepEqual([shown.width, shown.height], picture, where);
-        assert.equal(smooth, false, `${where}: sharp`);
-      } else {
-        assert.ok(shown.width <= inside.width && shown.height <= inside.height && shown.width > 0, `${where}: the whole screen, smaller`);
-        assert.equal(smooth, true, where);
-      }
+      assert.deepEqual(held, backing, `${where}: the canvas's pixels`);
+      const whole = picture && backing[0] === 320;
+      assert.equal(rendering === "auto", !whole, `${where}: ${whole ? "the nearest pixels" : "one linear step"} (${rendering})`);
+      if (picture) assert.deepEqual([shown.width, shown.height], picture, where);
+      else assert.ok(shown.width <= inside.width && shown.height <= inside.height && shown.width > 0, `${where}: the whole screen, smaller`);
       assert.ok(Math.abs(shown.x - inside.x - (inside.width - shown.width) / 2) <= 0.5, `${where}: centred`);
       assert.ok(Math.abs(shown.y - inside.y - (inside.height - shown.height) / 2) <= 0.5, `${where}: centred`);
       await page.close();

@@ -5,8 +5,9 @@
 // draws the host's pictures at animation frames, queues the input for the web host
 // (web_host.cpp, which decides what reaches the machine): the keyboard, the mouse over
 // the screen, the on-screen keys of a touch screen and gamepads; does what the host asks
-// of the browser (fullscreen, a screenshot's download, "paused"), and shows what the
-// program prints and how it ended. A service worker keeps the site for offline visits.
+// of the browser (fullscreen, a screenshot's download, "paused", its cards over the
+// picture, the program's title), and shows what the program prints and how it ended. A
+// service worker keeps the site for offline visits.
 //
 // Settings come from the query string with the names of the environment variables
 // and go through the same checks: index.html?VPC_SPEED=unthrottled&VPC_ASPECT=0.
@@ -28,9 +29,10 @@
   const PAD_BUTTON = 7, PAD_STICK = 8, PAD_GONE = 9, PAD_ADDED = 10, PAD_RIGHT_STICK = 11;
   // The counters a test's step names (the same numbers there).
   const STEP_COUNTERS = { release: 0, pictures: 1, idles: 2, ports: 3 };
-  // Keys that stay the browser's as well: its own fullscreen and tools, and reload (F5;
-  // Ctrl+F5 is the screenshot's, and the machine gets its Ctrl alone).
-  const BROWSER_KEYS = new Set(["F11", "F12"]);
+  // Keys that stay the browser's as well: its own fullscreen, and reload (F5; Ctrl+F5 is
+  // the screenshot's, and the machine gets its Ctrl alone). F12, the browser's tools
+  // elsewhere, is the page's own: it shows the page's keys over the picture.
+  const BROWSER_KEYS = new Set(["F11"]);
 
   const body = document.body;
   const stage = document.getElementById("stage");
@@ -44,6 +46,7 @@
   const help = document.getElementById("help");
   const pad = document.getElementById("pad");
   const keys = document.getElementById("keys");
+  const overlay = document.getElementById("overlay");
 
   // What tests and the figures scripts read: pictures the machine made so far, the
   // times the program's first picture and the first logo picture reached the canvas,
@@ -109,19 +112,26 @@
   // ---- The screen --------------------------------------------------------------------
   let aspect = false;
   let place = null;  // the web host's placement, once the program is there
-  let placed = null;  // {x, y, width, height, scaleX, scaleY} in device pixels
+  let placed = null;  // {x, y, width, height, scaleX, scaleY, whole} in device pixels
   const context = canvas.getContext("2d");
-  const picture = context.createImageData(WIDTH, HEIGHT);
+  // The screen's 320 x 200 pixels as the host gave them; the canvas shows them enlarged
+  // to sharp blocks where the picture is not whole blocks (below).
+  const picture = new ImageData(WIDTH, HEIGHT);
+  const unscaled = document.createElement("canvas");
+  unscaled.width = WIDTH;
+  unscaled.height = HEIGHT;
+  const unscaledContext = unscaled.getContext("2d");
 
   // The picture goes where the window's placement puts it in the stage, in device
-  // pixels: whole-number scales across and down (4:3 or square pixels), centred. Where
-  // the output panel would cost the picture a step of scale (a short screen), the panel
-  // goes below it.
+  // pixels (vpc/hosts/common/placement.h): 4:3 or square pixels, centred, as large as
+  // the room allows (sharp, the default) or at whole-number scales (VPC_SCALING=whole).
+  // Where the output panel would cost the picture room (a short screen), the panel goes
+  // below it.
   function placeIn(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const at = place(Math.floor(width * ratio), Math.floor(height * ratio), aspect ? 1 : 0) >> 2;
     const p = Module.HEAP32;
-    return { x: p[at], y: p[at + 1], width: p[at + 2], height: p[at + 3], scaleX: p[at + 4], scaleY: p[at + 5] };
+    return { x: p[at], y: p[at + 1], width: p[at + 2], height: p[at + 3], scaleX: p[at + 4], scaleY: p[at + 5], whole: p[at + 6] === 1 };
   }
 
   function layout() {
@@ -148,15 +158,28 @@
     }
     const p = placed = placeIn(room.width, room.height);
     if (upright) stage.style.height = p.height / ratio + 16 + "px";
-    canvas.style.left = p.x / ratio + "px";
-    canvas.style.top = (upright ? 8 : p.y / ratio) + "px";
-    canvas.style.width = p.width / ratio + "px";
-    canvas.style.height = p.height / ratio + "px";
-    // The canvas holds the screen's 320 x 200 pixels; at whole-number scales the browser
-    // enlarges each to a block of them, sharp. A room smaller than the screen shows it
-    // smaller, smoothly.
-    canvas.classList.toggle("smooth", p.scaleX < 1);
+    for (const element of [canvas, overlay]) {
+      element.style.left = p.x / ratio + "px";
+      element.style.top = (upright ? 8 : p.y / ratio) + "px";
+      element.style.width = p.width / ratio + "px";
+      element.style.height = p.height / ratio + "px";
+    }
+    // Whole blocks: the canvas holds the screen's 320 x 200 pixels and the browser
+    // enlarges each to its block, sharp. Else the two steps of the sharp picture: the
+    // canvas holds the screen enlarged by the whole-number scales, each pixel a block of
+    // them, which the browser takes down to the picture's size in one linear step (only
+    // the device pixels on a seam between two blocks mix them). A room smaller than the
+    // screen shows it smaller, smoothly.
+    const enlarged = !p.whole && p.scaleX >= 1;
+    const width = enlarged ? WIDTH * p.scaleX : WIDTH, height = enlarged ? HEIGHT * p.scaleY : HEIGHT;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    context.imageSmoothingEnabled = false;
+    canvas.classList.toggle("blocks", p.whole);
     draw();
+    showOverlay();
   }
 
   // Draws the part of the picture that changed since the last drawing (all of it when
@@ -164,7 +187,13 @@
   let changed = null;  // {x, y, width, height} not drawn yet
   function draw(part = { x: 0, y: 0, width: WIDTH, height: HEIGHT }) {
     changed = null;
-    context.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
+    if (canvas.width === WIDTH) {
+      context.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
+    } else {
+      unscaledContext.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
+      const kx = canvas.width / WIDTH, ky = canvas.height / HEIGHT;
+      context.drawImage(unscaled, part.x, part.y, part.width, part.height, part.x * kx, part.y * ky, part.width * kx, part.height * ky);
+    }
     if (state.presents > 0 && state.firstPictureMs === null) state.firstPictureMs = performance.now();
   }
 
@@ -182,6 +211,38 @@
     requestAnimationFrame(() => {
       if (changed) draw(changed);
     });
+  }
+
+  // ---- The overlay --------------------------------------------------------------------
+  // The host's cards over the picture, never in the machine's screen (vpc/hosts/common/
+  // overlay.h): "Paused", a screenshot's name, the page's own keys (F12). The host says
+  // when they change (pdsOverlay) and lays them out over the picture with their bitmaps
+  // (pds_overlay_layout), each bitmap pixel a block of card.scale device pixels.
+  state.overlay = [];  // the cards shown: [{kind, lines}]
+  function showOverlay() {
+    overlay.replaceChildren();
+    if (!placed || !state.overlay.length) return;
+    const ratio = window.devicePixelRatio || 1;
+    let at = Module._pds_overlay_layout(0, 0, placed.width, placed.height) >> 2;
+    const count = Module.HEAP32[at++];
+    for (let i = 0; i < count; ++i, at += 7) {
+      const [kind, x, y, scale, columns, rows, pixels] = Module.HEAP32.subarray(at, at + 7);
+      const card = document.createElement("canvas");
+      card.width = columns;
+      card.height = rows;
+      const image = new ImageData(columns, rows);
+      image.data.set(Module.HEAPU8.subarray(pixels, pixels + columns * rows * 4));
+      card.getContext("2d").putImageData(image, 0, 0);
+      card.dataset.kind = ["paused", "screenshot", "keys"][kind];
+      const told = state.overlay.find(shown => shown.kind === card.dataset.kind);
+      card.setAttribute("role", "img");
+      card.setAttribute("aria-label", told ? told.lines.join(": ") : card.dataset.kind);
+      card.style.left = x / ratio + "px";
+      card.style.top = y / ratio + "px";
+      card.style.width = columns * scale / ratio + "px";
+      card.style.height = rows * scale / ratio + "px";
+      overlay.appendChild(card);
+    }
   }
 
   window.addEventListener("resize", layout);
@@ -228,6 +289,10 @@
       link.download = nextScreenshot();
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      // The host's card names it, as the window's names its file.
+      if (state.ended) return;
+      Module._pds_overlay_screenshot(screenshots);
+      if (endWait) endWait();
     }, "image/png");
   }
 
@@ -244,9 +309,9 @@
 
   // The keyboard: every key the machine has goes to the web host while the canvas has
   // the focus, and the browser does nothing with it but for a few keys of its own (its
-  // fullscreen, its tools, reload, Ctrl with a letter). The host's key policy, the
-  // window's, decides what reaches the machine and which combinations are the page's
-  // own (fullscreen, the screenshot, the pause).
+  // fullscreen, reload, Ctrl with a letter). The host's key policy, the window's,
+  // decides what reaches the machine and which combinations are the page's own
+  // (fullscreen, the screenshot, the pause, the keys' card).
   canvas.addEventListener("keydown", event => {
     const code = event.code;
     if (!known.has(code)) return;
@@ -886,8 +951,13 @@
         showStatus();
       },
       pdsMouseInUse: () => {
-        canvas.classList.add("mouse");
+        stage.classList.add("mouse");
         capture.hidden = false;
+      },
+      pdsTitle: title => { document.title = title; },
+      pdsOverlay: cards => {
+        state.overlay = cards;
+        showOverlay();
       },
       pdsWait: wait,
       pdsHolding: () => window.pdsHold === true,
