@@ -22,7 +22,8 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAMS = ("sprite_bench", "frames_bench", "draw_bench", "picture_bench", "game_bench", "screen_bench")
+PROGRAMS = ("sprite_bench", "frames_bench", "draw_bench", "picture_bench", "game_bench", "screen_bench",
+            "sound_bench")
 
 SIDES = (32, 64)
 SHAPES = {0: "blob", 1: "opaque"}
@@ -100,7 +101,7 @@ def sprite_case(side, shape, placing):
 
 def report(times):
     t = Table(times)
-    print("The goals of the sprite draw, the line, the picture decoder and the play picture:")
+    print("The goals of the sprite draw, the line, the picture decoder, the play picture and the mixer:")
     for side in SIDES:
         for shape, shape_name in SHAPES.items():
             case = sprite_case(side, shape, INSIDE)
@@ -122,6 +123,7 @@ def report(times):
            ["BM_title_decode_allegro_pcx", "BM_title_decode_libpng"], 1.0)
     t.line("one play picture / bare present", "BM_play_picture", ["BM_present_bare"], 1.1)
     t.bound("  its bound: the same pixel moves by hand", "BM_play_bound", ["BM_present_bare"])
+    t.line("8 voices mixed, 1 s of 44.1 kHz stereo", "BM_mix_8_voices_zeq", ["BM_mix_8_voices_sdl_mixer"], 1.0)
     print("Kept where they are:")
     for side in SIDES:
         for shape, shape_name in SHAPES.items():

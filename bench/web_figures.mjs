@@ -2,6 +2,7 @@
 // (not a test: it prints what it measured).
 //
 //   node bench/web_figures.mjs [ROUNDS] [SECONDS]     after scripts/web --build
+//   PDS_PAGE_QUERY="?VPC_SOUND=0" node bench/web_figures.mjs   the page with settings of its own
 //
 //   download     the bytes a first visit puts on the wire (the server's answers, the
 //                service worker's included): page, program, data files, icons
@@ -96,7 +97,7 @@ for (let round = 0; round < rounds; ++round) {
 
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
   const from = site.requests.length;
-  await visit(page, site.url);
+  await visit(page, site.url + (process.env.PDS_PAGE_QUERY || ""));  // the page's settings: PDS_PAGE_QUERY="?VPC_SOUND=0"
   await page.focus("#screen");
   await page.waitForFunction(() => window.pds.firstLogoMs !== null);
   results.firstLogo.push(await page.evaluate(() => window.pds.firstLogoMs));

@@ -36,7 +36,7 @@ install(CODE "
   endif()" COMPONENT zeq)
 
 set(ZEQ_PUBLIC_HEADERS zeq.h version.h misc.h blit.h palette.h def_pal.h uclock.h bmisc.h bpoint.h bline.h
-    brect.h bblit.h sprite.h bsprite.h spriteio.h jio.h kb.h jerror.h ident.h mouse.h joy.h text.h picture.h)
+    brect.h bblit.h sprite.h bsprite.h spriteio.h jio.h kb.h jerror.h ident.h mouse.h joy.h sound.h text.h picture.h)
 list(TRANSFORM ZEQ_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/zeq/)
 install(FILES ${ZEQ_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zeq COMPONENT zeq)
 

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ struct ExampleRun {
   const char* profile;  // the PC it runs on (VPC_PROFILE)
   std::vector<const char*> shots;                  // the script's screenshots, compared with expected/
   std::vector<std::vector<const char*>> the_same;  // screenshots that must be identical
+  const char* sound = nullptr;                     // its sound, compared with expected/SOUND.wav
 };
 
 const ExampleRun kRuns[] = {
@@ -50,6 +53,9 @@ const ExampleRun kRuns[] = {
     {"joystick", "joystick", "joystick", "vbe2", {"none", "centred", "pushed", "calibrated"}, {}},
     // Without a game port the program finds no joystick, whatever the script plugs in.
     {"joystick_nogameport", "joystick", "joystick", "nogameport", {"none"}, {{"none", "centred", "pushed", "calibrated"}}},
+    {"sound_keys", "sound_keys", "sound_keys", "vbe2", {"playing", "looped", "stopped"}, {}, "sound_keys"},
+    // Without a card the keys play tones on the speaker, and the program runs the same.
+    {"sound_keys_nosb", "sound_keys", "sound_keys", "nosb", {"playing"}, {}, "sound_keys_nosb"},
 };
 
 void PrintTo(const ExampleRun& run, std::ostream* out) { *out << run.name; }
@@ -90,6 +96,7 @@ int run_headless(const ExampleRun& run, const fs::path& dir) {
     setenv("VPC_SPEED", "unthrottled", 1);
     setenv("VPC_PROFILE", run.profile, 1);
     unsetenv("VPC_LOCKS");
+    if (run.sound) setenv("VPC_AUDIO", (dir / "sound.wav").c_str(), 1);
     alarm(120);  // the last resort against a program that never reaches its host
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(121);
@@ -116,6 +123,11 @@ std::string first_difference(const std::vector<uint8_t>& a, const std::vector<ui
   return "in size";
 }
 
+std::vector<char> file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class Example : public ::testing::TestWithParam<ExampleRun> {};
 
 TEST_P(Example, HeadlessScreenshotsAreTheExpectedPictures) {
@@ -139,6 +151,17 @@ TEST_P(Example, HeadlessScreenshotsAreTheExpectedPictures) {
     const std::vector<uint8_t> want = pixels(expected);
     ASSERT_FALSE(want.empty()) << "no expected picture " << expected << " (scripts/example-pictures makes it)";
     EXPECT_TRUE(got == want) << "differs from " << expected << ", " << first_difference(got, want);
+  }
+  if (run.sound) {
+    const fs::path taken = dir.path() / "sound.wav";
+    const fs::path expected = expected_dir / (std::string(run.sound) + ".wav");
+    ASSERT_TRUE(fs::exists(taken)) << "no sound file";
+    if (refreshing()) {
+      fs::copy_file(taken, expected, fs::copy_options::overwrite_existing);
+    } else {
+      ASSERT_TRUE(fs::exists(expected)) << "no expected sound " << expected << " (scripts/example-pictures makes it)";
+      EXPECT_TRUE(file_bytes(taken) == file_bytes(expected)) << "the sound differs from " << expected;
+    }
   }
   for (const auto& group : run.the_same) {
     const std::vector<uint8_t> first = pixels(dir.path() / (std::string(group[0]) + ".png"));

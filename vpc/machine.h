@@ -76,6 +76,20 @@ Selector data_selector();
 bool get_segment_base(Selector selector, uintptr_t& base);
 int lock_linear_region(uintptr_t address, size_t size);  // 0 when locked
 
+// ---- DOS memory (the DPMI host's int 31h functions 0100h and 0101h) -----------------
+// A block of conventional memory, for what a device reads there itself (a DMA buffer):
+// `paragraphs` of 16 bytes, its real-mode segment and a selector for it. The blocks
+// come from DOS's free memory below A0000h; a program that needs a block within one
+// 64 KiB page (a DMA buffer) asks for twice its size and uses the part that fits.
+bool allocate_dos_memory(uint16_t paragraphs, uint16_t& segment, Selector& selector);
+bool free_dos_memory(Selector selector);
+
+// ---- The DOS environment ------------------------------------------------------------
+// A variable of the environment the program was started with, or nullptr: BLASTER
+// ("A220 I5 D1 H5 T6": the port, IRQ, DMA channels and card type) where the machine
+// has a Sound Blaster 16.
+const char* dos_environment(const char* name);
+
 // ---- Protected-mode interrupt vectors --------------------------------------------
 // A handler runs at interrupt time with interrupts disabled; it must send its own
 // end-of-interrupt to the interrupt controller.

@@ -15,6 +15,7 @@
 #include "zeq/kb.h"
 #include "zeq/misc.h"
 #include "zeq/mouse.h"
+#include "zeq/sound.h"
 #include "zeq/sprite.h"
 #include "vpc/machine.h"  // the program's title for its window
 
@@ -195,6 +196,7 @@ void zeq_exit_details(const char* message) {
   set_fatal_state(FatalPath::restoring);
   kb_closedown();
   mouse_closedown();
+  sound_closedown();
   screen_restore_video_mode();
   if (fatal_state() == FatalPath::restoring) print_report(message);
   set_fatal_state(FatalPath::idle);

@@ -46,6 +46,7 @@
 #include "zeq/kb.h"
 #include "zeq/mouse.h"
 #include "zeq/joy.h"
+#include "zeq/sound.h"
 #include "zeq/text.h"
 #include "zeq/picture.h"
 

@@ -1,6 +1,7 @@
 # Writes the examples gallery's index page (examples/CMakeLists.txt runs it with
 # cmake -P): each example with what its opening comment says, its expected pictures in
-# the order its headless script takes them, its source, and a link to its page.
+# the order its headless script takes them (and its expected sound, where it has one),
+# its source, and a link to its page.
 #
 # -DGALLERY_DIR=folder -DEXAMPLES_DIR=examples/ -DNAMES=a|b|c -DTEMPLATE=index.html.in
 cmake_minimum_required(VERSION 3.25)
@@ -60,6 +61,13 @@ foreach(name ${names})
     endif()
   endforeach()
 
+  # Its expected sound, where it has one: the machine's sound under its script.
+  set(sound "")
+  if(EXISTS ${EXAMPLES_DIR}/expected/${name}.wav)
+    file(COPY ${EXAMPLES_DIR}/expected/${name}.wav DESTINATION ${GALLERY_DIR}/expected)
+    set(sound "    <p class=\"sound\">Its sound under its script: <audio controls preload=\"none\" src=\"expected/${name}.wav\"></audio></p>\n")
+  endif()
+
   file(READ ${EXAMPLES_DIR}/${name}.vpc script_text)
   html_escape("${script_text}" script_text)
   string(APPEND entries "  <article class=\"example\" id=\"${name}\">
@@ -68,7 +76,7 @@ foreach(name ${names})
     <p class=\"run\"><a href=\"${name}/index.html\">Run ${name}</a> &middot; its script: <a href=\"#${name}-script\">${name}.vpc</a></p>
     <div class=\"pictures\">
 ${pictures}    </div>
-    <details open><summary>The source: ${file}</summary><pre><code>${source}</code></pre></details>
+${sound}    <details open><summary>The source: ${file}</summary><pre><code>${source}</code></pre></details>
     <details id=\"${name}-script\"><summary>Its headless script, ${name}.vpc, whose screenshots are the pictures above</summary><pre><code>${script_text}</code></pre></details>
   </article>
 ")

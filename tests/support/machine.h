@@ -33,9 +33,17 @@ inline void boot_silent_machine(std::unique_ptr<vpc::Host> host, vpc::Speed spee
   vpc::machine_boot(silent_settings("vbe2", speed), std::move(host));
 }
 
-// Boots a fresh machine with the headless host, its script and screenshots given.
-inline void boot_headless(const vpc::Settings& settings, const std::string& script, const std::string& screenshots = "") {
-  vpc::machine_boot_with(settings, [&] { return vpc::make_headless_host(settings, {script, screenshots, ""}); });
+// Boots a fresh machine with the headless host, its script, screenshots and sound file
+// given.
+inline void boot_headless(const vpc::Settings& settings, const std::string& script, const std::string& screenshots = "",
+                          const std::string& audio = "") {
+  vpc::machine_boot_with(settings, [&] {
+    vpc::HeadlessSettings headless;
+    headless.script = script;
+    headless.screenshots = screenshots;
+    headless.audio = audio;
+    return vpc::make_headless_host(settings, headless);
+  });
 }
 
 // A call of the mouse driver, interrupt 33h, with the registers it reads.

@@ -48,7 +48,7 @@ struct PlatformSettings : ::testing::Test {
   void SetUp() override {
     for (const char* v : {"VPC_HOST", "VPC_SCRIPT", "VPC_SCALE", "VPC_ASPECT", "VPC_SCALING", "VPC_SPEED",
                           "VPC_PROFILE", "VPC_SCREENSHOTS", "VPC_RECORD", "VPC_RENDERER", "VPC_GAMEPAD", "VPC_KEYS",
-                          "VPC_VERBOSE", "VPC_DIR"})
+                          "VPC_VERBOSE", "VPC_DIR", "VPC_SOUND", "VPC_AUDIO"})
       unsetenv(v);
   }
 };
@@ -59,6 +59,8 @@ TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   EXPECT_EQ(s.speed, vpc::Speed::period);
   EXPECT_TRUE(s.profile.vbe_present);
   EXPECT_FALSE(s.verbose);
+  EXPECT_TRUE(s.profile.sound_blaster);
+  EXPECT_TRUE(s.profile.speaker);
   EXPECT_EQ(s.dir, "");  // the working directory, as it is
   EXPECT_EQ(s.output_dir, "");
   EXPECT_EQ(screenshots_of(s), "");
@@ -67,6 +69,8 @@ TEST_F(PlatformSettings, DefaultsAreAPeriodWindowAtTheLargestScaleThatFits) {
   EXPECT_TRUE(player.gamepad);
   EXPECT_EQ(player.scaling, vpc::Scaling::sharp);
   EXPECT_EQ(player.keys, "");
+  EXPECT_TRUE(player.sound);
+  EXPECT_EQ(vpc::headless_settings_from_environment(s).audio, "");
 #if PDS_HAVE_WINDOW
   const vpc::WindowSettings window = vpc::window_settings_from_environment(s);
   EXPECT_EQ(window.scale, 0);
@@ -88,9 +92,13 @@ TEST_F(PlatformSettings, HeadlessDefaultsToUnthrottledAndEveryVariableIsRead) {
   setenv("VPC_VERBOSE", "1", 1);
   setenv("VPC_SCALING", "whole", 1);
   setenv("VPC_KEYS", "W:Up,PadX:Space", 1);
+  setenv("VPC_SOUND", "0", 1);
+  setenv("VPC_AUDIO", "sound.wav", 1);
   vpc::Settings s = vpc::settings_from_environment();
   EXPECT_EQ(vpc::player_settings_from_environment().scaling, vpc::Scaling::whole);
   EXPECT_EQ(vpc::player_settings_from_environment().keys, "W:Up,PadX:Space");
+  EXPECT_FALSE(vpc::player_settings_from_environment().sound);
+  EXPECT_EQ(vpc::headless_settings_from_environment(s).audio, "sound.wav");
   EXPECT_TRUE(s.verbose);
   EXPECT_EQ(s.host, "headless");
   EXPECT_EQ(vpc::headless_settings_from_environment(s).script, "keys.txt");
@@ -129,6 +137,8 @@ TEST_F(PlatformSettings, BadValueEndsTheProcessWithStatusTwo) {
                  Case{"VPC_KEYS", "W:Upp", "VPC_KEYS=\"W:Upp\" is not valid: expected FROM:TO pairs joined by commas, "
                                           "as CapsLock:LeftCtrl,PadX:Space \\(\"Upp\" is no PC key\\)"},
                  Case{"VPC_VERBOSE", "", "VPC_VERBOSE=\"\" is not valid: expected 0 or 1"},
+                 Case{"VPC_SOUND", "on", "VPC_SOUND=\"on\" is not valid: expected 0 or 1"},
+                 Case{"VPC_AUDIO", "", "VPC_AUDIO=\"\" is not valid: expected a file name"},
                  Case{"VPC_DIR", "", "VPC_DIR=\"\" is not valid: expected a folder"},
                  Case{"VPC_DIR", "/no/such/folder", "VPC_DIR=\"/no/such/folder\" is not valid: expected a folder"}};
 #if PDS_HAVE_WINDOW  // the window's own, which only a build with the window reads

@@ -1,6 +1,6 @@
 // The examples' gallery in a real browser (Debian's chromium, headless): its index
-// page lists every example of examples/CMakeLists.txt with its expected pictures, its
-// source and a link to its page; and every example, on its own page, replays its
+// page lists every example of examples/CMakeLists.txt with its expected pictures (and
+// sound), its source and a link to its page; and every example, on its own page, replays its
 // headless script (examples/NAME.vpc: its keys and mouse through the page, its waits
 // as holds of the machine at the same marks) and shows, at each of its screenshots,
 // the picture kept in examples/expected/ for it, pixel for pixel.
@@ -35,6 +35,7 @@ test("the index page shows every example with its pictures, its source and a lin
     link: article.querySelector("h2 a").getAttribute("href"),
     pictures: [...article.querySelectorAll("img")].map(img => ({ src: img.getAttribute("src"), loaded: img.complete && img.naturalWidth === 320 })),
     source: article.querySelector("pre code").textContent,
+    sound: article.querySelector("audio")?.getAttribute("src") || null,
   })));
   assert.deepEqual(shown.map(example => example.name), examples());
   for (const example of shown) {
@@ -46,6 +47,10 @@ test("the index page shows every example with its pictures, its source and a lin
     assert.ok(example.pictures.every(picture => picture.loaded), `${example.name}: its pictures load`);
     const response = await page.request.get(site.url + example.link);
     assert.equal(response.status(), 200, `${example.name}'s page`);
+    // Its expected sound, where it has one, to be heard beside its pictures.
+    const sound = fs.existsSync(path.join(EXAMPLES_DIR, "expected", `${example.name}.wav`)) ? `expected/${example.name}.wav` : null;
+    assert.equal(example.sound, sound, `${example.name}'s sound`);
+    if (sound) assert.equal((await page.request.get(site.url + sound)).status(), 200, `${example.name}'s sound loads`);
   }
   await page.close();
 });

@@ -388,7 +388,7 @@ describe("reports in the panel", () => {
       "page: VPC_SCREENSHOTS is not a setting of the page: the page's screenshots are downloads, which the browser puts where it puts downloads",
       "page: VPC_HOST is not a setting of the page: the page is the host",
       "page: VPC_SCRIPT is not a setting of the page: the headless host's input script has no place on the page, whose input is the player's",
-      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SCALING, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD, VPC_KEYS",
+      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SCALING, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD, VPC_KEYS, VPC_SOUND",
       'page: touch="maybe" is not valid: expected on or off',
     ]);
     assert.match(await page.textContent("#status"), /^The page did not start the program/);

@@ -44,6 +44,8 @@ struct PitChannel {
   bool status_latched = false;
   uint8_t status = 0;
   bool null_count = false;  // a control word since the count was last loaded
+  bool gate = true;         // channels 0 and 1 always; channel 2 from port 61h bit 0
+  uint64_t held_at = 0;     // the input clock at which a low gate stopped the count
 };
 struct Pit {
   PitChannel channels[3];
@@ -51,6 +53,102 @@ struct Pit {
 };
 void pit_connect();
 void pit_output_edge();  // the timer's due: channel 0's output rises, IRQ 0
+// A channel's output as a wave: high for `high` of every `period` input clocks from the
+// clock `anchor`, or, when `steady`, held at `level` (a low gate, a count not loaded).
+struct PitWave {
+  bool steady = false;
+  bool level = true;
+  uint64_t anchor = 0;
+  uint32_t period = 65536, high = 32768;
+};
+PitWave pit_wave(int index);
+bool pit_output_now(int index);
+// Channel 2's gate (port 61h bit 0): low stops its count and holds its output high; the
+// rising edge starts its count again from the reload value.
+void pit_set_gate(int index, bool high);
+
+// ---- Port 61h, the system control port (system_port.cpp) ---------------------------------
+struct SystemPort {
+  uint8_t written = 0x01;  // bits 0-3 as last written: the BIOS leaves the gate on, the speaker off
+};
+void system_port_connect();
+
+// ---- The PC speaker (pc_speaker.cpp) -----------------------------------------------------
+struct PcSpeaker {
+  bool data = false;         // port 61h bit 1: the speaker follows timer 2's output
+  uint64_t at = 0;           // speaker units accounted for
+  uint64_t high_in_frame = 0;  // of the frame in progress, the units the cone was out
+  int32_t last_input = 0;    // the DC blocker: its last input and its output (x 256)
+  int32_t blocked = 0;
+};
+void speaker_will_change();      // before timer 2 or port 61h changes: what played so far is kept
+void speaker_set_data(bool on);  // port 61h bit 1
+// Mixes frames [first, first + count) into `mix` (left, right pairs), or only passes
+// them by when `mix` is null.
+void speaker_mix(uint64_t first, size_t count, int32_t* mix);
+
+// ---- The two 8237 DMA controllers (dma.cpp) ---------------------------------------------
+struct DmaChannel {
+  uint16_t base_address = 0, base_count = 0;  // as last written
+  uint16_t address = 0, count = 0;            // where it is
+  uint8_t mode = 0;
+  bool masked = true;
+  bool terminal = false;  // reached its terminal count since the status was last read
+};
+struct DmaController {
+  DmaChannel channels[4];
+  bool flip_flop = false;  // the next address or count byte is the high one
+};
+struct Dma {
+  DmaController controllers[2];  // channels 0-3 (bytes), 4-7 (words)
+  uint8_t pages[8] = {};
+};
+void dma_connect();
+// A device's channel (0-7) moves up to `units` bytes (words on 4-7) from memory into
+// `into`: fewer when it is masked or masks itself at its terminal count.
+size_t dma_read(int channel, uint8_t* into, size_t units);
+
+// ---- The Sound Blaster 16 (sound_blaster.cpp) -----------------------------------------------
+struct SoundBlasterPoint {
+  uint64_t at;  // the machine's time from which the card plays this frame
+  int16_t left, right;
+};
+struct SoundBlaster {
+  // The DSP
+  bool resetting = false;
+  uint8_t replies[64];
+  int reply_head = 0, reply_count = 0;
+  uint8_t last_reply = 0xFF;
+  uint8_t command = 0;
+  int wanted = 0;          // parameter bytes the command still waits for
+  uint8_t params[3];
+  int have = 0;
+  bool speaker = false;    // D1h on, D3h off
+  uint32_t rate = 11025;   // frames a second (41h; 40h's time constant)
+  uint16_t block_bytes = 0x7FF;  // 48h: the 8-bit auto-initialised block, less one
+  uint8_t test = 0;        // E4h, read back by E8h
+  // The transfer playing
+  bool playing = false, paused = false;
+  bool words = false, stereo = false, is_signed = false, auto_init = false, last_block = false;
+  uint32_t block_frames = 1;
+  uint64_t start = 0;      // the machine's time of frame 0 of the present timing
+  uint64_t fetched = 0;    // frames read since then
+  uint64_t block_end = 0;  // the frame the present block ends before
+  uint64_t irq_frame = 0;  // the block end whose interrupt comes next
+  bool irq8 = false, irq16 = false;  // the interrupts not yet acknowledged
+  // The mixer
+  uint8_t mixer_index = 0;
+  uint8_t mixer[256];
+  // What it plays, from their times on; the present frame first
+  std::vector<SoundBlasterPoint> points;
+  size_t point_head = 0;
+  SoundBlasterPoint playing_now{0, 0, 0};
+  bool unknown_reported[256] = {};
+};
+void sound_blaster_connect();
+void sound_blaster_catch_up();  // the frames due by now read from the DMA
+void sound_blaster_block_end(); // the timer's due: a block has ended, IRQ 5
+void sound_blaster_mix(uint64_t first, size_t count, int32_t* mix);  // as speaker_mix
 
 // ---- The 8042 keyboard controller (keyboard_controller.cpp) ------------------------------
 struct KeyboardController {

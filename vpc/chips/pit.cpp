@@ -25,6 +25,12 @@
 // rate generator does. The BIOS leaves every channel in mode 3 at boot, channel 0
 // with N = 65536: a square wave of 18.2 Hz, whose count read back steps by two.
 //
+// Channel 2's gate is port 61h's bit 0 (system_port.cpp), the others' are always high.
+// In modes 2 and 3 a low gate stops the count where it is and holds the output high; its
+// rising edge starts a new period from the reload value. Channel 2's output, with port
+// 61h's bit 1, drives the PC speaker (pc_speaker.cpp), which hears every change of the
+// channel from the moment it is made.
+//
 // The counts all derive from the machine's own clock, so that a count and the time it
 // was read at fit together. Each rising edge of channel 0's output (the start of each
 // of its periods: a reload) requests IRQ 0, through the machine's timer for that edge;
@@ -59,6 +65,7 @@ uint32_t high_half(const Channel& c) { return (c.reload + 1) / 2; }
 
 uint16_t count_at(int index, uint64_t clocks) {
   const Channel& c = pit.channels[index];
+  if (!c.gate) clocks = c.held_at;
   const uint32_t phase = static_cast<uint32_t>((clocks - c.anchor) % c.reload);
   if (!square_wave(c)) return static_cast<uint16_t>(c.reload - 1 - phase);
   const bool first_half = phase < high_half(c);
@@ -73,6 +80,7 @@ uint16_t count_now(int index) { return count_at(index, input_clocks()); }
 
 bool output_at(int index, uint64_t clocks) {
   const Channel& c = pit.channels[index];
+  if (!c.gate) return true;
   const uint32_t phase = static_cast<uint32_t>((clocks - c.anchor) % c.reload);
   if (square_wave(c)) return phase < high_half(c);
   return phase != c.reload - 1;  // the rate generator's one low clock
@@ -86,6 +94,7 @@ void schedule_edge(uint64_t after) {
 }
 
 void start_count(int index, uint32_t value) {
+  if (index == 2) speaker_will_change();
   Channel& c = pit.channels[index];
   const uint64_t now = input_clocks();
   c.reload = value == 0 ? 65536 : value;
@@ -170,6 +179,7 @@ void write_command(Port, uint8_t value) {
     latch_count(index, now);
     return;
   }
+  if (index == 2) speaker_will_change();
   c.access = access;
   c.mode = (value >> 1) & 7;
   c.low_written = false;
@@ -184,6 +194,31 @@ void write_command(Port, uint8_t value) {
 void pit_output_edge() {
   irq_request(0);
   schedule_edge(pit.next_edge_clock);
+}
+
+PitWave pit_wave(int index) {
+  const Channel& c = pit.channels[index];
+  PitWave w;
+  if (!c.gate || c.null_count) {
+    w.steady = true;
+    w.level = true;
+    return w;
+  }
+  w.anchor = c.anchor;
+  w.period = c.reload;
+  w.high = square_wave(c) ? high_half(c) : c.reload - 1;
+  return w;
+}
+
+bool pit_output_now(int index) { return output_at(index, input_clocks()); }
+
+void pit_set_gate(int index, bool high) {
+  Channel& c = pit.channels[index];
+  if (c.gate == high) return;
+  if (index == 2) speaker_will_change();
+  c.gate = high;
+  if (high) c.anchor = input_clocks();  // a new period from the reload value
+  else c.held_at = input_clocks();
 }
 
 void pit_connect() {

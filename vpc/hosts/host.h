@@ -165,6 +165,16 @@ bool host_mouse_in_use();
 // function 84h): it reads the joystick itself, so the gamepad stops playing as keys.
 bool host_joystick_in_use();
 
+// ---- What the speakers play ----------------------------------------------------------
+// The machine's sound (the PC speaker, the Sound Blaster) mixed as 44100 frames a second
+// of its own time, each frame a left and a right sample of 16 bits. A host that plays or
+// writes it asks for it once (keep_audio, before the program runs), then takes, at its
+// boundaries, the frames rendered up to the machine's time now: the same run gives the
+// same frames whatever the host and its load.
+constexpr uint32_t kAudioRate = 44100;
+void keep_audio();
+void take_audio(std::vector<int16_t>& into);  // appends left, right, left, ...
+
 // ---- A host backend ------------------------------------------------------------------
 class Host {
  public:

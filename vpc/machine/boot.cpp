@@ -34,9 +34,12 @@ void boot_devices(const Settings& s) {
   pc.clock.host_boot = std::chrono::steady_clock::now();
   observations_boot();
   memory_boot(s.profile);
-  dpmi_boot();
+  dpmi_boot(s.profile);
   pic_connect();
   pit_connect();
+  if (s.profile.speaker) system_port_connect();
+  dma_connect();
+  if (s.profile.sound_blaster) sound_blaster_connect();
   vga_dac_connect();
   vga_status_connect();
   delay_port_connect();

@@ -104,6 +104,7 @@ void boundary() {
   const uint64_t next_by_time = pc.clock.due[static_cast<int>(Timer::boundary)];
   if (next_by_time == kNever || next_by_time <= pc.clock.now) schedule(Timer::boundary, pc.clock.now + kBoundaryIntervalNs);
   Host* host = attached_host();
+  audio_catch_up();  // the sound up to here, for a host that takes it
   // The host hears of the end first: what it keeps of the run (a screenshot, a
   // recording's last step) is complete when the program ends.
   if (poll_due() || pc.requests.exit || pc.requests.close) poll(host);

@@ -109,6 +109,7 @@ enum class Timer : uint8_t {
   pit_output,     // channel 0's next rising edge: IRQ 0
   input,          // the next input step's mark on the machine's time
   boundary,       // the next boundary by time: every millisecond of the machine's time
+  sound_blaster,  // the end of the sound card's present block: its IRQ
   count_
 };
 constexpr int kTimers = static_cast<int>(Timer::count_);
@@ -144,6 +145,25 @@ void idle_wait();               // an idle wait passes: until the next thing tha
 void advance_clock(uint64_t ns);  // the machine's time moves on as long idle waits would
 void clock_pause_begins();      // the host's time from here to clock_pause_ends is not the machine's
 void clock_pause_ends();
+
+// ---- The machine's sound (audio.cpp) ---------------------------------------------------
+// One mixer: every sound device's output, as 44100 stereo frames a second of the
+// machine's own time, rendered from what the devices did at their times. Frame k spans
+// the machine's time from k / 44100 s to (k + 1) / 44100 s; the devices measure
+// within it in "speaker units", 1 / (1193182 x 44100) s, so that a timer clock and a
+// frame are both whole numbers of them.
+constexpr uint64_t kAudioUnitsPerFrame = 1193182;  // a frame, in speaker units
+struct Audio {
+  uint64_t frames = 0;             // frames rendered since boot
+  bool kept = false;               // a host takes them (keep_audio)
+  std::vector<int16_t> out;        // rendered, not yet taken: left, right, ...
+  std::vector<int32_t> mix;        // the frames being mixed
+  bool overflow_reported = false;  // frames a host left untaken were dropped
+};
+// Every device's output up to the machine's time now: each device that is about to
+// change what it plays calls this first, and so do the boundaries and the host's take.
+void audio_catch_up();
+uint64_t audio_units_at(uint64_t ns);  // the machine's time ns in speaker units, rounded down
 
 // ---- The pump points and interrupts (pump.cpp) -----------------------------------------
 // Every call of the machine interface ends at a pump point. Its hot path is a compare

@@ -24,6 +24,11 @@ struct PC {
   Observations observed;
   Pics pics;
   Pit pit;
+  SystemPort system_port;
+  PcSpeaker speaker;
+  Dma dma;
+  SoundBlaster sound_blaster;
+  Audio audio;
   KeyboardController keyboard;
   VgaDac dac;
   GamePort game_port;

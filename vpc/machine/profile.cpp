@@ -33,6 +33,12 @@ bool profile_by_name(const std::string& name, MachineProfile& profile) {
   if (name == "tb511") { profile.transfer_buffer_size = 511; return true; }
   if (name == "nomouse") { profile.mouse_driver = false; return true; }
   if (name == "nogameport") { profile.game_port = false; return true; }
+  if (name == "nosb") { profile.sound_blaster = false; return true; }
+  if (name == "nosound") {
+    profile.speaker = false;
+    profile.sound_blaster = false;
+    return true;
+  }
   return false;
 }
 

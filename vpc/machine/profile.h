@@ -27,11 +27,14 @@ struct MachineProfile {
   uint32_t frame_buffer_physical = 0xE0000000u;
   bool mouse_driver = true;            // false: nothing answers int 33h
   bool game_port = true;               // false: nothing answers port 201h, nor int 15h's joystick
+  bool speaker = true;                 // false: nothing at port 61h, no PC speaker
+  bool sound_blaster = true;           // a Sound Blaster 16 at 220h, IRQ 5, DMA 1 and 5
 };
 
 MachineProfile default_profile();
 // The named profiles: "vbe2" (the default), "novbe", "vbe12", "nolinear", "mapfail",
-// "setfail", "tb511", "nomouse", "nogameport". Returns false for an unknown name.
+// "setfail", "tb511", "nomouse", "nogameport", "nosb" (the speaker, no sound card),
+// "nosound" (neither). Returns false for an unknown name.
 bool profile_by_name(const std::string& name, MachineProfile& profile);
 
 }  // namespace vpc

@@ -34,6 +34,7 @@ void run_timer(Timer timer) {
     case Timer::pit_output: pit_output_edge(); break;
     case Timer::input: input_mark_reached(); break;
     case Timer::boundary: want_boundary(); break;
+    case Timer::sound_blaster: sound_blaster_block_end(); break;
     case Timer::count_: break;
   }
 }

@@ -5,7 +5,7 @@
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
 //   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse
-//                | nogameport
+//                | nogameport | nosb | nosound
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
@@ -14,7 +14,8 @@
 //                                                          for the program, else the
 //                                                          working directory
 // The hosts read theirs (VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SCREENSHOTS, VPC_RECORD,
-// VPC_RENDERER, VPC_GAMEPAD) behind their constructors, with the helpers below.
+// VPC_RENDERER, VPC_GAMEPAD, VPC_KEYS, VPC_SOUND, VPC_AUDIO) behind their constructors,
+// with the helpers below.
 // A value outside these ends the process with a message on stderr and status 2.
 //
 // The output folder. What the virtual PC writes under a relative name (the window's
@@ -197,7 +198,7 @@ Settings settings_from_environment() {
   }
   if (read_variable("VPC_PROFILE", v)) {
     if (v.empty() || !profile_by_name(v, s.profile))
-      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511, nomouse or nogameport");
+      bad_value("VPC_PROFILE", v, "vbe2, novbe, vbe12, nolinear, mapfail, setfail, tb511, nomouse, nogameport, nosb or nosound");
     s.profile_name = v;
   }
   if (read_variable("VPC_LOCKS", v)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "vpc/chips/chips.h"
@@ -76,14 +77,23 @@ struct CallbackSlot {
   RealModeCallback callback;
   RealModeRegs* regs = nullptr;
 };
+struct DosBlock {
+  uint16_t segment = 0, paragraphs = 0;
+  Selector selector = 0;
+};
 struct Dpmi {
   static constexpr int kCallbacks = 16;  // as many as a DPMI 0.9 host guarantees
   InterruptVector vectors[256];
   CallbackSlot callbacks[kCallbacks];
   uint16_t next_callback_offset = 0;
   std::vector<LockedRegion> locked;
+  std::vector<DosBlock> dos_blocks;  // in the order of their segments
+  uint16_t dos_first = 0, dos_end = 0;  // DOS's free memory, in paragraphs
+  std::vector<std::string> environment;  // NAME=value
 };
-void dpmi_boot();  // the BIOS's handlers on their vectors, every other vector empty
+// The BIOS's handlers on their vectors, every other vector empty; DOS's free memory
+// and the program's environment as the profile has them.
+void dpmi_boot(const MachineProfile& profile);
 void dpmi_reflect(int vector, InterruptHandler handler);  // at boot: a BIOS's or a driver's handler
 InterruptHandler protected_mode_handler(int number);
 // The callback registered at a real-mode address, or nullptr.

@@ -233,9 +233,12 @@ class WindowOnXvfb : public ::testing::Test {
 
   void start_program(const std::string& binary, const std::vector<std::string>& settings,
                      const std::string& directory) {
-    // The renderer's choice is kept in the cache folder: the test's own.
+    // The renderer's choice is kept in the cache folder: the test's own. The virtual
+    // display has no sound device: SDL's dummy driver takes the window's sound, unless a
+    // test names a driver (a later setting wins), so that what the window says is what
+    // these tests read.
     std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window",
-                                            "XDG_CACHE_HOME=" + (dir_ / "cache").string()};
+                                            "XDG_CACHE_HOME=" + (dir_ / "cache").string(), "SDL_AUDIODRIVER=dummy"};
     // Under the sanitizers: the display's libraries (D-Bus, the GL driver) keep
     // memory to the end that is theirs to free, not the program's.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -258,7 +261,7 @@ class WindowOnXvfb : public ::testing::Test {
 
   void find_window() {
     // The game's window is named PebbleDriftSaga, any other program's after the program.
-    window_ = x_command("timeout 20 xdotool search --sync --name '^(PebbleDriftSaga|window_demo)$'");
+    window_ = x_command("timeout 20 xdotool search --sync --name '^(PebbleDriftSaga|window_demo|sound_keys)$'");
     window_ = window_.substr(0, window_.find('\n'));
     ASSERT_FALSE(window_.empty()) << "no window; the program said: " << file_text((dir_ / "err.txt").string());
     x_command("xdotool windowfocus --sync " + window_);
@@ -1181,6 +1184,89 @@ TEST_F(WindowOnXvfb, SessionRecordedInTheWindowReplaysHeadlessToTheSameScreensho
   EXPECT_GT(count_of(script, "\nmouse "), 0u) << script;
   EXPECT_EQ(count_of(script, "\nbuttons 1\n"), 1u) << script;
   expect_replay_gives(script, shots);
+}
+
+// The sound example in the window, its sound through SDL's disk driver: while it is
+// silent the device waits, keys play samples, the window's sound is the machine's frames
+// (a stretch of it stands in the headless WAV of the session's recording), a pause
+// silences it, and every replay of the recording writes the same WAV.
+TEST_F(WindowOnXvfb, SoundThroughSDLsDiskDriverWaitsOutSilenceIsSilentWhilePausedAndReplaysToTheSameWav) {
+  const fs::path raw = dir_ / "window.raw", recording = dir_ / "session.txt";
+  start_program(PDS_SOUND_EXAMPLE,
+                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), "VPC_RECORD=" + recording.string(),
+                 "VPC_VERBOSE=1"},
+                PDS_EXAMPLES_DIR);
+  find_window();
+  // A sample's sound reaches the disk once a key has played it.
+  auto sound_heard = [&raw] {
+    const std::string bytes = file_text(raw.string());
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      if (bytes[i] != 0 || bytes[i + 1] != 0) return true;
+    return false;
+  };
+  // Silent, the program has the device wait: nothing more reaches the disk (a size that
+  // holds for 300 ms, which a starved audio thread could give early, but a thread that
+  // plays silence on and on never gives).
+  bool device_waits = false;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; !device_waits && std::chrono::steady_clock::now() < deadline;) {
+    const uintmax_t before = fs::exists(raw) ? fs::file_size(raw) : 0;
+    std::this_thread::sleep_for(300ms);
+    device_waits = before > 0 && fs::file_size(raw) == before;
+  }
+  ASSERT_TRUE(device_waits) << "the silent program's sound device plays on";
+  ASSERT_FALSE(sound_heard());
+  keys("1");
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; !sound_heard() && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(sound_heard()) << error_text();
+  keys("3 space l");  // the thump, a tone and the chord looped
+  std::this_thread::sleep_for(500ms);
+  // Paused, the window is silent: what reaches the disk after the device's buffers is
+  // silence, though the loop goes on when the pause ends.
+  keys("alt+Pause");
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       x_command("xdotool getwindowname " + window_).find("paused") == std::string::npos &&
+       std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(300ms);
+  const size_t paused_from = file_text(raw.string()).size();
+  std::this_thread::sleep_for(500ms);
+  const std::string while_paused = file_text(raw.string()).substr(paused_from);
+  EXPECT_FALSE(while_paused.empty()) << "the device stopped altogether";
+  EXPECT_EQ(while_paused.find_first_not_of('\0'), std::string::npos) << "sound while paused";
+  keys("alt+Pause");
+  std::this_thread::sleep_for(300ms);
+  keys("s Escape");
+  expect_program_ends_with(0);
+  const std::string said = error_text();
+  EXPECT_NE(said.find("window: sound through SDL's disk driver\n"), std::string::npos) << said;
+  EXPECT_NE(said.find(" underruns in "), std::string::npos) << said;
+
+  auto replay = [&](const fs::path& wav) {
+    const pid_t pid = spawn({PDS_SOUND_EXAMPLE},
+                            {"VPC_HOST=headless", "VPC_SCRIPT=" + recording.string(), "VPC_AUDIO=" + wav.string(),
+                             "VPC_LOCKS=none", "ASAN_OPTIONS=detect_leaks=0"},
+                            "/dev/null", (dir_ / "replay-err.txt").string(), PDS_EXAMPLES_DIR);
+    const int status = wait_for(pid, 60000ms);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << file_text((dir_ / "replay-err.txt").string());
+    return file_text(wav.string());
+  };
+  const std::string first = replay(dir_ / "first.wav"), second = replay(dir_ / "second.wav");
+  ASSERT_GT(first.size(), 44u);
+  EXPECT_TRUE(first == second) << "two replays of one recording wrote different sound";
+  // The window's sound is the machine's frames: of its first stretches of 64 frames
+  // with sound (frames dropped or repeated for the device's clock may fall in one), most
+  // stand as they are in the replay's sound.
+  const std::string window = file_text(raw.string());
+  size_t start = 0;
+  while (start + 4 <= window.size() && window.compare(start, 4, std::string(4, '\0')) == 0) start += 4;
+  int found = 0;
+  for (int stretch = 0; stretch < 10; ++stretch) {
+    const size_t at = start + static_cast<size_t>(stretch) * 256;
+    ASSERT_LT(at + 256, window.size());
+    if (first.find(window.substr(at, 256), 44) != std::string::npos) ++found;
+  }
+  EXPECT_GE(found, 6) << "the window's sound is not the machine's frames";
 }
 
 namespace {

@@ -9,6 +9,7 @@
 //   VPC_KEYS         FROM:TO pairs joined by commas: keys and       default none
 //                    gamepad buttons that play as other PC keys
 //                    (vpc/hosts/keys/key_map.h)
+//   VPC_SOUND        0 | 1, the machine's sound played              default 1
 //   VPC_SCREENSHOTS  the folder screenshots go to                 default the output folder
 #include "vpc/hosts/common/host_settings.h"
 
@@ -20,6 +21,7 @@ PlayerSettings player_settings_from_environment() {
   PlayerSettings s;
   read_switch_setting("VPC_ASPECT", s.aspect);
   read_switch_setting("VPC_GAMEPAD", s.gamepad);
+  read_switch_setting("VPC_SOUND", s.sound);
   std::string v;
   if (read_setting("VPC_SCALING", v)) {
     if (v != "sharp" && v != "whole") bad_setting("VPC_SCALING", v, "sharp or whole");

@@ -19,6 +19,7 @@ struct PlayerSettings {
   // VPC_KEYS: the keys and gamepad buttons that stand for other PC keys
   // ("CapsLock:LeftCtrl,PadX:Space"; vpc/hosts/keys/key_map.h), checked
   std::string keys;
+  bool sound = true;    // VPC_SOUND: the machine's sound played (its devices run either way)
 };
 PlayerSettings player_settings_from_environment();
 

@@ -7,6 +7,12 @@
 // Both are armed before the script is read, so a script that never comes (a fifo
 // nobody writes) ends the run at its limit too.
 //
+// Sound. With VPC_AUDIO the machine's sound (host.h) goes to a WAV file: 16-bit PCM,
+// stereo, 44100 frames a second, from the machine's boot to the program's end, taken at
+// every poll and written whole when the run ends (the file appears complete, or not at
+// all). Its frames follow from the script alone, so a run and every replay of it write
+// the same bytes. Like a screenshot, it replaces only a file of its kind.
+//
 // The script is read twice: once whole, line by line, before the program starts, so
 // that every line in error is reported first; then again line by line as the run
 // goes, so that a script of any length (a recording of a long session) runs in little
@@ -342,6 +348,56 @@ struct ScriptSummary {
   uint64_t first_time_limit = 0;  // the first command's seconds, when it is a time-limit
 };
 
+// ---- The sound file ----------------------------------------------------------------------
+// A WAV file begins with "RIFF", so only one of those is replaced.
+const io::Replaceable kWavFile = {"RIFF", "a WAV file"};
+
+void put_le(std::vector<uint8_t>& bytes, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A canonical PCM WAV file, 16-bit stereo at the machine's rate, kept as it grows: its
+// 44-byte header, whose sizes are filled in at the end, then the samples as they come,
+// so that a long run holds its sound once, as the file's own bytes.
+//   "RIFF" size-8 "WAVE" "fmt " 16 | 1 (PCM) 2 (channels) 44100 176400 4 16 | "data" n
+class WavBytes {
+ public:
+  WavBytes() {
+    for (char c : std::string_view("RIFF")) bytes_.push_back(static_cast<uint8_t>(c));
+    put_le(bytes_, 0, 4);  // filled in by whole()
+    for (char c : std::string_view("WAVEfmt ")) bytes_.push_back(static_cast<uint8_t>(c));
+    put_le(bytes_, 16, 4);
+    put_le(bytes_, 1, 2);
+    put_le(bytes_, 2, 2);
+    put_le(bytes_, kAudioRate, 4);
+    put_le(bytes_, kAudioRate * 4, 4);
+    put_le(bytes_, 4, 2);
+    put_le(bytes_, 16, 2);
+    for (char c : std::string_view("data")) bytes_.push_back(static_cast<uint8_t>(c));
+    put_le(bytes_, 0, 4);  // filled in by whole()
+  }
+  // The machine's frames rendered since the last take.
+  void take() {
+    taken_.clear();
+    take_audio(taken_);
+    for (int16_t sample : taken_) put_le(bytes_, static_cast<uint16_t>(sample), 2);
+  }
+  // The file's bytes, its sizes filled in.
+  const std::vector<uint8_t>& whole() {
+    const uint32_t data = static_cast<uint32_t>(bytes_.size() - kHeaderBytes);
+    for (int i = 0; i < 4; ++i) {
+      bytes_[4 + i] = static_cast<uint8_t>((36 + data) >> (8 * i));
+      bytes_[40 + i] = static_cast<uint8_t>(data >> (8 * i));
+    }
+    return bytes_;
+  }
+
+ private:
+  static constexpr size_t kHeaderBytes = 44;
+  std::vector<uint8_t> bytes_;
+  std::vector<int16_t> taken_;
+};
+
 class HeadlessHost;
 HeadlessHost* active_host = nullptr;  // for what is left to do at exit
 
@@ -355,13 +411,16 @@ constexpr uint64_t kStuckNs = 60ull * 1000000000;
 class HeadlessHost : public Host {
  public:
   HeadlessHost(std::string script_name, std::unique_ptr<ScriptFile> script, const ScriptSummary& summary,
-               std::string screenshots, std::string screenshots_refused, Clock::time_point started)
+               std::string screenshots, std::string screenshots_refused, std::string audio,
+               Clock::time_point started)
       : script_name_(std::move(script_name)),
         script_(std::move(script)),
         summary_(summary),
         screenshots_(std::move(screenshots)),
         screenshots_refused_(std::move(screenshots_refused)),
+        audio_(std::move(audio)),
         started_(started) {
+    if (!audio_.empty()) keep_audio();
     if (summary_.first_time_limit) time_limit_ = std::chrono::seconds(summary_.first_time_limit);
     static bool at_exit_registered = false;
     if (!at_exit_registered) {
@@ -377,10 +436,12 @@ class HeadlessHost : public Host {
   ~HeadlessHost() override {
     if (active_host == this) active_host = nullptr;
     watchdog::disarm();
+    write_sound();
   }
 
   void poll() override {
     if (finished_) return;
+    if (!audio_.empty()) sound_.take();
     follow();
     write_screenshots();
     if (!script_read_ && input_steps_waiting() < kStepsLow) post_ahead();
@@ -658,7 +719,21 @@ class HeadlessHost : public Host {
     host->follow_at_exit();
   }
 
+  // The sound up to the program's end, once.
+  void write_sound() {
+    if (audio_.empty() || sound_written_) return;
+    sound_written_ = true;
+    sound_.take();
+    const std::vector<uint8_t>& bytes = sound_.whole();
+    if (std::string error = io::write_file_safely(audio_, bytes.data(), bytes.size(), kWavFile); !error.empty()) {
+      std::fprintf(stderr, "headless: the sound file could not be written: %s\n", error.c_str());
+      std::fflush(stdout);
+      _exit(kStatusScriptError);
+    }
+  }
+
   void follow_at_exit() {
+    write_sound();
     take_applied_input(applied_);
     for (const AppliedStep& step : applied_.steps) {
       for (size_t i = 0; i < step.count; ++i)
@@ -707,6 +782,9 @@ class HeadlessHost : public Host {
   ScriptSummary summary_;
   std::string screenshots_;
   std::string screenshots_refused_;  // "" or why no screenshot can be written
+  std::string audio_;          // the WAV file, or ""
+  WavBytes sound_;
+  bool sound_written_ = false;
   int line_number_ = 0;        // of the line last read
   bool script_read_ = false;   // every command is posted
   bool finished_ = false;
@@ -797,6 +875,11 @@ HeadlessSettings headless_settings_from_environment(const Settings& machine) {
     s.script = read_name(machine, s.script);
   }
   s.screenshots = screenshots_from_environment(machine, s.screenshots_refused);
+  std::string v;
+  if (read_setting("VPC_AUDIO", v)) {
+    if (v.empty()) bad_setting("VPC_AUDIO", v, "a file name");
+    s.audio = written_name(machine, v, "VPC_AUDIO may name a file in a folder that can be written", s.audio_refused);
+  }
   return s;
 }
 
@@ -814,9 +897,14 @@ std::unique_ptr<Host> make_headless_host(const Settings&, const HeadlessSettings
   if (std::string error = script->open(settings.script); !error.empty()) script_error(error);
   const ScriptSummary summary =
       check_script(*script, settings.script, settings.screenshots, settings.screenshots_refused, started);
+  if (!settings.audio.empty()) {
+    std::string refused = settings.audio_refused;
+    if (refused.empty()) refused = io::check_replaceable(settings.audio, kWavFile);
+    if (!refused.empty()) script_error("VPC_AUDIO: " + refused);
+  }
   script->rewind();
   return std::make_unique<HeadlessHost>(settings.script, std::move(script), summary, settings.screenshots,
-                                        settings.screenshots_refused, started);
+                                        settings.screenshots_refused, settings.audio, started);
 }
 
 }  // namespace vpc

@@ -11,6 +11,11 @@
 //
 // Settings come from the query string with the names of the environment variables
 // and go through the same checks: index.html?VPC_SPEED=unthrottled&VPC_ASPECT=0.
+//
+// Sound: the web host hands over the machine's frames (pdsAudio), which an AudioWorklet
+// plays from the player's first key, click or tap on (browsers let a page sound only
+// then); until then they are let go. Its queue is kept between 20 and 60 ms, so that the
+// sound keeps with the pictures; a pause empties it and suspends the sound.
 // The page's own: touch=on|off shows the on-screen keys always or never (by default
 // on a touch screen, and not while a keyboard is used). Any other name that is not a
 // VPC_ one is left alone.
@@ -47,10 +52,12 @@
   // times the program's first picture and the first logo picture reached the canvas,
   // the key events that reached the machine ("1 ArrowUp": 1 press, 2 repeat, 3 release,
   // and the code), how the program ended, whether it is paused, the counters a test
-  // holds it at (step()).
+  // holds it at (step()). The machine's sound: the frames it gave (kept for a test that
+  // sets window.pdsKeepAudio) and whether the page plays them ("off" before the first
+  // key or tap, or with VPC_SOUND=0).
   const state = window.pds = {
     pictures: 0, presents: 0, firstPictureMs: null, firstLogoMs: null, sent: [], ended: false, status: null, failed: null,
-    running: false, paused: false, held: null, offline: false,
+    running: false, paused: false, held: null, offline: false, audio: [], sound: "off",
   };
   const SENT_KEPT = 10000;
 
@@ -596,6 +603,98 @@
   });
   let pauseKeys = "the Resume button";
 
+  // ---- Sound ---------------------------------------------------------------------------------
+  // The worklet's queue of frames (left and right interleaved, -1 to 1): it plays them from
+  // the moment 20 ms are there, lets the oldest go beyond 60 ms, and plays silence when
+  // the queue runs dry until 20 ms are there again. "clear" empties it.
+  const WORKLET = `
+    class PdsSound extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.chunks = [];
+        this.at = 0;
+        this.queued = 0;
+        this.playing = false;
+        this.port.onmessage = event => {
+          if (event.data === "clear") {
+            this.chunks = [];
+            this.at = 0;
+            this.queued = 0;
+            this.playing = false;
+            return;
+          }
+          this.chunks.push(event.data);
+          this.queued += event.data.length / 2;
+          while (this.queued > sampleRate * 0.06 && this.chunks.length > 1) {
+            this.queued -= (this.chunks[0].length - this.at) / 2;
+            this.chunks.shift();
+            this.at = 0;
+          }
+        };
+      }
+      process(inputs, outputs) {
+        const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];
+        if (!this.playing && this.queued >= sampleRate * 0.02) this.playing = true;
+        for (let i = 0; i < left.length; ++i) {
+          if (!this.playing || !this.chunks.length) {
+            left[i] = right[i] = 0;
+            this.playing = false;
+            continue;
+          }
+          const chunk = this.chunks[0];
+          left[i] = chunk[this.at];
+          right[i] = chunk[this.at + 1];
+          this.at += 2;
+          this.queued -= 1;
+          if (this.at >= chunk.length) {
+            this.chunks.shift();
+            this.at = 0;
+          }
+        }
+        return true;
+      }
+    }
+    registerProcessor("pds-sound", PdsSound);`;
+  const RATE = 44100;
+  let soundOn = true;  // VPC_SOUND
+  let audio = null, worklet = null;
+  async function startSound() {
+    if (audio || !soundOn || !window.AudioContext || state.ended) return;
+    state.sound = "starting";
+    try {
+      audio = new AudioContext({ sampleRate: RATE, latencyHint: "interactive" });
+      const url = URL.createObjectURL(new Blob([WORKLET], { type: "text/javascript" }));
+      await audio.audioWorklet.addModule(url);
+      URL.revokeObjectURL(url);
+      worklet = new AudioWorkletNode(audio, "pds-sound", { numberOfInputs: 0, outputChannelCount: [2] });
+      worklet.connect(audio.destination);
+      if (state.paused) await audio.suspend();
+      else await audio.resume();
+      state.sound = "on";
+    } catch (error) {
+      state.sound = "off";
+      print("The page plays no sound: " + error.message, "note");
+    }
+  }
+  for (const type of ["keydown", "pointerdown", "touchstart"]) window.addEventListener(type, startSound, { capture: true, passive: true });
+  window.pdsAudioState = () => (audio ? audio.state : "none");  // for the tests
+  function playSound(samples) {
+    if (window.pdsKeepAudio) state.audio.push(Int16Array.from(samples));
+    if (!worklet || state.paused) return;
+    const frames = new Float32Array(samples.length);
+    for (let i = 0; i < samples.length; ++i) frames[i] = samples[i] / 32768;
+    worklet.port.postMessage(frames, [frames.buffer]);
+  }
+  function soundPaused(on) {
+    if (!worklet) return;
+    if (on) {
+      worklet.port.postMessage("clear");
+      audio.suspend().catch(() => {});
+    } else {
+      audio.resume().catch(() => {});
+    }
+  }
+
   // ---- Waiting -------------------------------------------------------------------------------
   // A short wait ends in a message rather than in a timer: timers set from timer
   // callbacks are stretched to 4 ms after a few rounds, messages are not. Input ends a
@@ -682,13 +781,14 @@
   // The machine's settings with the environment's names, and the reason for each that
   // the page does not take.
   const MACHINE_SETTINGS = new Set(["VPC_ASPECT", "VPC_SCALING", "VPC_SPEED", "VPC_PROFILE", "VPC_LOCKS", "VPC_GAMEPAD",
-                                    "VPC_KEYS"]);
+                                    "VPC_KEYS", "VPC_SOUND"]);
   const NOT_THE_PAGES = new Map(Object.entries({
     VPC_HOST: "the page is the host",
     VPC_SCRIPT: "the headless host's input script has no place on the page, whose input is the player's",
     VPC_SCALE: "the page shows the screen as large as its room allows",
     VPC_SCREENSHOTS: "the page's screenshots are downloads, which the browser puts where it puts downloads",
     VPC_RECORD: "the page records no session",
+    VPC_AUDIO: "the page plays its sound; the headless host writes it",
     VPC_RENDERER: "the page's picture is drawn by the browser",
     VPC_DIR: "the program starts in the page's folder, with the page's data files",
     VPC_VERBOSE: "the page chooses no renderer and no folder to report",
@@ -720,6 +820,7 @@
       }
     }
     if (env.VPC_GAMEPAD === "0") gamepads = false;
+    if (env.VPC_SOUND === "0") soundOn = false;
     for (const refusal of refusals) print(refusal);
     return refusals.length ? null : env;
   }
@@ -814,7 +915,10 @@
         showStatus();
         canvas.focus();
       },
-      onExit: code => ended("The program ended with exit status " + code + ".", code),
+      onExit: code => {
+        ended("The program ended with exit status " + code + ".", code);
+        if (audio) audio.close().catch(() => {});
+      },
       onAbort: what => ended("The program stopped: " + what, null),
 
       // The web host's side of the page.
@@ -839,8 +943,10 @@
         if (pictures >= 2 && state.firstLogoMs === null) state.firstLogoMs = performance.now();
       },
       pdsScreenshot: rgba => screenshot(rgba),
+      pdsAudio: playSound,
       pdsPaused: on => {
         state.paused = on;
+        soundPaused(on);
         pauseButton.textContent = on ? "Resume" : "Pause";
         showStatus();
       },

@@ -33,6 +33,10 @@
 //   pdsHeld(p, i, a)        the machine is held at these counters (pictures, idles,
 //                           port accesses), the picture presented
 //   pdsNextStep()           a promise of how far the machine may run: {counter, count}
+//   pdsAudio(samples)       the machine's sound since the last call: 16-bit stereo
+//                           frames at 44100 Hz (Int16Array, left and right), which the
+//                           page plays through its AudioWorklet once the player's first
+//                           key or tap has let it start (VPC_SOUND=0: never called)
 //
 // The key policy (vpc/hosts/keys/key_policy.h) is the window's: the page hands over
 // every key event of a key the machine has, and this host decides what reaches the
@@ -88,6 +92,7 @@ constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
 constexpr double kFrameMs = 1000.0 / 60;      // a display frame: how often poll() looks for a new picture
 constexpr double kLongestRunMs = 1000.0 / 60;  // between turns of the browser
 constexpr double kPausedWaitMs = 1000;         // a paused machine looks at its input this often, or on input
+constexpr size_t kSoundHandedOver = kAudioRate / 100 * 2;  // samples: 10 ms of frames
 
 // The page's own keys as the key policy (key_policy.h) names them, for the page's help
 // line.
@@ -188,6 +193,9 @@ EM_JS(void, js_held, (double pictures, double idles, double ports), {
   Module.pdsHeld(pictures, idles, ports);
 });
 // The step's count; its counter goes to *counter.
+EM_JS(void, js_audio, (const int16_t* samples, int count), {
+  Module.pdsAudio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
 EM_ASYNC_JS(double, js_next_step, (int* counter), {
   var step = await Module.pdsNextStep();
   HEAP32[counter >> 2] = step.counter;
@@ -229,7 +237,9 @@ constexpr uint32_t kHoldTag = 0x484F4C44;  // a test's step to its hold
 class WebHost : public Host, public FrontEndScreen {
  public:
   explicit WebHost(const PlayerSettings& settings)
-      : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr) {
+      : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr),
+        sound_on_(settings.sound) {
+    if (sound_on_) keep_audio();
     page_rule = {settings.aspect, settings.scaling};
     KeyMap key_map;
     KeyMap::parse(settings.keys, key_map);  // checked with the settings
@@ -252,12 +262,16 @@ class WebHost : public Host, public FrontEndScreen {
     }
   }
 
-  // The page shows what the monitor showed when the program ended.
-  ~WebHost() override { present(); }
+  // The page shows what the monitor showed when the program ended, and has its sound.
+  ~WebHost() override {
+    present();
+    hand_over_sound(true);
+  }
 
   void poll() override {
     take_input();
     front_.at_boundary();
+    hand_over_sound();
     if (program_title() != title_given_) {  // the program named itself: the page's title
       title_given_ = program_title();
       if (title_given_) js_title(title_given_);
@@ -412,6 +426,17 @@ class WebHost : public Host, public FrontEndScreen {
     post_input({step_counter(counter), static_cast<uint64_t>(count), true}, {}, kHoldTag);
   }
 
+  // ---- Sound ----------------------------------------------------------------------------
+  // The frames go to the page 10 ms at a time (the last of them when the program
+  // ends), which keeps the page's calls and its worklet's messages few.
+  void hand_over_sound(bool all = false) {
+    if (!sound_on_) return;
+    take_audio(sound_);
+    if (sound_.empty() || (!all && sound_.size() < kSoundHandedOver)) return;
+    js_audio(sound_.data(), static_cast<int>(sound_.size()));
+    sound_.clear();
+  }
+
   // ---- Pictures --------------------------------------------------------------------------
   void show_changes() {
     if (!mouse_in_use_ && host_mouse_in_use()) {
@@ -450,6 +475,8 @@ class WebHost : public Host, public FrontEndScreen {
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> rgba_;
   FrontEnd front_;
+  bool sound_on_ = true;
+  std::vector<int16_t> sound_;
   AppliedInput applied_;
   bool mouse_in_use_ = false;
   const char* title_given_ = nullptr;  // the program's title the page shows

@@ -77,6 +77,7 @@
 #include "vpc/hosts/window/window_host.h"
 #include "vpc/hosts/window/window_picture.h"
 #include "vpc/hosts/window/window_shape.h"
+#include "vpc/hosts/window/window_sound.h"
 
 namespace vpc {
 
@@ -211,6 +212,9 @@ class WindowHost : public Host, public FrontEndScreen {
       refresh_hz = mode.refresh_rate;
     refresh_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh_hz);
     events_interval_ = SDL_GetPerformanceFrequency() / 1000;
+    // A sound device is a pleasure too: without one, the program plays on silently
+    // (window_sound.h). After the renderer's line, which comes first.
+    sound_ = std::make_unique<WindowSound>(settings.player.sound, machine.verbose);
   }
 
   ~WindowHost() override {
@@ -240,6 +244,7 @@ class WindowHost : public Host, public FrontEndScreen {
     // A poll right after a wait finds SDL's events read already: the wait ended on them.
     if (SDL_GetPerformanceCounter() - events_read_at_ >= events_interval_) read_events();
     front_->at_boundary();
+    sound_->take(host_paused());
     if (program_title() != title_given_) {  // the program named itself
       title_given_ = program_title();
       title_ = window_title();
@@ -335,6 +340,7 @@ class WindowHost : public Host, public FrontEndScreen {
   }
 
   void close() {
+    sound_.reset();
     for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
     pads_.clear();
     picture_.reset();
@@ -558,6 +564,7 @@ class WindowHost : public Host, public FrontEndScreen {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPicture> picture_;
   std::unique_ptr<FrontEnd> front_;
+  std::unique_ptr<WindowSound> sound_;
   std::unique_ptr<EventWait> events_;
   Placement placement_;
   bool redraw_ = true;
