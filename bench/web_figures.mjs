@@ -4,7 +4,8 @@
 //   node bench/web_figures.mjs [ROUNDS] [SECONDS]     after scripts/web --build
 //   PDS_PAGE_QUERY="?VPC_SOUND=0" node bench/web_figures.mjs   the page with settings of its own
 //
-//   download     the bytes a first visit fetches: page, program and data files
+//   download     the bytes a first visit puts on the wire (the server's answers, the
+//                service worker's included): page, program, data files, icons
 //   first logo   from opening the page to the logo's first picture on the canvas
 //   logo         the share of one core that all of chromium's processes (browser,
 //                renderer, GPU and utility processes) take while the logo waits
@@ -18,7 +19,7 @@
 //   blank        the same share for a blank page, the floor of the browser itself
 import fs from "node:fs";
 import os from "node:os";
-import { launch, servePage } from "../tests/web/browser.mjs";
+import { launch, servePage, visit } from "../tests/web/browser.mjs";
 
 const rounds = Number(process.argv[2] || 3);
 const seconds = Number(process.argv[3] || 10);
@@ -95,18 +96,8 @@ for (let round = 0; round < rounds; ++round) {
   await blank.close();
 
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
-  let bytes = 0;
-  const sizes = [];
-  page.on("response", async response => {
-    try {
-      const length = (await response.body()).length;
-      bytes += length;
-      sizes.push([new URL(response.url()).pathname, length]);
-    } catch {
-      // a response without a body
-    }
-  });
-  await page.goto(site.url + (process.env.PDS_PAGE_QUERY || ""));  // the page's settings: PDS_PAGE_QUERY="?VPC_SOUND=0"
+  const from = site.requests.length;
+  await visit(page, site.url + (process.env.PDS_PAGE_QUERY || ""));  // the page's settings: PDS_PAGE_QUERY="?VPC_SOUND=0"
   await page.focus("#screen");
   await page.waitForFunction(() => window.pds.firstLogoMs !== null);
   results.firstLogo.push(await page.evaluate(() => window.pds.firstLogoMs));
@@ -115,8 +106,12 @@ for (let round = 0; round < rounds; ++round) {
   // optimised code, the service worker keeping the files): the logo waits for a key.
   await page.waitForTimeout(6000);
   results.logo.push(await coreShare(idle(page)));
-  results.download.push(bytes);
-  if (round === 0) for (const [name, length] of sizes.sort()) console.log(`  ${name.padEnd(24)} ${length} bytes`);
+  const answers = site.requests.slice(from);
+  results.download.push(answers.reduce((sum, answer) => sum + answer.bytes, 0));
+  if (round === 0) {
+    for (const { name, status, bytes, gzip } of answers.sort((a, b) => a.name.localeCompare(b.name)))
+      console.log(`  ${name.padEnd(24)} ${status} ${String(bytes).padStart(7)} bytes${gzip ? " gzipped" : ""}`);
+  }
 
   await page.keyboard.press("Space");
   await page.waitForTimeout(2000);  // the title has faded in with its menu

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game in a window at period speed, on a virtual X display, without and then with
 # a window manager (openbox): how much of one core the process uses (its CPU time
-# over SECONDS, all its threads, from /proc/PID/stat) while the logo waits for a key,
+# over SECONDS, all its threads, from their schedstat) while the logo waits for a key,
 # in the title menu, and in play with the character moving on the screen (Right
 # and Left held by turns, two seconds each), how
 # many pictures a second play shows (the machine's picture counter, read from the
@@ -10,6 +10,8 @@
 # (VPC_VERBOSE=1).
 #
 #   bench/window_cpu.sh [BUILD_DIR] [SECONDS]     defaults: build, 10; VPC_SCALE (3) as set
+#   WINDOW=1920x1080 SCREEN=2000x1200x24 bench/window_cpu.sh   the window resized to
+#                                                  WINDOW once open, on a display of SCREEN
 #
 # Prints one line a state, e.g. "menu: 0.3 % of a core (Xvfb 0.0 %), 18.5 pictures a
 # second", and "resident: 17.9 MiB at most". Other VPC_ settings (VPC_RENDERER,
@@ -40,19 +42,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The renderer's choice is kept in a cache folder of the run's own.
+export XDG_CACHE_HOME="$work/cache"
 
-# The picture counter: in the machine's record, vpc::pc_storage, at the place of
-# pump.counters.pictures, which a program built on the machine's own header gives.
+# The picture counter: in the machine's state record, vpc::pc_storage, where this
+# build's picture_counter_offset says.
 storage=$(nm -C "$game" | awk '/ vpc::pc_storage$/ { print $1 }')
 [ -n "$storage" ] || { echo "window_cpu: the game has no vpc::pc_storage symbol" >&2; exit 2; }
-cat >"$work/offset.cpp" <<'CPP'
-#include <cstddef>
-#include <cstdio>
-#include "vpc/machine/pc.h"
-int main() { std::printf("%zx\n", offsetof(vpc::PC, pump) + offsetof(vpc::Pump, counters) + offsetof(vpc::Counters, pictures)); }
-CPP
-c++ -std=c++20 -DVPC_MACHINE_INSIDE -Wno-invalid-offsetof -I. "$work/offset.cpp" -o "$work/offset"
-offset=$(python3 -c "import sys; print('%x' % (int(sys.argv[1], 16) + int(sys.argv[2], 16)))" "$storage" "$("$work/offset")")
+[ -x "$PWD/$build/bench/picture_counter_offset" ] || { echo "window_cpu: build picture_counter_offset first" >&2; exit 2; }
+offset=$(printf '%x' $((0x$storage + 0x$("$PWD/$build/bench/picture_counter_offset"))))
 
 pictures() {
   python3 - "$1" "$game" "$offset" <<'EOF'
@@ -65,15 +63,19 @@ with open(f"/proc/{pid}/maps") as maps:
         if len(fields) >= 6 and os.path.realpath(fields[5]) == binary and int(fields[2], 16) == 0:
             base = int(fields[0].split("-")[0], 16)
             break
+import time
 with open(f"/proc/{pid}/mem", "rb") as mem:
     mem.seek(base + offset)
-    print(int.from_bytes(mem.read(8), "little"))
+    count = int.from_bytes(mem.read(8), "little")
+    print(count, time.time_ns())  # the count and when it was read, for the rate
 EOF
 }
 
-# utime + stime of the whole process, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-ticks_per_second=$(getconf CLK_TCK)
+# The whole process's time on a processor, in nanoseconds: the sum over its threads of
+# /proc/PID/task/TID/schedstat's first field (the scheduler's own count, exact, where
+# /proc/PID/stat's user and system times come in clock ticks of 10 ms).
+cpu_ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ total += $1 } END { print total }'; }
+ticks_per_second=1000000000
 now_ns() { date +%s%N; }
 
 # The character goes right and back left, and so stays on the screen.
@@ -111,8 +113,9 @@ import sys
 name, g0, g1, x0, x1, p0, p1, t0, t1, hz = sys.argv[1:]
 wall = (int(t1) - int(t0)) / 1e9
 share = lambda a, b: 100.0 * (int(b) - int(a)) / int(hz) / wall
-print(f'  {name}: {share(g0, g1):.1f} % of a core (Xvfb {share(x0, x1):.1f} %), '
-      f'{(int(p1) - int(p0)) / wall:.1f} pictures a second')
+(n0, r0), (n1, r1) = (map(int, p.split()) for p in (p0, p1))
+print(f'  {name}: {share(g0, g1):.2f} % of a core (Xvfb {share(x0, x1):.2f} %), '
+      f'{(n1 - n0) / ((r1 - r0) / 1e9):.1f} pictures a second')
 " "$name" "$game_before" "$game_after" "$xvfb_before" "$xvfb_after" "$pictures_before" "$pictures_after" \
     "$start" "$end" "$ticks_per_second"
 }
@@ -123,7 +126,7 @@ run_once() {
   # Xvfb picks a free display and writes its number to the fifo.
   rm -f "$work/display"
   mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
   xvfb_pid=$!
   local number
   read -r number <"$work/display"
@@ -143,8 +146,12 @@ run_once() {
   local window
   window=$(timeout 30 xdotool search --sync --name PebbleDriftSaga | head -n 1)
   [ -n "$window" ] || { echo "window_cpu: no window; the game said:" >&2; cat "$work/err.txt" >&2; exit 1; }
+  if [ -n "${WINDOW:-}" ]; then
+    xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" "${WINDOW%x*}" "${WINDOW#*x}"
+  fi
   xdotool windowfocus --sync "$window"
   sed -n '1s/^/  /p' "$work/err.txt"  # the renderer, where the game says it
+  echo "  window: $(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w " x " h }')"
 
   sleep 4  # the logo's fade-in is over: it waits for a key
   measure "logo waiting"

@@ -5,7 +5,11 @@
 #                    [DIRECTORY folder]         where the page goes (default: my_game-page/
 #                                               in the current build folder)
 #                    [ICONS icon-192.png icon-512.png]   square PNG icons for the installed app
-#                    [DATA picture.qlx font.fnt ...])    files the program opens, by name
+#                    [DATA picture.qlx font.fnt ...]     files the program opens, by name
+#                    [TOUCH_KEYS "Enter=choose" ...])    what the on-screen keys do in the
+#                                               program, by their codes (Enter, Escape,
+#                                               KeyY, KeyN, KeyQ; Arrows for the pad),
+#                                               shown under each key on a touch screen
 #
 # The folder is the whole site: the page (index.html, page.js, page.css), the program
 # (my_game.js, my_game.wasm), the data files, which the program finds in its working
@@ -28,7 +32,7 @@ include_guard(GLOBAL)
 set(ZEQ_NODE_MODULES "/usr/share/nodejs" CACHE PATH "Where node finds emscripten's acorn module at the link")
 
 function(zeq_add_web_page)
-  cmake_parse_arguments(PARSE_ARGV 0 page "" "TARGET;TITLE;DIRECTORY" "ICONS;DATA")
+  cmake_parse_arguments(PARSE_ARGV 0 page "" "TARGET;TITLE;DIRECTORY" "ICONS;DATA;TOUCH_KEYS")
   if(NOT EMSCRIPTEN)
     message(FATAL_ERROR "zeq_add_web_page: a web page is built with emscripten (emcmake cmake ...)")
   endif()
@@ -110,6 +114,7 @@ function(zeq_add_web_page)
   # Lists travel to the script joined by '|', which no file name here holds.
   string(REPLACE ";" "|" data_arg "${data_names}")
   string(REPLACE ";" "|" icon_arg "${icon_names}")
+  string(REPLACE ";" "|" touch_arg "${page_TOUCH_KEYS}")
   add_custom_command(
     OUTPUT ${dir}/files.js ${dir}/service-worker.js ${dir}/manifest.webmanifest
     COMMAND ${CMAKE_COMMAND}
@@ -118,6 +123,7 @@ function(zeq_add_web_page)
       -DTITLE=${page_TITLE}
       -DDATA=${data_arg}
       -DICONS=${icon_arg}
+      -DTOUCH_KEYS=${touch_arg}
       -DWORKER_TEMPLATE=${ZEQ_WEB_PAGE_FILES}/service-worker.js.in
       -P ${ZEQ_WEB_SITE_SCRIPT}
     DEPENDS ${target} ${outputs} ${ZEQ_WEB_PAGE_FILES}/service-worker.js.in ${ZEQ_WEB_SITE_SCRIPT}

@@ -6,7 +6,7 @@
 // (about 17 a second). The upper square slows down with the pictures; the lower one keeps
 // its speed, whatever the picture rate. Escape ends the program.
 //
-// It reads the font qlix1.fnt from its working directory (build/examples).
+// Its text is in the library's built-in 8 x 8 font: it reads no file.
 #include <cstdint>
 #include <cstdio>
 
@@ -30,11 +30,6 @@ void draw_track(buffer_rec* b, int y, const char* label) {
 int main() {
   if (!screen_set_video_mode()) {
     std::puts("No 320 x 200 x 256 screen.");
-    return 1;
-  }
-  if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED) {
-    screen_restore_video_mode();
-    std::puts("qlix1.fnt is missing: run it in build/examples.");
     return 1;
   }
   kb_init();

@@ -30,7 +30,6 @@ struct ExampleRun {
   const char* profile;  // the PC it runs on (VPC_PROFILE)
   std::vector<const char*> shots;                  // the script's screenshots, compared with expected/
   std::vector<std::vector<const char*>> the_same;  // screenshots that must be identical
-  std::vector<const char*> data = {};              // the data files it opens, from beside the examples
   const char* sound = nullptr;                     // its sound, compared with expected/SOUND.wav
 };
 
@@ -46,17 +45,14 @@ const ExampleRun kRuns[] = {
      {"colours", "grey", "red", "turned", "black"}, {}},
     {"lines_rects_stencils", "lines_rects_stencils", "lines_rects_stencils", "vbe2", {"picture"}, {}},
     {"sprite_collisions", "sprite_collisions", "sprite_collisions", "vbe2", {"walking", "met"}, {{"met", "later"}}},
-    {"held_keys", "held_keys", "held_keys", "vbe2", {"right", "left-up"}, {}, {"qlix1.fnt"}},
-    {"clock_timing", "clock_timing", "clock_timing", "vbe2", {"fast", "slow"}, {}, {"qlix1.fnt"}},
-    {"sprite_file", "sprite_file", "sprite_file", "vbe2", {"walking", "bumped", "both"}, {},
-     {"kelpo.qlx", "pal.qlx", "qlix1.fnt"}},
-    {"palette_file", "palette_file", "palette_file", "vbe2", {"in", "again"}, {}, {"pal.qlx", "qlix1.fnt"}},
-    {"title_text", "title_text", "title_text", "vbe2", {"title"}, {}, {"title.qlx", "qlix1.fnt"}},
-    {"sound_keys", "sound_keys", "sound_keys", "vbe2", {"playing", "looped", "stopped"}, {},
-     {"qlix1.fnt", "blip.wav", "chime.wav", "drum.wav"}, "sound_keys"},
+    {"held_keys", "held_keys", "held_keys", "vbe2", {"right", "left-up"}, {}},
+    {"clock_timing", "clock_timing", "clock_timing", "vbe2", {"fast", "slow"}, {}},
+    {"sprite_file", "sprite_file", "sprite_file", "vbe2", {"walking", "bumped", "both"}, {}},
+    {"palette_file", "palette_file", "palette_file", "vbe2", {"in", "again"}, {}},
+    {"title_text", "title_text", "title_text", "vbe2", {"title"}, {}},
+    {"sound_keys", "sound_keys", "sound_keys", "vbe2", {"playing", "looped", "stopped"}, {}, "sound_keys"},
     // Without a card the keys play tones on the speaker, and the program runs the same.
-    {"sound_keys_nosb", "sound_keys", "sound_keys", "nosb", {"playing"}, {},
-     {"qlix1.fnt", "blip.wav", "chime.wav", "drum.wav"}, "sound_keys_nosb"},
+    {"sound_keys_nosb", "sound_keys", "sound_keys", "nosb", {"playing"}, {}, "sound_keys_nosb"},
 };
 
 void PrintTo(const ExampleRun& run, std::ostream* out) { *out << run.name; }
@@ -83,10 +79,9 @@ class TempDir {
   fs::path path_;
 };
 
-// Runs the program in `dir`, with its data files, under its script; the exit status as
-// waitpid gives it.
+// Runs the program in `dir` (its data files are beside the program, where it finds
+// them from any folder) under its script; the exit status as waitpid gives it.
 int run_headless(const ExampleRun& run, const fs::path& dir) {
-  for (const char* file : run.data) fs::copy_file(fs::path(PDS_EXAMPLES_BINARY_DIR) / file, dir / file);
   const std::string program = std::string(PDS_EXAMPLES_BINARY_DIR) + "/" + run.program;
   const std::string script = std::string(PDS_EXAMPLES_SOURCE_DIR) + "/" + run.script + ".vpc";
   std::fflush(stdout);

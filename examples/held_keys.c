@@ -8,7 +8,7 @@
  * missed. The line under the keys shows the trap of mixing the two: KEY_LEFT is a key
  * code, no scan code, so kb_keydown(KEY_LEFT) is 0 while Left is held.
  *
- * It reads the font qlix1.fnt from its working directory (build/examples). */
+ * Its text is in the library's built-in 8 x 8 font: it reads no file. */
 #include <stdio.h>
 #include <string.h>
 
@@ -99,11 +99,6 @@ int main(void) {
   int escape = 0;
   if (!screen_set_video_mode()) {
     puts("No 320 x 200 x 256 screen.");
-    return 1;
-  }
-  if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED) {
-    screen_restore_video_mode();
-    puts("qlix1.fnt is missing: run it in build/examples.");
     return 1;
   }
   kb_init();

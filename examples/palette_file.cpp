@@ -7,10 +7,12 @@
 // prints for each fade the delay it asked for and the time the clock measured. Escape ends
 // it at any pause.
 //
-// It reads pal.qlx and the font qlix1.fnt from its working directory (build/examples).
+// It reads pal.qlx from its own folder (zeq_program_folder(): build/examples, where the
+// build makes it), whatever the working directory; its text is in the built-in font.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "zeq/zeq.h"
 
@@ -49,10 +51,11 @@ int main() {
     std::puts("No 320 x 200 x 256 screen.");
     return 1;
   }
-  uint8_t* pal = pal_load("pal.qlx");  // null when missing or shorter than 768 bytes
-  if (!pal || text_load_font("qlix1.fnt") != TEXT_FONT_LOADED) {
+  const std::string pal_file = std::string(zeq_program_folder()) + "pal.qlx";
+  uint8_t* pal = pal_load(pal_file.c_str());  // null when missing or shorter than 768 bytes
+  if (!pal) {
     screen_restore_video_mode();
-    std::puts("pal.qlx or qlix1.fnt is missing: run it in build/examples.");
+    std::printf("%s is missing: the build makes it beside the program.\n", pal_file.c_str());
     return 1;
   }
   kb_init();

@@ -10,8 +10,9 @@
  * PC without a card (VPC_PROFILE=nosb) the samples' keys play tones in their place; on
  * one without a speaker too (nosound) nothing is heard, and the program runs the same.
  *
- * It reads the font qlix1.fnt and blip.wav, chime.wav and drum.wav from its working
- * directory (build/examples). */
+ * Its text is in the library's built-in 8 x 8 font. It reads blip.wav, chime.wav and
+ * drum.wav from its own folder (zeq_program_folder(): build/examples, where the build
+ * makes them), whatever the working directory. */
 #include <stdio.h>
 #include <string.h>
 
@@ -70,15 +71,13 @@ int main(void) {
     puts("No 320 x 200 x 256 screen.");
     return 1;
   }
-  if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED) {
-    screen_restore_video_mode();
-    puts("qlix1.fnt is missing: run it in build/examples.");
-    return 1;
-  }
   kb_init();
   sound_init();
-  for (i = 0; i < 3; ++i)
-    if (sound_load_wav(names[i], &samples[i]) != WAV_OK) samples[i] = NULL; /* shown in red */
+  for (i = 0; i < 3; ++i) {
+    char file[512];
+    snprintf(file, sizeof file, "%s%s", zeq_program_folder(), names[i]);
+    if (sound_load_wav(file, &samples[i]) != WAV_OK) samples[i] = NULL; /* shown in red */
+  }
   picture = buff_init(320, 200);
 
   while (!done) {

@@ -8,12 +8,14 @@
 // turns back and the rock cracks. Every picture is made as sprites are: save all, draw all,
 // present, restore all. Escape ends the program.
 //
-// It reads kelpo.qlx, pal.qlx and the font qlix1.fnt from its working directory (build/examples),
-// and writes rocks.qlx there.
+// It reads kelpo.qlx and pal.qlx from its own folder (zeq_program_folder():
+// build/examples, where the build makes them), and writes rocks.qlx to its working
+// directory; its text is in the built-in font.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "zeq/zeq.h"
 
@@ -84,12 +86,15 @@ int main() {
     std::puts("No 320 x 200 x 256 screen.");
     return 1;
   }
-  uint8_t* pal = pal_load("pal.qlx");
+  // Its own data files are beside it, wherever it is started; the rocks' file it writes
+  // goes to the working directory.
+  const std::string folder = zeq_program_folder();
+  uint8_t* pal = pal_load((folder + "pal.qlx").c_str());
   sprite_system* s = sprite_init(4, 8);
-  if (!pal || text_load_font("qlix1.fnt") != TEXT_FONT_LOADED || sprite_load("kelpo.qlx", s) != SPRITE_LOAD_OK ||
-      !write_rock_file("rocks.qlx") || sprite_load("rocks.qlx", s) != SPRITE_LOAD_OK) {
+  if (!pal || sprite_load((folder + "kelpo.qlx").c_str(), s) != SPRITE_LOAD_OK || !write_rock_file("rocks.qlx") ||
+      sprite_load("rocks.qlx", s) != SPRITE_LOAD_OK) {
     screen_restore_video_mode();
-    std::puts("The data files are missing: run it in build/examples.");
+    std::printf("pal.qlx or kelpo.qlx is missing in %s, or rocks.qlx cannot be written here.\n", folder.c_str());
     return 1;
   }
   screen_block_set_pal(pal);

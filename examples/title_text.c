@@ -1,10 +1,11 @@
 /* A title picture and text, in C. The title picture title.qlx (painted at the build and
  * packed by qlxpic, as a program's own picture would be) is loaded with pic_load, its
  * palette first and then its pixels, and faded in. Over it go a caption in transparent text and a bevelled box with
- * lines of text in it, written with the 8 x 8 font qlix1.fnt (made by qlxfont); once the
- * fade is over, a last line asks for a key, which fades it out and ends the program.
+ * lines of text in it, written in the library's built-in 8 x 8 font; once the fade is
+ * over, a last line asks for a key, which fades it out and ends the program.
  *
- * It reads title.qlx and qlix1.fnt from its working directory (build/examples). */
+ * It reads title.qlx from its own folder (zeq_program_folder(): build/examples, where the
+ * build makes it), whatever the working directory. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -21,16 +22,17 @@ static void centred(buffer_rec* b, int y, const char* text, int fg, int bg, int 
 
 int main(void) {
   uint8_t pal[768];
+  char title_file[512];
   buffer_rec* title;
   if (!screen_set_video_mode()) {
     puts("No 320 x 200 x 256 screen.");
     return 1;
   }
   title = buff_init(320, 200);
-  if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED ||
-      pic_load("title.qlx", title, 0, 0, pal, 0, 1) != PIC_LOAD_OK) {
+  snprintf(title_file, sizeof title_file, "%stitle.qlx", zeq_program_folder());
+  if (pic_load(title_file, title, 0, 0, pal, 0, 1) != PIC_LOAD_OK) {
     screen_restore_video_mode();
-    puts("qlix1.fnt or title.qlx is missing: run it in build/examples.");
+    printf("%s is missing: the build makes it beside the program.\n", title_file);
     return 1;
   }
   kb_init();

@@ -7,7 +7,13 @@
 #include "zeq/picture.h"
 #include "zeq/text.h"
 
-unsigned char (&charset)[4096] = text_font;
+// The game's font is a table of its own, all 0 until LoadFont fills it from the font file:
+// without that file its transparent texts draw nothing and its overwrite texts solid cells,
+// as they always have. (The library's text_font starts as its built-in font.)
+namespace {
+unsigned char game_font[4096];
+}
+unsigned char (&charset)[4096] = game_font;
 
 // ---- Pictures ----------------------------------------------------------------------------
 int LoadPicSuperPacked(int x, int y, int setpal, int decode, const char* path,
@@ -23,16 +29,16 @@ int get_next_3_bytes(int* a, int* b, int* c, FILE* fp, int reset) { return pic_r
 int get_two_ints(int* first, int* second, FILE* fp) { return pic_read_pair(fp, first, second); }
 
 // ---- The font and text -------------------------------------------------------------------
-int LoadFont(const char* path) { return text_load_font(path); }
+int LoadFont(const char* path) { return text_load_font_into(path, charset); }
 
 void outtextxy(const char* text, int x, int y, int fg, int bg, int over, buffer_rec* buff) {
-  text_draw(buff, x, y, text, fg, bg, over);
+  text_draw_with(buff, charset, x, y, text, fg, bg, over);
 }
 void outtextlineover(const char* text, int x, int y, int fg, int bg, int row, buffer_rec* buff) {
-  text_draw_row_over(buff, x, y, text, fg, bg, row);
+  text_draw_row_with(buff, charset, x, y, text, fg, bg, 1, row);
 }
 void outtextline(const char* text, int x, int y, int fg, int /*bg*/, int row, buffer_rec* buff) {
-  text_draw_row(buff, x, y, text, fg, row);
+  text_draw_row_with(buff, charset, x, y, text, fg, 0, 0, row);
 }
 int bit(unsigned char byte, int n) { return text_glyph_bit(byte, n); }
 

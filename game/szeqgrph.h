@@ -11,7 +11,7 @@
 #include "zeq/bmisc.h"
 
 // ---- The font table: 256 characters of 16 row bytes, bit 7 the leftmost pixel -------------
-extern unsigned char (&charset)[4096];  // the library's text_font
+extern unsigned char (&charset)[4096];  // the game's own, all 0 until LoadFont
 
 // ---- Pictures ----------------------------------------------------------------------------
 // 0 done, 1 file could not be opened, 2 not a picture of this format; a wrong version
@@ -27,7 +27,7 @@ int get_two_ints(int* first, int* second, FILE* fp);                // 0 deliver
 // ---- The font ----------------------------------------------------------------------------
 int LoadFont(const char* path);  // 0 loaded, 1 file could not be opened
 
-// ---- Text: 8 x 8 cells from (x, y), unclipped ------------------------------------------------
+// ---- Text: 8 x 8 cells from (x, y), clipped to the buffer's clip rectangle -----------------
 void outtextxy(const char* text, int x, int y, int fg, int bg, int over, buffer_rec* buff);
 void outtextlineover(const char* text, int x, int y, int fg, int bg, int row, buffer_rec* buff);
 void outtextline(const char* text, int x, int y, int fg, int bg, int row, buffer_rec* buff);

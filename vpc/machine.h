@@ -117,10 +117,17 @@ void free_real_mode_callback(RealModeCallback& callback);
 // ---- Standard input -----------------------------------------------------------------
 void flush_standard_input();  // discard what the console has buffered
 
-// ---- The program's window ---------------------------------------------------------------
+// ---- The program's window and its files ------------------------------------------------
 // True once the player asked to close the program's window (or its page). A program
 // that asks this ends itself in its own way; one that never asks is ended by the
 // machine at once, with status 0.
 bool close_requested();
+// The program's title, which its host shows (the window's title, the page's); nullptr:
+// the program's own name. Kept by pointer; it may come before the machine boots, and it
+// is no pump point.
+void set_program_title(const char* title);
+// The folder of the program's own files, ending in '/': the folder of its executable,
+// or on a page the folder the page's files are in.
+const char* program_folder();
 
 }  // namespace vpc

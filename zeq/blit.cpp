@@ -23,14 +23,6 @@ constexpr uint16_t input_status_1 = 0x3DA;
 constexpr uint8_t vertical_retrace = 0x08;
 
 // ---- Internal helpers ----------------------------------------------------------------
-// Operations before the set-up end the program; should a custom exit function return,
-// they do nothing.
-bool screen_ready() {
-  if (__zeq_screen_initted) return true;
-  zeq_exit(zeq_msg(5));
-  return false;
-}
-
 void write_screen(uint32_t offset, const uint8_t* source, uint32_t count) {
   if (__zeq_is_13h)
     vpc::dos_put(source, count, vga_memory + offset);
@@ -54,28 +46,25 @@ void copy_rows(int x, int y, const buffer_rec* sbuff, int x1, int y1, int w, int
 // The whole screen is one block copy of the buffer's first 64000 bytes, so a buffer of any
 // other size is refused: a smaller one would be read past its end. It is an unusable
 // argument, reported as such.
-void screen_blit_fs_buffer(buffer_rec* buff) {
+void screen_blit_fs_buffer(const buffer_rec* buff) {
   ZEQ_TRACE("screen_blit_fs_buffer");
-  if (!screen_ready() || !__zeq_buffer_passes(buff)) return;
-  if (buff->width != screen_width || buff->height != screen_height) {
-    zeq_exit(zeq_msg(2));
-    return;
-  }
+  if (!__zeq_screen_ready() || !__zeq_buffer_passes(buff)) return;
+  if (!__zeq_require(buff->width == screen_width && buff->height == screen_height, __zeq_err_nullparm)) return;
   write_screen(0, buff->buffer, screen_bytes);
 }
 
-void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
+void screen_blit_buff_toNC(int x, int y, const buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("screen_blit_buff_toNC");
-  if (!screen_ready() || !__zeq_buffer_passes(sbuff)) return;
+  if (!__zeq_screen_ready() || !__zeq_buffer_passes(sbuff)) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   copy_rows(x, y, sbuff, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
 }
 
 // The rectangle is clipped to the source's clip rectangle and then to the screen.
-void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
+void screen_blit_buff_to(int x, int y, const buffer_rec* sbuff, int x1, int y1, int x2, int y2) {
   ZEQ_TRACE("screen_blit_buff_to");
-  if (!screen_ready() || !__zeq_buffer_passes(sbuff)) return;
+  if (!__zeq_screen_ready() || !__zeq_buffer_passes(sbuff)) return;
   __zeq_copy_area a;
   if (!__zeq_clip_copy(sbuff, x, y, x1, y1, x2, y2, 0, 0, screen_width - 1, screen_height - 1, a)) return;
   // Everything is inside the screen and the source now, so it fits an int again.
@@ -86,7 +75,7 @@ void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2
 // ---- Fill and retrace ---------------------------------------------------------------------
 void screen_fill(int color) {
   ZEQ_TRACE("screen_fill");
-  if (!screen_ready()) return;
+  if (!__zeq_screen_ready()) return;
   const uint32_t byte = static_cast<uint32_t>(color) & 0xFF;
   const uint32_t word = byte * 0x01010101u;
   const vpc::Selector selector = static_cast<vpc::Selector>(_zeq_sel);
@@ -97,36 +86,37 @@ void screen_fill(int color) {
 
 void screen_clear() {
   ZEQ_TRACE("screen_clear");
-  if (!screen_ready()) return;
+  if (!__zeq_screen_ready()) return;
   screen_fill(0);
 }
 
 void screen_wait_vsync() {
   ZEQ_TRACE("screen_wait_vsync");
-  if (!screen_ready()) return;
+  if (!__zeq_screen_ready()) return;
   while (vpc::inportb(input_status_1) & vertical_retrace) vpc::idle();
   while (!(vpc::inportb(input_status_1) & vertical_retrace)) vpc::idle();
 }
 
 // ---- Pages: there is one ------------------------------------------------------------------
+// Before the set-up they end the program like the others; what they give never varies.
 int screen_get_page() {
   ZEQ_TRACE("screen_get_page");
-  screen_ready();
+  if (!__zeq_screen_ready()) return 1;
   return 1;
 }
 
 void screen_show_page(int) {
   ZEQ_TRACE("screen_show_page");
-  screen_ready();
+  if (!__zeq_screen_ready()) return;
 }
 
 void screen_set_page(int) {
   ZEQ_TRACE("screen_set_page");
-  screen_ready();
+  if (!__zeq_screen_ready()) return;
 }
 
 buffer_rec* screen_buff_init() {
   ZEQ_TRACE("screen_buff_init");
-  screen_ready();
+  if (!__zeq_screen_ready()) return nullptr;
   return nullptr;
 }

@@ -39,7 +39,7 @@ extern "C" {
  * screen_blit_buff_to().
  * \traced
  */
-void screen_blit_fs_buffer(buffer_rec* buff);
+void screen_blit_fs_buffer(const buffer_rec* buff);
 
 /** Copies a rectangle of a buffer to the screen, unclipped.
  *
@@ -58,7 +58,7 @@ void screen_blit_fs_buffer(buffer_rec* buff);
  * for an unusable sbuff.
  * \traced
  */
-void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2);
+void screen_blit_buff_toNC(int x, int y, const buffer_rec* sbuff, int x1, int y1, int x2, int y2);
 
 /** Copies a rectangle of a buffer to the screen, clipped to the buffer's clip rectangle
  * and to the screen.
@@ -79,7 +79,7 @@ void screen_blit_buff_toNC(int x, int y, buffer_rec* sbuff, int x1, int y1, int 
  * for an unusable sbuff.
  * \traced
  */
-void screen_blit_buff_to(int x, int y, buffer_rec* sbuff, int x1, int y1, int x2, int y2);
+void screen_blit_buff_to(int x, int y, const buffer_rec* sbuff, int x1, int y1, int x2, int y2);
 
 /* ---- Fill and retrace --------------------------------------------------------------------- */
 

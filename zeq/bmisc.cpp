@@ -34,10 +34,7 @@ void set_whole_clip(buffer_rec* b) {
 buffer_rec* noscreen_buff_init(int32_t width, int32_t height) {
   ZEQ_TRACE("noscreen_buff_init");
   auto* b = static_cast<buffer_rec*>(std::malloc(sizeof(buffer_rec)));
-  if (!b) {
-    zeq_exit(zeq_msg(1));
-    return nullptr;
-  }
+  if (!__zeq_require(b != nullptr, __zeq_err_malloc)) return nullptr;
   b->width = width;
   b->height = height;
   set_whole_clip(b);
@@ -49,14 +46,14 @@ buffer_rec* noscreen_buff_init(int32_t width, int32_t height) {
     if (b->buffer)
       b->offset = static_cast<uint8_t**>(std::malloc(sizeof(uint8_t*) * static_cast<size_t>(height)));
   }
-  if (!b->buffer || !b->offset) {
+  const bool made = b->buffer && b->offset;
+  if (!made) {
     // What was taken goes back first, so that a custom exit function that carries
     // on leaks nothing; no partial buffer is ever returned.
     std::free(b->buffer);
     std::free(b);
-    zeq_exit(zeq_msg(1));
-    return nullptr;
   }
+  if (!__zeq_require(made, __zeq_err_malloc)) return nullptr;
   for (int32_t i = 0; i < height; ++i) b->offset[i] = b->buffer + static_cast<size_t>(i) * width;
   buff_clear(b);
   return b;
@@ -69,8 +66,7 @@ buffer_rec* buff_init(int32_t width, int32_t height) {
 
 buffer_rec* buff_free(buffer_rec* buff) {
   ZEQ_TRACE("buff_free");
-  __zeq_buffer_passes(buff);
-  if (!buff) return nullptr;
+  if (!__zeq_buffer_passes(buff)) return nullptr;
   std::free(buff->buffer);
   std::free(buff->offset);
   std::free(buff);
@@ -79,8 +75,7 @@ buffer_rec* buff_free(buffer_rec* buff) {
 
 buffer_rec* screen_buff_free(buffer_rec* buff) {
   ZEQ_TRACE("screen_buff_free");
-  __zeq_buffer_passes(buff);
-  if (!buff) return nullptr;
+  if (!__zeq_buffer_passes(buff)) return nullptr;
   std::free(buff->offset);
   std::free(buff);
   return nullptr;
@@ -118,10 +113,7 @@ void buff_clearNC(buffer_rec* buff) {
 // ---- Colours and clipping ---------------------------------------------------------------
 void buff_remap_colors(buffer_rec* buff, const uint8_t* remap) {
   ZEQ_TRACE("buff_remap_colors");
-  if (!remap) {
-    zeq_exit(zeq_msg(2));
-    return;
-  }
+  if (!__zeq_require(remap != nullptr, __zeq_err_nullparm)) return;
   if (!__zeq_buffer_passes(buff)) return;
   uint8_t* const first = buff->buffer;
   for (uint8_t* p = first + static_cast<size_t>(buff->width) * static_cast<size_t>(buff->height);
@@ -148,10 +140,7 @@ void buff_set_clip_region(buffer_rec* buff, int32_t x1, int32_t y1, int32_t x2, 
 
 void buff_reset_clip_region(buffer_rec* buff) {
   ZEQ_TRACE("buff_reset_clip_region");
-  if (!buff) {
-    zeq_exit(zeq_msg(2));
-    return;
-  }
+  if (!__zeq_require(buff != nullptr, __zeq_err_nullparm)) return;
   set_whole_clip(buff);
-  __zeq_buffer_passes(buff);
+  if (!__zeq_buffer_passes(buff)) return;
 }

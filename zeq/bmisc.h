@@ -87,7 +87,8 @@ buffer_rec* buff_init(int32_t width, int32_t height);
  * \param buff the buffer
  * \return null, always: `b = buff_free(b);` leaves no dangling handle
  *
- * \fatal "NULL Parameter." for an unusable buffer (zeq_check_buffer()).
+ * \fatal "NULL Parameter." for an unusable buffer (zeq_check_buffer()), which is then not
+ * released, should the exit function return.
  * \traced
  */
 buffer_rec* buff_free(buffer_rec* buff);

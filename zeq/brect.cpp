@@ -2,6 +2,9 @@
 #include "zeq/brect.h"
 
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "zeq/bline_private.h"  // __zeq_fill_span
@@ -19,6 +22,20 @@ void buff_draw_rectNC(buffer_rec* buff, int x1, int y1, int x2, int y2, int c) {
     __zeq_fill_span(buff->offset[y1], span * (y2 - y1 + 1), colour);
     return;
   }
+#ifdef __SSE2__
+  if (span >= 16) {
+    // Each row as 16-byte stores from its start, and one more that ends where it ends:
+    // the colour, the stores' places and their count are the same for every row.
+    const __m128i fill = _mm_set1_epi8(static_cast<char>(colour));
+    const int32_t last = span - 16;
+    for (int y = y1; y <= y2; ++y) {
+      uint8_t* const row = buff->offset[y] + x1;
+      for (int32_t x = 0; x < last; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), fill);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + last), fill);
+    }
+    return;
+  }
+#endif
   for (int y = y1; y <= y2; ++y) __zeq_fill_span(buff->offset[y] + x1, span, colour);
 }
 

@@ -240,21 +240,13 @@ template <class Run>
 
 enum class sprite_op { save, draw, rest };
 
-// Save and restore need the store that sprite_kill_buffers may have released.
-[[gnu::always_inline]] static inline uint8_t* checked_store(sprite_record* r) {
-  if (!r->buffer) zeq_exit(__zeq_err_nullparm);
-  return r->buffer;
-}
-
 template <sprite_op Op, bool Clipped>
 [[gnu::always_inline]] static inline void one_sprite(sprite_system* s, int32_t snum, buffer_rec* buff,
                                                      const char* name) {
   ZEQ_TRACE(name);
-  __zeq_buffer_passes(buff);
-  __zeq_sprite_system_passes(s);
-  __zeq_sprite_passes(s, snum);
+  if (!__zeq_buffer_passes(buff) || !__zeq_sprite_system_passes(s) || !__zeq_sprite_passes(s, snum)) return;
   sprite_record* r = s->sprites[snum];
-  __zeq_frame_passes(s, r->frame);
+  if (!__zeq_frame_passes(s, r->frame)) return;
   const placed_frame p{s, r->frame, s->sprite_data[r->frame]};
   auto walk = [&](auto& run) {
     if constexpr (Clipped) walk_visible(p, buff, r->x, r->y, run);
@@ -264,8 +256,9 @@ template <sprite_op Op, bool Clipped>
     draw_run run;
     walk(run);
   } else {
-    uint8_t* store = checked_store(r);
-    if (!store) return;
+    // Save and restore need the store that sprite_kill_buffers may have released.
+    uint8_t* store = r->buffer;
+    if (!__zeq_require(store != nullptr, __zeq_err_nullparm)) return;
     if constexpr (Op == sprite_op::save) {
       save_run run{store};
       walk(run);
@@ -282,8 +275,8 @@ template <sprite_op Op>
 [[gnu::always_inline]] static inline void all_sprites(sprite_system* s, buffer_rec* buff, const char* all_name,
                                                       const char* name) {
   ZEQ_TRACE(all_name);
-  __zeq_buffer_passes(buff);
-  __zeq_sprite_system_passes(s);
+  if (!__zeq_buffer_passes(buff) || !__zeq_sprite_system_passes(s)) return;
+  // A sprite whose own checks fail is left out, and the others are done.
   for (int32_t i = 0; i < s->no_sprites; ++i)
     if (s->active_sprites[i] == 1) one_sprite<Op, true>(s, i, buff, name);
 }
@@ -330,24 +323,26 @@ template <sprite_op Op>
 
 // ---- Any frame at any position ------------------------------------------------------------------------------------
 
-// The frame of a stencil or a stamp, after their checks.
-[[gnu::always_inline]] static inline placed_frame checked_frame(sprite_system* s, int32_t frame, buffer_rec* buff) {
-  __zeq_buffer_passes(buff);
-  __zeq_sprite_system_passes(s);
-  __zeq_frame_passes(s, frame);
-  return {s, frame, s->sprite_data[frame]};
+// The checks of a stencil or a stamp: whether they passed, and then the frame.
+[[nodiscard, gnu::always_inline]] static inline bool checked_frame(const sprite_system* s, int32_t frame,
+                                                                   const buffer_rec* buff, placed_frame& p) {
+  if (!__zeq_buffer_passes(buff) || !__zeq_sprite_system_passes(s) || !__zeq_frame_passes(s, frame)) return false;
+  p = {s, frame, s->sprite_data[frame]};
+  return true;
 }
 
 void buff_stencil_sprite(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stencil_sprite");
-  const placed_frame p = checked_frame(s, frame, buff);
+  placed_frame p;
+  if (!checked_frame(s, frame, buff, p)) return;
   draw_run run;
   walk_visible(p, buff, x, y, run);
 }
 
 void buff_stencil_spriteNC(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stencil_spriteNC");
-  const placed_frame p = checked_frame(s, frame, buff);
+  placed_frame p;
+  if (!checked_frame(s, frame, buff, p)) return;
   draw_run run;
   walk_whole(p, buff, x, y, run);
 }
@@ -355,7 +350,9 @@ void buff_stencil_spriteNC(sprite_system* s, int32_t frame, buffer_rec* buff, in
 // The stamp copies the frame's rectangle, transparent pixels too, without the code stream.
 void buff_stamp_sprite(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stamp_sprite");
-  const sprite_data_rec* f = checked_frame(s, frame, buff).f;
+  placed_frame p;
+  if (!checked_frame(s, frame, buff, p)) return;
+  const sprite_data_rec* f = p.f;
   visible_part v;
   if (!find_visible(f, buff, x, y, v)) return;
   const uint8_t* pix = f->data + static_cast<size_t>(v.top) * f->width + v.first;
@@ -366,7 +363,9 @@ void buff_stamp_sprite(sprite_system* s, int32_t frame, buffer_rec* buff, int32_
 
 void buff_stamp_spriteNC(sprite_system* s, int32_t frame, buffer_rec* buff, int32_t x, int32_t y) {
   ZEQ_TRACE("buff_stamp_spriteNC");
-  const sprite_data_rec* f = checked_frame(s, frame, buff).f;
+  placed_frame p;
+  if (!checked_frame(s, frame, buff, p)) return;
+  const sprite_data_rec* f = p.f;
   const uint8_t* pix = f->data;
   uint8_t* out = buff->offset[y] + x;
   for (int r = 0; r < f->height; ++r, pix += f->width, out += buff->width) copy_run(out, pix, f->width);

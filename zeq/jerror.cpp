@@ -17,6 +17,7 @@
 #include "zeq/mouse.h"
 #include "zeq/sound.h"
 #include "zeq/sprite.h"
+#include "vpc/machine.h"  // the program's title for its window
 
 const char* const __zeq_err_malloc = "Memory Allocation Failure.";
 const char* const __zeq_err_nullparm = "NULL Parameter.";
@@ -90,6 +91,7 @@ void fail(const char* diagnostic, const char* message) {
 void screen_set_app_title(const char* title) {
   // No title means the default one, so that the report always has a title to print.
   __zeq_app_title = title ? title : __zeq_default_title;
+  vpc::set_program_title(title);  // the window's title, and the page's
 }
 
 // ---- The call trace --------------------------------------------------------------------
@@ -149,11 +151,11 @@ void __zeq_diagf(const char* format, ...) {
 // ---- Messages and the fatal-exit path -------------------------------------------------------
 const char* zeq_msg(int error) {
   switch (error) {
-    case 1: return __zeq_err_malloc;
-    case 2: return __zeq_err_nullparm;
-    case 3: return __zeq_err_fileio;
-    case 4: return __zeq_err_kbinit;
-    case 5: return __zeq_err_init;
+    case ZEQ_ERR_MALLOC: return __zeq_err_malloc;
+    case ZEQ_ERR_NULLPARM: return __zeq_err_nullparm;
+    case ZEQ_ERR_FILEIO: return __zeq_err_fileio;
+    case ZEQ_ERR_KBINIT: return __zeq_err_kbinit;
+    case ZEQ_ERR_INIT: return __zeq_err_init;
     default: return __zeq_err_unknown;
   }
 }
@@ -202,31 +204,35 @@ void zeq_exit_details(const char* message) {
 
 // ---- Validators ----------------------------------------------------------------------------
 // The library's operations run these where they would show (jerror_private.h): on a failing
-// test, at level 2, or on a full stack.
+// test, at level 2, or on a full stack. Each stops at its first failing test, nested checks
+// included, should the exit function return.
 void zeq_check_buffer(const buffer_rec* buff) {
   ZEQ_TRACE("zeq_check_buffer");
-  if (!buff) return fail("NULL buffer_rec ptr", zeq_msg(2));
-  if (!B_BUFF_PTR(buff)) return fail("NULL B_BUFF_PTR()", zeq_msg(2));
-  if (!B_OFFSET_PTR(buff)) return fail("NULL B_OFFSET_PTR", zeq_msg(2));
+  if (!buff) return fail("NULL buffer_rec ptr", __zeq_err_nullparm);
+  if (!B_BUFF_PTR(buff)) return fail("NULL B_BUFF_PTR()", __zeq_err_nullparm);
+  if (!B_OFFSET_PTR(buff)) return fail("NULL B_OFFSET_PTR", __zeq_err_nullparm);
 }
 
 void zeq_check_image(const image* img) {
   ZEQ_TRACE("zeq_check_image");
-  if (!img) return fail("NULL image ptr", zeq_msg(2));
-  if (!IMG_DATA_PTR(img)) return fail("NULL IMG_DATA_PTR", zeq_msg(2));
-  if (!IMG_PALETTE(img)) return fail("NULL IMG_PALETTE", zeq_msg(2));
-  if (!IMG_BUFFER(img)) return fail("NULL IMG_BUFFER", zeq_msg(2));
-  zeq_check_buffer(IMG_BUFFER(img));
+  if (!img) return fail("NULL image ptr", __zeq_err_nullparm);
+  if (!IMG_DATA_PTR(img)) return fail("NULL IMG_DATA_PTR", __zeq_err_nullparm);
+  if (!IMG_PALETTE(img)) return fail("NULL IMG_PALETTE", __zeq_err_nullparm);
+  if (!IMG_BUFFER(img)) return fail("NULL IMG_BUFFER", __zeq_err_nullparm);
+  if (!__zeq_buffer_passes(IMG_BUFFER(img))) return;
   zeq_check_palette(IMG_PALETTE(img));
 }
 
 void zeq_check_sprite_system(const sprite_system* sys) {
   ZEQ_TRACE("zeq_check_sprite_system");
-  if (!sys) return fail("sprite system is NULL", zeq_msg(2));
+  if (!sys) return fail("sprite system is NULL", __zeq_err_nullparm);
 }
 
+// An absent system has no sprite and no frame to number: its own check reports it, nested
+// (a present one is not checked again, and shows no nested entry).
 void zeq_check_sprite(const sprite_system* sys, int snum) {
   ZEQ_TRACE("zeq_check_sprite");
+  if (!sys) return zeq_check_sprite_system(sys);
   if (snum >= sys->no_sprites || snum < 0) {
     __zeq_diagf("Sprite number %d invalid", snum);
     zeq_exit("Invalid sprite number");
@@ -235,6 +241,7 @@ void zeq_check_sprite(const sprite_system* sys, int snum) {
 
 void zeq_check_frame(const sprite_system* sys, int frame) {
   ZEQ_TRACE("zeq_check_frame");
+  if (!sys) return zeq_check_sprite_system(sys);
   if (frame >= sys->number_loaded || frame < 0) {
     __zeq_diagf("Frame number %d invalid", frame);
     zeq_exit("Invalid frame number");
@@ -242,13 +249,13 @@ void zeq_check_frame(const sprite_system* sys, int frame) {
   }
   if (!sys->sprite_data || !sys->sprite_data[frame]) {
     __zeq_diagf("Frame %d,record is NULL", frame);
-    zeq_exit(zeq_msg(2));
+    zeq_exit(__zeq_err_nullparm);
   }
 }
 
 void zeq_check_palette(const unsigned char* pal) {
   ZEQ_TRACE("zeq_check_palette");
-  if (!pal) return fail("Palette is NULL", zeq_msg(2));
+  if (!pal) return fail("Palette is NULL", __zeq_err_nullparm);
 }
 
 // ---- Signals --------------------------------------------------------------------------------

@@ -41,6 +41,13 @@
  * progress, outermost first, the failing one last. At debug level 2 every traced
  * operation also prints an entry line and a leave line, indented by its depth.
  *
+ * An exit function may also return, as a test, a fuzz target or a game's own loop may want
+ * (after logging the message, say). The failing operation then returns at once, having
+ * read or changed nothing its check refused: with its failure value when it has a result
+ * (null for a record or a palette, 0 for a count or a test, -1 for a free-slot search, the
+ * load result that says nothing was loaded; one whose result never varies gives it as
+ * always), and with its trace entry gone. Each refusal calls the exit function once.
+ *
  * Recoverable conditions (a file that cannot be opened, no mouse) are not fatal: the
  * operation says so by its result, and at a non-zero debug level by a diagnostic line.
  */
@@ -77,11 +84,12 @@ extern char __zeq_debug_level;
 
 /* ---- The application title ---------------------------------------------------------------- */
 
-/** Sets the title that heads every fatal report ("Rocks: Internal Error.").
+/** Sets the title that heads every fatal report ("Rocks: Internal Error."), and that
+ * the program's window and page show.
  *
  * \param title the title, kept by pointer and not copied: a text that lives as long as
  *        the program (a string literal). A null title restores the default, "ZeqLib
- *        Application".
+ *        Application", for the reports; the window then shows the program's own name.
  *
  * \untraced
  */
@@ -122,9 +130,9 @@ typedef void (*exit_function)(const char* message);
  *
  * The function should end the program: zeq_exit_details() prints the report and gives
  * back the keyboard, mouse and video mode, then exit() with a status of its own. If it
- * returns, the failing operation returns to its caller doing nothing more, and what the
- * program does next is its own affair. Nothing is restored or printed unless the function
- * does it.
+ * returns, the failing operation returns to its caller at once, doing nothing more, with
+ * its failure value when it has a result; what the program does next is its own affair.
+ * Nothing is restored or printed unless the function does it.
  *
  * \traced
  */
@@ -202,22 +210,25 @@ void zeq_check_sprite_system(const sprite_system* sys);
 
 /** Checks a sprite number against a system: 0 to no_sprites - 1.
  *
- * \param sys the system, which must be present (check it first with
- *        zeq_check_sprite_system())
+ * \param sys the system; an absent one is refused by zeq_check_sprite_system(), called
+ *        from here
  * \param snum the sprite number
  *
- * \fatal "Invalid sprite number" after the diagnostic line "Sprite number N invalid".
+ * \fatal "Invalid sprite number" after the diagnostic line "Sprite number N invalid";
+ * "NULL Parameter." for an absent system.
  * \traced
  */
 void zeq_check_sprite(const sprite_system* sys, int snum);
 
 /** Checks a frame number against a system: 0 to number_loaded - 1, with a frame there.
  *
- * \param sys the system, which must be present
+ * \param sys the system; an absent one is refused by zeq_check_sprite_system(), called
+ *        from here
  * \param frame the frame number
  *
  * \fatal "Invalid frame number" after "Frame number N invalid"; "NULL Parameter." after
- * "Frame N,record is NULL" when the number is in range but has no frame record.
+ * "Frame N,record is NULL" when the number is in range but has no frame record, and for
+ * an absent system.
  * \traced
  */
 void zeq_check_frame(const sprite_system* sys, int frame);

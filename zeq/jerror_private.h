@@ -72,6 +72,25 @@ struct __zeq_trace_scope {
 };
 #define ZEQ_TRACE(name) const __zeq_trace_scope __zeq_trace_this_call_(name)
 
+// ---- The guard: how every operation runs its checks -------------------------------------
+// Every test an operation makes of its arguments or of the library's state, a validator's as
+// much as its own, gives whether the operation may go on: true when the test passed, false
+// once zeq_exit() has been called with the test's message. zeq_exit() comes back only when a
+// custom exit function returns; the operation then returns at once, with its failure value
+// when it has a result, reading nothing the test refused. Its trace entry goes as on every
+// return. Every check is [[nodiscard]], so a check whose answer is dropped is a compiler
+// warning:
+//
+//   if (!__zeq_buffer_passes(buff)) return;
+//   if (!__zeq_require(remap != nullptr, __zeq_err_nullparm)) return nullptr;
+
+// An operation's own test: its message goes to zeq_exit() when the test fails.
+[[nodiscard]] inline bool __zeq_require(bool sound, const char* message) {
+  if (sound) [[likely]] return true;
+  zeq_exit(message);
+  return false;
+}
+
 // ---- Validators, as the operations run them -------------------------------------------
 // A validator whose tests pass pushes its name and its nested validators' names, pops them
 // again and does nothing else. Below level 2, with room on the stack for those entries, that
@@ -90,38 +109,47 @@ inline bool __zeq_passing_check_unseen(int32_t entries) {
 [[gnu::cold]] void zeq_check_frame(const sprite_system* sys, int frame);
 [[gnu::cold]] void zeq_check_palette(const unsigned char* pal);
 
-// An operation's run of a validator: the validator's own tests of the sound case inline,
-// the validator itself (trace entry, diagnostic line, exit), out of line, whenever it would
-// show. Gives whether the argument is sound, so that an operation whose check failed stops
-// there should the exit function return, rather than read what the check refused.
+// An operation's run of a validator, in the guard's form: the validator's own tests of the
+// sound case inline, the validator itself (trace entry, diagnostic line, exit), out of line,
+// whenever it would show.
 template <class... Params, class... Args>
-[[gnu::always_inline]] inline bool __zeq_validated(bool sound, int32_t entries, void (*validator)(Params...),
-                                                   Args... args) {
+[[nodiscard, gnu::always_inline]] inline bool __zeq_validated(bool sound, int32_t entries,
+                                                              void (*validator)(Params...), Args... args) {
   if (sound && __zeq_passing_check_unseen(entries)) [[likely]] return true;
   validator(args...);
   return sound;
 }
 
 // Each validator's tests, in that form.
-inline bool __zeq_buffer_passes(const buffer_rec* b) {
+[[nodiscard]] inline bool __zeq_buffer_passes(const buffer_rec* b) {
   return __zeq_validated(b && b->buffer && b->offset, 1, zeq_check_buffer, b);
 }
-inline bool __zeq_image_passes(const image* i) {  // with the buffer's and palette's checks inside
+[[nodiscard]] inline bool __zeq_image_passes(const image* i) {  // with the buffer's and palette's checks inside
   return __zeq_validated(i && i->data && i->palette && i->buff && i->buff->buffer && i->buff->offset, 2,
                          zeq_check_image, i);
 }
-inline bool __zeq_palette_passes(const uint8_t* pal) {
+[[nodiscard]] inline bool __zeq_palette_passes(const uint8_t* pal) {
   return __zeq_validated(pal != nullptr, 1, zeq_check_palette, pal);
 }
-inline bool __zeq_sprite_system_passes(const sprite_system* s) {
+[[nodiscard]] inline bool __zeq_sprite_system_passes(const sprite_system* s) {
   return __zeq_validated(s != nullptr, 1, zeq_check_sprite_system, s);
 }
-inline bool __zeq_sprite_passes(const sprite_system* s, int32_t snum) {  // s is not tested
-  return __zeq_validated(snum < s->no_sprites && snum >= 0, 1, zeq_check_sprite, s, snum);
+// The sprite and frame checks refuse an absent system too (through the system's check),
+// although the operations check the system first.
+[[nodiscard]] inline bool __zeq_sprite_passes(const sprite_system* s, int32_t snum) {
+  return __zeq_validated(s && snum < s->no_sprites && snum >= 0, 1, zeq_check_sprite, s, snum);
 }
-inline bool __zeq_frame_passes(const sprite_system* s, int32_t frame) {  // s is not tested
-  return __zeq_validated(frame < s->number_loaded && frame >= 0 && s->sprite_data && s->sprite_data[frame], 1,
+[[nodiscard]] inline bool __zeq_frame_passes(const sprite_system* s, int32_t frame) {
+  return __zeq_validated(s && frame < s->number_loaded && frame >= 0 && s->sprite_data && s->sprite_data[frame], 1,
                          zeq_check_frame, s, frame);
+}
+
+// The buffer check of an untraced operation (the text unit's): run only when it fails, so
+// that the operation shows in no trace where its buffer is sound.
+[[nodiscard]] inline bool __zeq_buffer_usable(const buffer_rec* b) {
+  if (b && b->buffer && b->offset) [[likely]] return true;
+  zeq_check_buffer(b);
+  return false;
 }
 
 // ---- Diagnostic lines (printed only at a non-zero debug level) -------------------------

@@ -15,7 +15,7 @@ constexpr uint16_t kLastCharacterCode = 210;
 constexpr uint8_t kCapsLockActive = 0x40;  // int 16h function 02h shift flags
 // What a read of the key queue and a test of a held key take on a period PC: a few
 // dozen instructions each.
-constexpr uint32_t kQueueReadNs = 2000;
+constexpr uint32_t kQueueReadNs = 4000;
 constexpr uint32_t kHeldKeyTestNs = 1000;
 
 // The handler's code is small and straight-line; one page from its entry covers it.

@@ -91,7 +91,11 @@ void point_at_transfer_buffer(vpc::RealModeRegs& r) {
   r.di = static_cast<uint16_t>(linear % 16);
 }
 
-bool vbe2_present() {
+// What the VBE probe found: no VBE 2.0, VBE 2.0 with its mode list copied, or a mode list
+// that could not be allocated (the exit function returned).
+enum class vbe_probe { absent, present, refused };
+
+vbe_probe vbe2_present() {
   uint8_t block[512] = {};
   std::memcpy(block, "VBE2", 4);
   const uint32_t transfer = vpc::transfer_buffer_address();
@@ -103,14 +107,11 @@ bool vbe2_present() {
   vpc::dos_get(transfer, sizeof block, block);
   const vesainfo info = decode_vesainfo(block);
   if (r.ax != vbe_ok || info.version <= 0x1FF || std::memcmp(info.signature, "VESA", 4) != 0)
-    return false;
+    return vbe_probe::absent;
 
   __zeq_diag("Found VESA 2.0 interface...");
   if (!vesa_modes) vesa_modes = static_cast<int*>(std::malloc(mode_list_room * sizeof(int)));
-  if (!vesa_modes) {
-    zeq_exit(zeq_msg(2));
-    return false;
-  }
+  if (!__zeq_require(vesa_modes != nullptr, __zeq_err_nullparm)) return vbe_probe::refused;
   // A longer list than there is room for keeps its first 49 modes.
   const vpc::Selector low = vpc::first_megabyte_selector();
   const uint32_t list = info.video_modes_seg * 16u + info.video_modes_off;
@@ -121,7 +122,7 @@ bool vbe2_present() {
     vesa_modes[n] = mode;
   }
   vesa_modes[n] = -1;
-  return true;
+  return vbe_probe::present;
 }
 
 bool mode_is_usable(const vpc::RealModeRegs& r, const vesamodedata& m) {
@@ -188,7 +189,9 @@ int screen_set_video_mode() {
   vpc::real_mode_int(video_bios, r);
   __zeq_previous_mode = r.al();
 
-  if (vbe2_present()) {
+  const vbe_probe vbe = vbe2_present();
+  if (vbe == vbe_probe::refused) return 0;
+  if (vbe == vbe_probe::present) {
     for (const int* mode = vesa_modes; *mode != -1; ++mode) {
       if (set_linear_mode(*mode)) {
         __zeq_screen_initted = 1;
@@ -219,3 +222,5 @@ void screen_restore_video_mode() {
   vpc::real_mode_int(video_bios, r);
   __zeq_screen_initted = 0;
 }
+
+int screen_close_requested() { return vpc::close_requested() ? 1 : 0; }

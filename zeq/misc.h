@@ -48,6 +48,27 @@ int screen_set_video_mode(void);
  */
 void screen_restore_video_mode(void);
 
+/* ---- The program's window ------------------------------------------------------------------ */
+
+/** Whether the player asked to close the program's window (or its page).
+ *
+ * A program that asks ends itself in its own way once the answer is 1: it may save what
+ * it keeps, show a last picture, restore the video mode and leave, with a status of its
+ * choosing. One that never asks is ended by the machine at once when the window is
+ * closed, with status 0, as the game is. Headless, a script's `close` line closes.
+ *
+ * \code
+ * while (!screen_close_requested() && kb_get_next_code() != KEY_ESC) {
+ *   draw(offscreen);
+ *   screen_blit_fs_buffer(offscreen);
+ * }
+ * \endcode
+ *
+ * \return 1 once the window was asked to close, else 0; it returns at once.
+ * \untraced
+ */
+int screen_close_requested(void);
+
 #ifdef __cplusplus
 }
 #endif

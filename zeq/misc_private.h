@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "zeq/jerror_private.h"  // the guard
 #include "zeq/misc.h"
 
 // ---- Screen state ---------------------------------------------------------------------
@@ -15,3 +16,6 @@ extern int __zeq_previous_mode;   // the BIOS mode before the set-up; 3 until th
 extern int _zeq_sel;              // screen memory: the frame buffer at 0, or the first MiB
 extern uint32_t address;          // where the frame buffer was mapped (linear mode)
 extern int* vesa_modes;           // the BIOS's mode list, ending with -1; 49 modes at most
+
+// ---- The screen check of every operation that needs the screen set up -----------------
+[[nodiscard]] inline bool __zeq_screen_ready() { return __zeq_require(__zeq_screen_initted != 0, __zeq_err_init); }

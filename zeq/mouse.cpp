@@ -7,7 +7,6 @@
 
 #include "zeq/bblit.h"  // buff_stencil_buff_toNC: the arrow over the saved screen
 #include "zeq/blit.h"   // screen_blit_buff_to: the pointer onto the screen, clipped
-#include "zeq/jerror.h"
 #include "zeq/misc_private.h"
 
 // ---- Constants ---------------------------------------------------------------------
@@ -65,11 +64,7 @@ vpc::RealModeRegs driver(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
   return r;
 }
 
-bool screen_required() {
-  if (__zeq_screen_initted) return true;
-  zeq_exit(zeq_msg(5));
-  return false;
-}
+[[nodiscard]] bool screen_required() { return __zeq_screen_ready(); }
 
 void wait_for_pointer() {
   while (already_executing) vpc::idle();

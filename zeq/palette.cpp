@@ -10,7 +10,7 @@
 #include "vpc/machine.h"
 #include "zeq/def_pal.h"
 #include "zeq/jerror_private.h"
-#include "zeq/misc_private.h"    // __zeq_screen_initted
+#include "zeq/misc_private.h"  // __zeq_screen_ready
 #include "zeq/uclock.h"  // times the fade steps
 
 // ---- Constants -------------------------------------------------------------------------
@@ -27,27 +27,21 @@ constexpr uint32_t kGreenWeight = 3850;
 constexpr uint32_t kBlueWeight = 9437;
 
 // ---- Internal helpers -----------------------------------------------------------------------
-bool screen_ready() {
-  if (__zeq_screen_initted) return true;
-  zeq_exit(__zeq_err_init);
-  return false;
+// The argument test of every operation here that takes a palette, a name or a stream.
+[[nodiscard]] bool present(const void* argument) {
+  return __zeq_require(argument != nullptr, __zeq_err_nullparm);
 }
 
-bool present(const void* argument) {
-  if (argument) return true;
-  zeq_exit(__zeq_err_nullparm);
-  return false;
-}
-
+// A block of the heap, or none (the exit function returned).
 uint8_t* allocate(size_t bytes) {
   auto* block = static_cast<uint8_t*>(std::malloc(bytes));
-  if (!block) zeq_exit(__zeq_err_malloc);
+  if (!__zeq_require(block != nullptr, __zeq_err_malloc)) return nullptr;
   return block;
 }
 
 // The clock reports a missing screen itself; when the exit function returns, the
 // fade ends there, since a clock that always reads 0 would hold a step for ever.
-bool start_clock() {
+[[nodiscard]] bool start_clock() {
   uclock_init();
   return __zeq_screen_initted != 0;
 }
@@ -147,7 +141,7 @@ uint8_t* pal_load_fp(FILE* fp) {
 // ---- Writing the DAC ----------------------------------------------------------------------
 void screen_put_pal(int col, int red, int green, int blue) {
   ZEQ_TRACE("screen_put_pal");
-  if (!screen_ready()) return;
+  if (!__zeq_screen_ready()) return;
   vpc::outportb(kDacWriteIndex, static_cast<uint8_t>(col));
   vpc::inportb(kIoDelay);
   vpc::outportb(kDacData, static_cast<uint8_t>(red) >> 2);
@@ -159,7 +153,7 @@ void screen_put_pal(int col, int red, int green, int blue) {
 
 void screen_block_set_pal(const uint8_t* pal) {
   ZEQ_TRACE("screen_block_set_pal");
-  if (!screen_ready()) return;
+  if (!__zeq_screen_ready()) return;
   if (!__zeq_palette_passes(pal)) return;
   vpc::outportb(kDacWriteIndex, 0);
   vpc::inportb(kIoDelay);
@@ -205,22 +199,26 @@ void screen_fade_out_pal(const uint8_t* pal, uint32_t delaytime) {
 // ---- Deriving palettes --------------------------------------------------------------------
 void pal_to_grey(uint8_t* pal) {
   ZEQ_TRACE("pal_to_grey");
-  if (present(pal)) tint(pal, 1, 1, 1);
+  if (!present(pal)) return;
+  tint(pal, 1, 1, 1);
 }
 
 void pal_to_red(uint8_t* pal) {
   ZEQ_TRACE("pal_to_red");
-  if (present(pal)) tint(pal, 1, 0, 0);
+  if (!present(pal)) return;
+  tint(pal, 1, 0, 0);
 }
 
 void pal_to_green(uint8_t* pal) {
   ZEQ_TRACE("pal_to_green");
-  if (present(pal)) tint(pal, 0, 1, 0);
+  if (!present(pal)) return;
+  tint(pal, 0, 1, 0);
 }
 
 void pal_to_blue(uint8_t* pal) {
   ZEQ_TRACE("pal_to_blue");
-  if (present(pal)) tint(pal, 0, 0, 1);
+  if (!present(pal)) return;
+  tint(pal, 0, 0, 1);
 }
 
 // ---- Matching colours ---------------------------------------------------------------------

@@ -98,7 +98,11 @@ bool read_group_matching(FILE* fp, const char* expected) {
 // long file of long runs in a narrow picture, or an origin near the largest int,
 // would otherwise do. Every pixel goes through the library's clipped point and
 // horizontal line.
+//
+// An unusable buffer is refused by the first point or line drawn into it, which ends the
+// program; should the exit function return, the decoding stops there.
 void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
+  const bool refused = !(buff && buff->buffer && buff->offset);
   auto past_clip = [buff](int x, int y) { return buff && (x > buff->cx2 || y > buff->cy2); };
   if (past_clip(ox, oy)) return;
   const int row_end = ox + width;
@@ -107,6 +111,7 @@ void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
   while (!pic_read_pair(fp, &a, &b)) {
     if (a & 0x800) {
       buff_draw_point(buff, x, y, a & 255);
+      if (refused) return;
       if (++x == row_end) x = ox, ++y;
       if (past_clip(ox, y)) return;
       buff_draw_point(buff, x, y, b & 255);
@@ -118,12 +123,16 @@ void decode_pixels(FILE* fp, int ox, int oy, int width, buffer_rec* buff) {
     int n = b;
     while (x + n >= row_end) {
       buff_draw_h_line(buff, x, y, row_end - 1, colour);
+      if (refused) return;
       n -= row_end - x;
       x = ox;
       ++y;
       if (past_clip(ox, y)) return;
     }
-    for (int i = 0; i < n; ++i) buff_draw_point(buff, x + i, y, colour);
+    for (int i = 0; i < n; ++i) {
+      buff_draw_point(buff, x + i, y, colour);
+      if (refused) return;
+    }
     x += n;
   }
 }

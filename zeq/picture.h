@@ -58,6 +58,8 @@ enum zeq_pic_load_result {
  * than its picture leaves the rest of the buffer as it was; one that ends inside its
  * palette leaves the rest of pal as it was and decodes nothing.
  *
+ * \fatal "NULL Parameter." for an unusable buffer when decode is non-zero, from the first
+ * point or line drawn into it (the decoding stops there should the exit function return).
  * \untraced (the drawing operations it calls are traced)
  */
 int pic_load(const char* path, buffer_rec* buff, int x, int y, uint8_t* pal, int setpal, int decode);

@@ -240,7 +240,7 @@ void sprite_set_move_info(sprite_system* s, int32_t snum, int32_t speed, int32_t
  * Parameter." for entries without a list or an absent system; "Invalid sprite number".
  * \traced
  */
-void sprite_set_anim_info(sprite_system* s, int32_t snum, int32_t anspeed, int32_t noframes, int32_t* animpat);
+void sprite_set_anim_info(sprite_system* s, int32_t snum, int32_t anspeed, int32_t noframes, const int32_t* animpat);
 
 /* ---- The per-tick update ------------------------------------------------------------------- */
 
@@ -285,7 +285,7 @@ void sprite_do_all_anim_and_move_n_times(sprite_system* s, int32_t n);
  * \fatal "No Free Sprites." when every sprite is on; "NULL Parameter.".
  * \traced
  */
-int32_t sprite_find_first_free(sprite_system* s);
+int32_t sprite_find_first_free(const sprite_system* s);
 
 /** The number the next new frame gets: number_loaded (nothing is reserved).
  *
@@ -295,7 +295,7 @@ int32_t sprite_find_first_free(sprite_system* s);
  * \fatal "No Free Sprite Frames." when the frame table is full; "NULL Parameter.".
  * \traced
  */
-int32_t sprite_find_first_frame(sprite_system* s);
+int32_t sprite_find_first_frame(const sprite_system* s);
 
 /* ---- Frames from buffers and collision rectangles ------------------------------------------ */
 
@@ -319,7 +319,7 @@ int32_t sprite_find_first_frame(sprite_system* s);
  * absent system or an unusable buffer; "Memory Allocation Failure.".
  * \traced
  */
-void sprite_build_from_buff(sprite_system* s, int32_t frame, buffer_rec* bf, int32_t x1, int32_t y1,
+void sprite_build_from_buff(sprite_system* s, int32_t frame, const buffer_rec* bf, int32_t x1, int32_t y1,
                             int32_t x2, int32_t y2);
 
 /** Adds a collision rectangle to a frame.
@@ -354,7 +354,7 @@ void sprite_add_rect(sprite_system* s, int32_t frame, int32_t x1, int32_t y1, in
  * \fatal "NULL Parameter." for an absent system; "Invalid sprite number".
  * \traced
  */
-int32_t sprite_do_intersect(sprite_system* s, int32_t s1, int32_t s2);
+int32_t sprite_do_intersect(const sprite_system* s, int32_t s1, int32_t s2);
 
 /** Whether a sprite of one system collides with a sprite of another, as
  * sprite_do_intersect().
@@ -368,7 +368,7 @@ int32_t sprite_do_intersect(sprite_system* s, int32_t s1, int32_t s2);
  * \fatal "NULL Parameter." for an absent system; "Invalid sprite number".
  * \traced
  */
-int32_t sprites_do_intersect(sprite_system* sys1, int32_t s1, sprite_system* sys2, int32_t s2);
+int32_t sprites_do_intersect(const sprite_system* sys1, int32_t s1, const sprite_system* sys2, int32_t s2);
 
 #ifdef __cplusplus
 }

@@ -50,10 +50,7 @@ static int32_t rle_walk_row(const uint8_t* row, int width, Emit emit) {
 
 void generate_rle(sprite_system* sys, sprite_data_rec* srec) {
   ZEQ_TRACE("generate_rle");
-  if (!sys || !srec) {
-    zeq_exit(__zeq_err_nullparm);
-    return;
-  }
+  if (!__zeq_require(sys && srec, __zeq_err_nullparm)) return;
   const int w = srec->width;
   const int h = srec->height;
   // First pass: the size of the stream and the frame's opaque pixels.
@@ -62,10 +59,7 @@ void generate_rle(sprite_system* sys, sprite_data_rec* srec) {
   for (int r = 0; r < h; ++r) opaque += rle_walk_row(srec->data + r * w, w, [&](uint8_t) { ++codes; });
   const size_t size = static_cast<size_t>(h) + codes;
   auto* stream = static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1));
-  if (!stream) {
-    zeq_exit(__zeq_err_malloc);
-    return;
-  }
+  if (!__zeq_require(stream != nullptr, __zeq_err_malloc)) return;
   if (opaque > sys->biggest_rle) sys->biggest_rle = opaque;
   // Second pass: each row's header goes in front of its codes once they are counted.
   uint8_t* out = stream;
@@ -116,23 +110,21 @@ static sprite_data_rec* sprite_read_frame(FILE* fp, int32_t index) {
   auto* f = static_cast<sprite_data_rec*>(std::calloc(1, sizeof(sprite_data_rec)));
   const size_t pixels = static_cast<size_t>(width) * height;
   if (f) f->data = static_cast<uint8_t*>(std::malloc(pixels));
-  if (!f || !f->data) {
-    std::free(f);
-    zeq_exit(__zeq_err_malloc);
-    return nullptr;
-  }
+  const bool made = f && f->data;
+  if (!made) std::free(f);
+  if (!__zeq_require(made, __zeq_err_malloc)) return nullptr;
   f->width = width;
   f->height = height;
   const size_t got = std::fread(f->data, 1, pixels, fp);
   f->no_rects = sprite_read_byte(fp);
   if (got == pixels && !std::feof(fp) && f->no_rects != 0) {
     f->rect_coords = static_cast<uint8_t*>(std::malloc(4u * f->no_rects));
-    if (!f->rect_coords) {
+    const bool rects_made = f->rect_coords != nullptr;
+    if (!rects_made) {
       std::free(f->data);
       std::free(f);
-      zeq_exit(__zeq_err_malloc);
-      return nullptr;
     }
+    if (!__zeq_require(rects_made, __zeq_err_malloc)) return nullptr;
     for (int i = 0; i < 4 * f->no_rects; ++i) f->rect_coords[i] = sprite_read_byte(fp);
   }
   if (got != pixels || std::feof(fp)) {
@@ -147,11 +139,8 @@ static sprite_data_rec* sprite_read_frame(FILE* fp, int32_t index) {
 
 uint8_t sprite_load(const char* filename, sprite_system* sys) {
   ZEQ_TRACE("sprite_load");
-  if (!filename) {
-    zeq_exit(__zeq_err_nullparm);
+  if (!__zeq_require(filename != nullptr, __zeq_err_nullparm) || !__zeq_sprite_system_passes(sys))
     return SPRITE_LOAD_CANNOT_OPEN;
-  }
-  __zeq_sprite_system_passes(sys);
   // A directory would set the stream's error indicator at the first read, which would end the
   // program with "File I/O Failure.": it is no sprite file, so it cannot be opened.
   FILE* fp = __zeq_open_data_file(filename);
@@ -166,11 +155,8 @@ uint8_t sprite_load(const char* filename, sprite_system* sys) {
 
 uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys) {
   ZEQ_TRACE("sprite_load_fp");
-  if (!spritefile) {
-    zeq_exit(__zeq_err_nullparm);
+  if (!__zeq_require(spritefile != nullptr, __zeq_err_nullparm) || !__zeq_sprite_system_passes(sys))
     return SPRITE_LOAD_DAMAGED;
-  }
-  __zeq_sprite_system_passes(sys);
   uint16_t count = 0;
   jio_read_elementary_type(spritefile, &count, 2);
   __zeq_diagf("%d Sprites In File.", count);
@@ -187,31 +173,35 @@ uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys) {
   // No frame joins the system before every record has been read, so that a damaged file leaves
   // the system as it was: the new frames wait in the free entries after the defined ones, and
   // the largest frame known before the load comes back if one is refused.
+  // A frame whose codes could not be made (the exit function returned) is refused the same way.
   const int32_t biggest_before = sys->biggest_rle;
+  const auto refuse = [&](int32_t made) {
+    for (int32_t k = first; k < first + made; ++k) __zeq_release_frame(sys, k);
+    sys->biggest_rle = biggest_before;
+    return SPRITE_LOAD_DAMAGED;
+  };
   for (int32_t i = 0; i < count; ++i) {
     sprite_data_rec* f = sprite_read_frame(spritefile, i);
-    if (!f) {
-      for (int32_t k = first; k < first + i; ++k) __zeq_release_frame(sys, k);
-      sys->biggest_rle = biggest_before;
-      return SPRITE_LOAD_DAMAGED;
-    }
+    if (!f) return refuse(i);
     __zeq_drop_runs(sys, first + i);  // a frame number that gets a record keeps no earlier runs
     sys->sprite_data[first + i] = f;
     generate_rle(sys, f);
+    if (!f->pattern) return refuse(i + 1);
   }
   sys->number_loaded += count;
-  for (int32_t i = 0; i < sys->number_loaded; ++i) __zeq_frame_passes(sys, i);
+  // A frame the system held damaged before the load is refused here: the load is undone.
+  for (int32_t i = 0; i < sys->number_loaded; ++i) {
+    if (__zeq_frame_passes(sys, i)) continue;
+    sys->number_loaded -= count;
+    return refuse(count);
+  }
   sprite_optimise_mem(sys);
   return SPRITE_LOAD_OK;
 }
 
-int32_t sprite_save(const char* filename, sprite_system* sys) {
+int32_t sprite_save(const char* filename, const sprite_system* sys) {
   ZEQ_TRACE("sprite_save");
-  if (!filename) {
-    zeq_exit(__zeq_err_nullparm);
-    return 0;
-  }
-  __zeq_sprite_system_passes(sys);
+  if (!__zeq_require(filename != nullptr, __zeq_err_nullparm) || !__zeq_sprite_system_passes(sys)) return 0;
   FILE* fp = std::fopen(filename, "wb");
   if (!fp) {
     __zeq_diagf("%s: File IO Error.", filename);
@@ -223,13 +213,9 @@ int32_t sprite_save(const char* filename, sprite_system* sys) {
   return result;
 }
 
-int32_t sprite_save_fp(FILE* sfile, sprite_system* sys) {
+int32_t sprite_save_fp(FILE* sfile, const sprite_system* sys) {
   ZEQ_TRACE("sprite_save_fp");
-  if (!sfile) {
-    zeq_exit(__zeq_err_nullparm);
-    return 0;
-  }
-  __zeq_sprite_system_passes(sys);
+  if (!__zeq_require(sfile != nullptr, __zeq_err_nullparm) || !__zeq_sprite_system_passes(sys)) return 0;
   // The count field holds 16 bits: a larger system cannot be written faithfully.
   if (sys->number_loaded > 0xFFFF) {
     __zeq_diagf("Too Many Frames (%d).", sys->number_loaded);

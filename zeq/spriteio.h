@@ -89,7 +89,7 @@ uint8_t sprite_load_fp(FILE* spritefile, sprite_system* sys);
  * for a write error.
  * \traced (and sprite_save_fp() inside it)
  */
-int32_t sprite_save(const char* filename, sprite_system* sys);
+int32_t sprite_save(const char* filename, const sprite_system* sys);
 
 /** Saves every defined frame of a system to an open stream, at its current position.
  *
@@ -102,7 +102,7 @@ int32_t sprite_save(const char* filename, sprite_system* sys);
  * \fatal as sprite_save().
  * \traced
  */
-int32_t sprite_save_fp(FILE* sfile, sprite_system* sys);
+int32_t sprite_save_fp(FILE* sfile, const sprite_system* sys);
 
 /* ---- The run-length encoder --------------------------------------------------------------- */
 

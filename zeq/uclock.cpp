@@ -4,7 +4,7 @@
 
 #include "vpc/machine.h"
 #include "zeq/jerror_private.h"
-#include "zeq/misc_private.h"  // __zeq_screen_initted
+#include "zeq/misc_private.h"  // __zeq_screen_ready
 
 namespace {
 
@@ -17,17 +17,11 @@ constexpr uint32_t kBiosTickCount = 0x46C;       // linear address in the BIOS d
 constexpr uint32_t kMicrosecondsPerTick = 54925;         // 65536 counts
 constexpr uint32_t kTenThousandthsMicrosecondPerCount = 8381;
 
-bool screen_ready() {
-  if (__zeq_screen_initted) return true;
-  zeq_exit(__zeq_err_init);
-  return false;
-}
-
 }  // namespace
 
 void uclock_init() {
   ZEQ_TRACE("uclock_init");
-  if (!screen_ready()) return;
+  if (!__zeq_screen_ready()) return;
   vpc::disable();
   vpc::outportb(kTimerCommand, kChannel0LowHighMode2);
   // A reload value of 0 counts 65536, so the BIOS keeps its 18.2 ticks a second.
@@ -38,7 +32,7 @@ void uclock_init() {
 
 uint32_t uclock_read() {
   ZEQ_TRACE("uclock_read");
-  if (!screen_ready()) return 0;
+  if (!__zeq_screen_ready()) return 0;
   // The timer interrupt must not move the tick count between the latch and its read.
   vpc::disable();
   vpc::outportb(kTimerCommand, kLatchChannel0);

@@ -87,9 +87,8 @@ long allocations_in_play(const RunDir& dir, int pictures) {
     if (chdir(dir.path().c_str()) != 0) return;
     vpc::Settings settings;
     settings.host = "headless";
-    settings.script = "script.txt";
     settings.speed = vpc::Speed::unthrottled;
-    vpc::machine_boot(settings);
+    test_support::boot_headless(settings, "script.txt");
     if (screen_set_video_mode() == 0) return;
     kb_init();
     offscreen = buff_init(320, 200);

@@ -3,6 +3,8 @@
 // DAC, and runs that outlive their script, bad scripts and the exit command end
 // the process with their own status and message.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,10 +17,12 @@
 #include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "io/png_image.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::boot_headless;
 
 struct Delivery {
   uint8_t byte;
@@ -48,12 +52,13 @@ class HeadlessRun : public ::testing::Test {
   // the keyboard handler installed; the screenshots go to the test's folder.
   void boot(const std::string& script, const std::string& screenshots = "") {
     std::ofstream(path("script.txt")) << script;
+    boot_from(path("script.txt"), screenshots);
+  }
+  void boot_from(const std::string& script_file, const std::string& screenshots = "") {
     vpc::Settings settings;
     settings.host = "headless";
-    settings.script = path("script.txt");
-    settings.screenshots = screenshots.empty() ? dir_.string() : screenshots;
     settings.speed = vpc::Speed::unthrottled;
-    vpc::machine_boot(settings);
+    boot_headless(settings, script_file, screenshots.empty() ? dir_.string() : screenshots);
     vpc::RealModeRegs regs;
     regs.ax = 0x0013;
     vpc::real_mode_int(0x10, regs);
@@ -261,6 +266,28 @@ TEST_F(HeadlessRun, ExitCommandEndsTheRunWithItsStatus) {
       ::testing::ExitedWithCode(7), "");
 }
 
+// A script's close is the window's: a program that never asks whether it was closed is
+// ended with status 0; one that asks ends itself, here with a status of its own after
+// one more picture.
+TEST_F(HeadlessRun, ClosingEndsAProgramThatNeverAsksAndTellsOneThatDoes) {
+  EXPECT_EXIT(
+      {
+        boot("wait pictures 2\nclose\n");
+        present_forever();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        boot("wait pictures 2\nclose\n");
+        std::vector<uint8_t> pixels(64000, 7);
+        while (!vpc::close_requested()) present(pixels);
+        present(pixels);
+        std::fprintf(stderr, "closed after %llu pictures\n", static_cast<unsigned long long>(vpc::counters().pictures));
+        std::exit(5);
+      },
+      ::testing::ExitedWithCode(5), "closed after 3 pictures");
+}
+
 TEST_F(HeadlessRun, ProgramEndingBeforeItsScriptSaysHowFarTheScriptGot) {
   EXPECT_EXIT(
       {
@@ -273,22 +300,84 @@ TEST_F(HeadlessRun, ProgramEndingBeforeItsScriptSaysHowFarTheScriptGot) {
       "headless: the program ended before its script did: .*script.txt line 2 \\(wait pictures 100\\) had reached 3");
 }
 
+// A recording of the window made before the machine kept its time as it does now names
+// no format in its first line: it is refused, never replayed wrongly; one of the
+// present format is run.
+TEST_F(HeadlessRun, ARecordingOfAnEarlierFormatIsRefusedWithAMessageThatNamesIt) {
+  EXPECT_EXIT(boot("# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+                   "VPC_SCRIPT=session.txt VPC_LOCKS=none\nwait idles 412\npress Space\n"),
+              ::testing::ExitedWithCode(2),
+              "headless: .*script.txt: a recording made by an earlier version of the window \\(its first line names "
+              "no recording format 2\\)");
+  EXPECT_EXIT(
+      {
+        boot("# PebbleDriftSaga session recorded in the window (recording format 2): replay with VPC_HOST=headless\n"
+             "wait ns 28571429\nexit 3\n");
+        present_forever();
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 TEST_F(HeadlessRun, BadScriptsEndTheRunWithStatus2BeforeItStarts) {
   EXPECT_EXIT(boot("key A\nkey Foo\n"), ::testing::ExitedWithCode(2), "headless: .*script.txt:2: unknown key 'Foo'");
   vpc::Settings settings;
   settings.host = "headless";
-  settings.script = path("missing.txt");
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(boot_headless(settings, path("missing.txt")), ::testing::ExitedWithCode(2),
               "headless: cannot read the input script .*missing.txt: No such file or directory");
-  settings.script = "";
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2), "headless: no input script: name its file in VPC_SCRIPT");
+  EXPECT_EXIT(boot_headless(settings, ""), ::testing::ExitedWithCode(2),
+              "headless: no input script: name its file in VPC_SCRIPT");
   // Neither a directory nor an endless file is taken for a script.
-  settings.script = dir_.string();
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(boot_headless(settings, dir_.string()), ::testing::ExitedWithCode(2),
               "headless: cannot read the input script .*: Is a directory");
-  settings.script = "/dev/zero";
-  EXPECT_EXIT(vpc::machine_boot(settings), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(boot_headless(settings, "/dev/zero"), ::testing::ExitedWithCode(2),
               "headless: /dev/zero:2: the script is larger than 16 MiB");
+}
+
+// A byte-order mark before the first line is no part of it: the line is measured
+// without it, the same from a file and from a pipe, in the first reading and the
+// second. "exit 7" and 200,000 blanks is too long with the mark or without; "exit 7"
+// padded to the longest line a script may hold runs with the mark or without.
+TEST_F(HeadlessRun, AByteOrderMarkIsTakenOffBeforeTheFirstLineIsMeasured) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string too_long = "exit 7" + std::string(200000, ' ') + "junk\n";
+  const std::string longest = "exit 7" + std::string(65536 - 6, ' ') + "\n";
+  struct Case {
+    std::string text;
+    int status;
+  };
+  for (const bool through_a_pipe : {false, true}) {
+    for (const Case& c : {Case{mark + too_long, 2}, Case{too_long, 2}, Case{mark + longest, 7}, Case{longest, 7}}) {
+      SCOPED_TRACE(std::string(through_a_pipe ? "pipe, " : "file, ") + (c.text[0] == 'e' ? "no mark, " : "mark, ") +
+                   std::to_string(c.text.size()) + " bytes");
+      std::string name = path("script.txt");
+      int fds[2] = {-1, -1};
+      pid_t writer = -1;
+      if (through_a_pipe) {
+        ASSERT_EQ(pipe(fds), 0);
+        writer = fork();
+        if (writer == 0) {
+          signal(SIGPIPE, SIG_IGN);
+          close(fds[0]);
+          for (size_t put = 0; put < c.text.size();) {
+            const ssize_t n = write(fds[1], c.text.data() + put, c.text.size() - put);
+            if (n <= 0) _exit(1);
+            put += static_cast<size_t>(n);
+          }
+          _exit(0);
+        }
+        close(fds[1]);
+        name = "/dev/fd/" + std::to_string(fds[0]);
+      } else {
+        std::ofstream(name, std::ios::binary) << c.text;
+      }
+      const std::string message = c.status == 2 ? "^headless: " + name + ":1: the line is longer than 65536 bytes\n" : "";
+      EXPECT_EXIT(boot_from(name), ::testing::ExitedWithCode(c.status), message);
+      if (through_a_pipe) {
+        close(fds[0]);
+        waitpid(writer, nullptr, 0);
+      }
+    }
+  }
 }
 
 TEST_F(HeadlessRun, ScreenshotThatCannotBeWrittenEndsTheRunWithStatus2) {
@@ -298,7 +387,7 @@ TEST_F(HeadlessRun, ScreenshotThatCannotBeWrittenEndsTheRunWithStatus2) {
         boot("wait pictures 1\nscreenshot x.png\n", path("file/shots"));
         present_forever();
       },
-      ::testing::ExitedWithCode(2), "headless: .*script.txt line 2: screenshot failed: .*file/shots/x.png: cannot look at it: Not a directory");
+      ::testing::ExitedWithCode(2), "headless: .*script.txt line 2: screenshot failed: '.*file/shots/x.png': cannot look at it: Not a directory");
 }
 
 // A screenshot replaces an earlier picture of its name, and nothing else: a file of
@@ -314,14 +403,20 @@ TEST_F(HeadlessRun, AScreenshotReplacesOnlyAPicture) {
 
   std::ofstream(path("notes.txt")) << "my notes";
   EXPECT_EXIT(boot("wait pictures 1\nscreenshot notes.txt\n"), ::testing::ExitedWithCode(2),
-              "headless: .*script.txt:2: screenshot notes.txt: .*notes.txt: is not a PNG picture; it is left as it is\n");
+              "headless: .*script.txt:2: screenshot 'notes.txt': '.*/notes.txt': is not a PNG picture; it is left as it is\n");
   EXPECT_EXIT(
       {
         boot("wait pictures 1\nscreenshot later.txt\n");
         std::ofstream(path("later.txt")) << "written meanwhile";
         present_forever();
       },
-      ::testing::ExitedWithCode(2), "script.txt line 2: screenshot failed: .*later.txt: is not a PNG picture");
+      ::testing::ExitedWithCode(2), "script.txt line 2: screenshot failed: '.*/later.txt': is not a PNG picture");
+  // A name is shown quoted, and what a terminal might act on as '?': every byte of the
+  // message is printable.
+  std::ofstream(path("\xc3\xa9t\xc3\xa9.png")) << "my notes";
+  EXPECT_EXIT(boot("screenshot \xc3\xa9t\xc3\xa9.png\n"), ::testing::ExitedWithCode(2),
+              "^headless: [ -~]*script.txt:1: screenshot '\\?\\?t\\?\\?.png': '[ -~]*/\\?\\?t\\?\\?.png': is not a PNG picture; "
+              "it is left as it is\n");
   std::ifstream notes(path("notes.txt")), later(path("later.txt"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "my notes");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(later), {}), "written meanwhile");

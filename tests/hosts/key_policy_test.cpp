@@ -1,6 +1,7 @@
 // The keys the hosts keep, on sequences of key events: what reaches the machine of
-// Alt, Alt+Enter, Ctrl+F5, Alt+Pause and the keys around them, repeats, the focus
-// lost, the pause's hold on input, and a gamepad's keys beside the keyboard's.
+// Alt, Alt+Enter, Ctrl+F5, Alt+Pause, F12 and the keys around them, repeats, the focus
+// lost, the pause's hold on input, a gamepad's keys beside the keyboard's, and the
+// keys and buttons that VPC_KEYS maps to others.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -9,13 +10,15 @@
 #include <vector>
 
 #include "vpc/hosts/keys/gamepad_keys.h"
+#include "vpc/hosts/keys/key_map.h"
 #include "vpc/hosts/keys/key_policy.h"
 
 namespace {
 
 // What reached the machine or the host, as "press LeftAlt, fullscreen, ...".
 std::string text_of(const std::vector<vpc::KeyOutcome>& out) {
-  static const char* const kKinds[] = {"press", "repeat", "release", "fullscreen", "screenshot", "pause", "resume"};
+  static const char* const kKinds[] = {"press",    "repeat", "release", "fullscreen",
+                                       "screenshot", "pause", "resume",  "help"};
   std::string text;
   for (const vpc::KeyOutcome& o : out) {
     if (!text.empty()) text += ", ";
@@ -101,6 +104,18 @@ TEST(KeyPolicy, CtrlF5TakesAScreenshotAndOnlyCtrlReachesTheMachine) {
       Case{"+F5 -F5", "press F5, release F5"},
       Case{"+LeftCtrl ^+LeftAlt ^+S ^-S ^-LeftAlt -LeftCtrl",
            "press LeftCtrl, press LeftAlt, press S, release S, release LeftAlt, release LeftCtrl"},
+  });
+}
+
+// F12 is the host's alone: pressed alone, with Ctrl or Alt held, or paused; its repeats
+// and release are nothing. F11 stays the machine's.
+TEST(KeyPolicy, F12ShowsTheHostsKeysAndNothingOfItReachesTheMachine) {
+  expect_outcomes({
+      Case{"+F12 *F12 -F12 +F12 -F12", "help, help"},
+      Case{"+LeftCtrl ^+F12 ^-F12 -LeftCtrl", "press LeftCtrl, help, release LeftCtrl"},
+      Case{"+LeftAlt +F12 -F12 -LeftAlt", "help"},
+      Case{"+LeftAlt +Pause -Pause -LeftAlt +F12 -F12", "pause, help"},
+      Case{"+F11 -F11", "press F11, release F11"},
   });
 }
 
@@ -220,6 +235,62 @@ TEST(GamepadKeys, StickHoldsAnArrowPastHalfWayAndLetsGoWithinFortyPercent) {
     pad.stick(s.x, s.y);
     EXPECT_EQ(text_of(pad.out), s.outcomes);
   }
+}
+
+// ---- VPC_KEYS -----------------------------------------------------------------------------
+
+const vpc::KeyScanCode* key(const char* name) { return vpc::key_by_name(name); }
+
+TEST(KeyMap, KeysAndButtonsPlayAsWhatTheListMapsThemToAndTheRestAsThemselves) {
+  vpc::KeyMap map;
+  ASSERT_EQ(vpc::KeyMap::parse("w:Up,CapsLock:LeftCtrl,A:B,B:A,F1:none,PadX:Space,padb:none,PadUp:W", map), "");
+  EXPECT_EQ(map.key(key("W")), key("Up"));
+  EXPECT_EQ(map.key(key("CapsLock")), key("LeftCtrl"));
+  EXPECT_EQ(map.key(key("A")), key("B"));  // swapped
+  EXPECT_EQ(map.key(key("B")), key("A"));
+  EXPECT_EQ(map.key(key("F1")), nullptr);
+  EXPECT_EQ(map.key(key("Up")), key("Up"));  // not mapped: itself
+  const vpc::GamepadKeys::Keys& pad = map.gamepad();
+  EXPECT_EQ(pad[vpc::GamepadKeys::x], key("Space"));
+  EXPECT_EQ(pad[vpc::GamepadKeys::b], nullptr);
+  EXPECT_EQ(pad[vpc::GamepadKeys::dpad_up], key("W"));
+  EXPECT_EQ(pad[vpc::GamepadKeys::a], key("Enter"));  // the defaults stay
+  EXPECT_EQ(pad[vpc::GamepadKeys::y], nullptr);
+}
+
+TEST(KeyMap, ListThatIsNoKeyMapSaysWhy) {
+  struct Bad {
+    const char *text, *why;
+  };
+  for (Bad b : {Bad{"", "an empty list"}, Bad{"W", "\"W\" is no FROM:TO pair"}, Bad{"W:Upp", "\"Upp\" is no PC key"},
+                Bad{"Q:Up,", "\"\" is no FROM:TO pair"}, Bad{"PadZ:Up", "\"PadZ\" is no key or gamepad button"},
+                Bad{"W:Up,w:Down", "\"w\" is mapped twice"}, Bad{"PadA:Space,PADA:Enter", "\"PADA\" is mapped twice"},
+                Bad{"W:PadA", "\"PadA\" is no PC key"}}) {
+    SCOPED_TRACE(b.text);
+    vpc::KeyMap map;
+    EXPECT_EQ(vpc::KeyMap::parse(b.text, map), b.why);
+  }
+}
+
+// A gamepad mapped: the stick follows the d-pad's key, a button mapped to a key the
+// pad holds already is that one key, a button mapped to nothing is nothing.
+TEST(KeyMap, GamepadPlaysItsMappedKeysAndTheStickFollowsTheDpad) {
+  vpc::KeyMap map;
+  ASSERT_EQ(vpc::KeyMap::parse("PadRight:D,PadX:Space,PadY:Space,PadB:none", map), "");
+  Pad pad;
+  pad.keys = vpc::GamepadKeys(map.gamepad());
+  using B = vpc::GamepadKeys;
+  pad.stick(0.9, 0);
+  pad.button(B::dpad_right, true);
+  pad.stick(0, 0);
+  pad.button(B::dpad_right, false);
+  pad.button(B::x, true);
+  pad.button(B::y, true);
+  pad.button(B::x, false);
+  pad.button(B::y, false);
+  pad.button(B::b, true);
+  pad.button(B::b, false);
+  EXPECT_EQ(text_of(pad.out), "press D, release D, press Space, release Space");
 }
 
 }  // namespace

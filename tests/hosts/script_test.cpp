@@ -269,6 +269,11 @@ TEST(HeadlessScript, ScreenshotNamesThatLeadOutOfTheFolderOrSplitALineAreRefused
       {"a\tb.png", "holds a control character"},
       {"a\rb.png", "holds a control character"},
       {"a\x7f.png", "holds a control character"},
+      // C1 controls (U+0080 to U+009F, C2 80 to C2 9F in UTF-8): CSI, NEL, the string introducers
+      {"a\xc2\x9b" "2Jb.png", "holds a control character: 'a??2Jb.png'"},
+      {"\xc2\x85.png", "holds a control character"},
+      {"\xc2\x80.png", "holds a control character"},
+      {"x\xc2\x9f", "holds a control character"},
       {std::string(256, 'x'), "longer than 255 bytes"},
   };
   for (const auto& c : refused) {
@@ -280,7 +285,8 @@ TEST(HeadlessScript, ScreenshotNamesThatLeadOutOfTheFolderOrSplitALineAreRefused
     command.file = c.name;
     EXPECT_EQ(vpc::script_line(command), "");  // nor is such a line ever written
   }
-  for (const char* name : {"..x.png", "x..png", ".hidden.png", "title 1.png", "\xc3\xa9t\xc3\xa9.png", "pds-0001.png"}) {
+  for (const char* name : {"..x.png", "x..png", ".hidden.png", "title 1.png", "\xc3\xa9t\xc3\xa9.png", "pds-0001.png",
+                           "\xc2\xa0.png", "\xc5\x9b.png", "\xe6\x97\xa5.png"}) {
     SCOPED_TRACE(name);
     vpc::ParsedScript script = vpc::parse_headless_script("screenshot "s + name);
     EXPECT_EQ(script.error, "");

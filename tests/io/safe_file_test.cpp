@@ -175,14 +175,12 @@ ProcessResult signalled_while_writing(const fs::path& dir, const std::string& fi
                                       const std::function<void()>& setup) {
   ChildProcess child([&] {
     setup();
-    sigset_t terminating;
-    sigemptyset(&terminating);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&terminating, s);
-    pthread_sigmask(SIG_BLOCK, &terminating, nullptr);
+    const sigset_t held = io::signals_held_back();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
     std::thread([] {
       for (;;) pause();
     }).detach();
-    pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
     const std::string text(4 << 20, 'w');
     for (;;) {
       const std::string e = io::write_file_safely(file, text.data(), text.size());
@@ -202,11 +200,13 @@ ProcessResult signalled_while_writing(const fs::path& dir, const std::string& fi
   return child.finish();
 }
 
-// Whatever point of a write a signal comes at, the process ends by it only once the
-// file is whole, the old one or the new, and no temporary is left.
+// Every signal whose default action ends the process, but SIGKILL and those of a
+// fault in the program itself: whatever point of a write one comes at, the process
+// ends by it only once the file is whole, the old one or the new, and no temporary is left.
 TEST_F(SafeFile, ASignalDuringAWriteEndsTheProcessByItOnceTheFileIsWhole) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    for (int round = 0; round < 5; ++round) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPIPE, SIGVTALRM, SIGPROF,
+                  SIGIO, SIGPWR, SIGSTKFLT, SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(std::string(strsignal(sig)) + ", round " + std::to_string(round));
       put(path("out.bin"), "old");
       const ProcessResult child = signalled_while_writing(dir_, path("out.bin"), sig, [&] { signal(sig, SIG_DFL); });
@@ -245,26 +245,73 @@ TEST_F(SafeFile, AProgramsOwnSignalHandlerStillRunsAndAnIgnoredSignalStaysIgnore
     sigaction(SIGXFSZ, nullptr, &xfsz);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    const bool none_held = !sigismember(&mask, SIGTERM) && !sigismember(&mask, SIGHUP) &&
-                           !sigismember(&mask, SIGINT) && !sigismember(&mask, SIGQUIT);
+    bool none_held = true;
+    for (int s = 1; s < NSIG; ++s) none_held &= !sigismember(&mask, s);
     _exit(hup.sa_handler == SIG_IGN && xfsz.sa_handler == SIG_DFL && none_held ? 0 : 3);
   });
   EXPECT_TRUE(ignored.exited() && ignored.exit_code() == 0) << ignored.status;
   EXPECT_EQ(read(path("out.bin")), "whole");
 }
 
-// A temporary of this writer's pattern whose process has gone is removed by the next
-// write into its folder; one of a live process, or of another pattern, is left.
-TEST_F(SafeFile, TheNextWriteRemovesTheTemporariesOfProcessesThatHaveGone) {
+// A process that has gone, whose number is free now.
+pid_t gone_process() {
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
-  const std::string dead = ".shot.png." + std::to_string(gone) + "-0badcafe.tmp";
-  const std::string alive = ".shot.png.1-0badcafe.tmp";  // init lives as long as the machine
-  for (const std::string& name : {dead, alive, std::string(".notes.") + std::to_string(gone) + "-xyz.tmp"})
-    put(path(name), "left");
+  return gone;
+}
+
+// A name of the temporaries' pattern, or a PID that no process has, proves nothing: a
+// user's own files of such names are never removed.
+TEST_F(SafeFile, AUsersOwnFilesOfATemporarysNameAreLeftAlone) {
+  const std::set<std::string> own = {".stale.txt.31000-0badf00d.tmp",
+                                     ".shot.png." + std::to_string(gone_process()) + "-0badcafe.tmp",
+                                     ".notes." + std::to_string(gone_process()) + "-xyz.tmp"};
+  for (const std::string& name : own) put(path(name), "mine");
   ASSERT_EQ(write(path("other.bin"), "x"), "");
-  EXPECT_EQ(names(), (std::set<std::string>{"other.bin", alive, ".notes." + std::to_string(gone) + "-xyz.tmp"}));
+  std::set<std::string> expected = own;
+  expected.insert("other.bin");
+  EXPECT_EQ(names(), expected);
+  for (const std::string& name : own) EXPECT_EQ(read(path(name)), "mine") << name;
+}
+
+// A writer in another PID namespace (a container sharing the folder) names its
+// temporary with a PID that is nobody's here. A live writer stopped while writing has
+// its temporary renamed to such a name: the next write leaves it, and the writer, put
+// back and let go on, finishes its file.
+TEST_F(SafeFile, ALiveWritersTemporaryOutlivesTheNextWriteWhateverPidItsNameCarries) {
+  const std::string text(4 << 20, 'w');
+  ChildProcess writer([&] {
+    for (;;) {
+      const std::string e = io::write_file_safely(path("out.bin"), text.data(), text.size());
+      if (!e.empty()) {
+        std::printf("%s", e.c_str());
+        std::fflush(stdout);
+        _exit(1);
+      }
+    }
+  });
+  std::string temporary;
+  while (temporary.empty()) {
+    kill(writer.pid(), SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer.pid(), &status, WUNTRACED), writer.pid());
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    for (const std::string& name : names())
+      if (name[0] == '.') temporary = name;
+    if (temporary.empty()) kill(writer.pid(), SIGCONT);
+  }
+  const std::string elsewhere = ".out.bin." + std::to_string(gone_process()) + temporary.substr(temporary.find('-'));
+  ASSERT_EQ(rename(path(temporary).c_str(), path(elsewhere).c_str()), 0);
+  ASSERT_EQ(write(path("other.bin"), "x"), "");
+  EXPECT_TRUE(fs::exists(path(elsewhere))) << "a live writer's temporary was removed";
+  ASSERT_EQ(rename(path(elsewhere).c_str(), path(temporary).c_str()), 0);
+  kill(writer.pid(), SIGCONT);
+  kill(writer.pid(), SIGTERM);  // held back until the file is whole
+  const ProcessResult result = writer.finish();
+  EXPECT_TRUE(result.killed_by(SIGTERM)) << result.status << " " << result.output;
+  EXPECT_EQ(read(path("out.bin")), text);
+  EXPECT_EQ(names(), (std::set<std::string>{"out.bin", "other.bin"}));
 }
 
 // SIGKILL cannot be held back: a writer killed while writing leaves its temporary, at
@@ -300,8 +347,8 @@ TEST_F(SafeFile, AFailedRenameSaysWhatItLeftAndWhere) {
   chmod(dir_.c_str(), 0755);
   ASSERT_EQ(names().size(), 1u);
   const std::string left = *names().begin();
-  EXPECT_EQ(result.output, path("out.bin") + ": cannot rename into place: Permission denied; the file is left as it was; its temporary file " +
-                               left + " is left in " + dir_.string() + " (Permission denied; the next write there once this program has ended removes it)");
+  EXPECT_EQ(result.output, "'" + path("out.bin") + "': cannot rename into place: Permission denied; the file is left as it was; its temporary file '" +
+                               left + "' is left in '" + dir_.string() + "' (Permission denied; the next write there removes it)");
   const ProcessResult next = run_in_child([&] {
     if (root && setuid(kNobody) != 0) _exit(2);
     _exit(write(path("other.bin"), "x").empty() ? 0 : 1);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "vpc/hosts/headless/headless_host.h"
 #include "vpc/observe.h"
 #include "vpc/machine.h"
 
@@ -30,6 +31,19 @@ inline void boot_silent_machine(const char* profile = "vbe2", vpc::Speed speed =
 // Boots a fresh machine with a host of the test's making in place of none.
 inline void boot_silent_machine(std::unique_ptr<vpc::Host> host, vpc::Speed speed = vpc::Speed::unthrottled) {
   vpc::machine_boot(silent_settings("vbe2", speed), std::move(host));
+}
+
+// Boots a fresh machine with the headless host, its script, screenshots and sound file
+// given.
+inline void boot_headless(const vpc::Settings& settings, const std::string& script, const std::string& screenshots = "",
+                          const std::string& audio = "") {
+  vpc::machine_boot_with(settings, [&] {
+    vpc::HeadlessSettings headless;
+    headless.script = script;
+    headless.screenshots = screenshots;
+    headless.audio = audio;
+    return vpc::make_headless_host(settings, headless);
+  });
 }
 
 // A call of the mouse driver, interrupt 33h, with the registers it reads.

@@ -175,6 +175,10 @@ struct GameOptions {
 // script in script.txt.
 [[noreturn]] inline void exec_game(const fs::path& dir, const GameOptions& options) {
   if (chdir(dir.c_str()) != 0) _exit(126);
+  // The run's folder, not the game's own data folder, and its screenshots there too (a
+  // game started in its own folder writes them to the player's pictures folder).
+  setenv("VPC_DIR", dir.c_str(), 1);
+  setenv("VPC_SCREENSHOTS", dir.c_str(), 1);
   setenv("VPC_HOST", "headless", 1);
   setenv("VPC_SCRIPT", "script.txt", 1);
   setenv("VPC_SPEED", "unthrottled", 1);

@@ -90,6 +90,17 @@ TEST(PlatformKeyboard, WithoutEndOfInterruptTheNextByteWaits) {
   EXPECT_EQ(kb.bytes, (std::vector<uint8_t>{0x1E, 0x9E}));
 }
 
+// Print Screen as a PC keyboard sends it: its code inside a fake left Shift, pressed and
+// released, every byte to the handler.
+TEST(PlatformKeyboard, PrintScreenReachesTheHandlerAsAKeyboardSendsIt) {
+  boot();
+  install_keyboard_handler();
+  kb.send_eoi = true;
+  for (uint8_t b : {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}) vpc::host_queue_key_byte(b);
+  vpc::idle();
+  EXPECT_EQ(kb.bytes, (std::vector<uint8_t>{0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}));
+}
+
 TEST(PlatformKeyboard, WithoutAHandlerBytesCanBePolledWithInterruptsDisabled) {
   boot();
   vpc::disable();  // or else the BIOS's own handler takes them

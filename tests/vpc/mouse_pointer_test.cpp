@@ -202,6 +202,30 @@ TEST_F(MousePointer, DefinedGraphicsPointerWithItsHotSpot) {
   EXPECT_EQ(video_memory(), with_arrow_at(plain(), 160, 100));
 }
 
+// Masks at the top of the first MiB (ES:DX FFFF:000F, its last byte) run on from its
+// start, as a real-mode address beyond it wraps: nothing past the MiB is read.
+TEST_F(MousePointer, AShapeAtTheTopOfTheFirstMiBRunsOnFromItsStart) {
+  boot("novbe");
+  present_picture();
+  ASSERT_EQ(mouse_present(), 1);
+  const char* const kBlock[16] = {"####", "xxxx", "++++", "", "", "", "", "", "", "", "", "", "", "", "", ""};
+  uint8_t masks[64];
+  for (int row = 0; row < 16; ++row) {
+    const uint16_t screen = row == 0 || row == 2 ? 0x0FFF : 0xFFFF, cursor = row == 1 || row == 2 ? 0xF000 : 0x0000;
+    masks[2 * row] = static_cast<uint8_t>(screen), masks[2 * row + 1] = static_cast<uint8_t>(screen >> 8);
+    masks[32 + 2 * row] = static_cast<uint8_t>(cursor), masks[33 + 2 * row] = static_cast<uint8_t>(cursor >> 8);
+  }
+  uint8_t* memory = vpc::conventional_memory();
+  uint8_t vectors[63];
+  std::copy(memory, memory + 63, vectors);  // the interrupt vectors the masks lie over for a moment
+  memory[0xFFFFF] = masks[0];
+  std::copy(masks + 1, masks + 64, memory);
+  int33(0x09, 2, static_cast<uint16_t>(-1), 0x000F, 0xFFFF);
+  std::copy(vectors, vectors + 63, memory);
+  EXPECT_EQ(video_memory(), with_shape_at(plain(), kBlock, 158, 101));
+  int33(0x02);
+}
+
 TEST(MouseDriver, AnswersTheNumberOfButtonsAndItsVersionTypeAndInterrupt) {
   boot("novbe");
   vpc::RealModeRegs r = int33(0x11);

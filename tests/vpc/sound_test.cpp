@@ -38,9 +38,7 @@ class SoundRun : public ::testing::Test {
     std::ofstream(path("script.vpc")) << "wait ms 600000\n";
     vpc::Settings settings = test_support::silent_settings(profile);
     settings.host = "headless";
-    settings.script = path("script.vpc");
-    settings.audio = path(wav);
-    vpc::machine_boot(settings);
+    test_support::boot_headless(settings, path("script.vpc"), "", path(wav));
   }
   // The run ends (a fresh silent machine takes its place) and its file is read.
   Wav finish(const std::string& wav) {

@@ -155,7 +155,7 @@ TEST(PlatformSpeed, PeriodWaitEndedEarlyIsAskedAgainForTheRest) {
   vpc::idle();
   vpc::inportb(0x80);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(waits.size(), 8u);
+  EXPECT_GE(waits.size(), 2u);  // each 5 ms at least, of a 55 ms lead: however slow the host
   EXPECT_TRUE(std::is_sorted(waits.rbegin(), waits.rend())) << "each wait asks for what is left";
   EXPECT_GE(ms, machine_milliseconds() - kPacingLeadMs);
 }

@@ -360,10 +360,8 @@ RunResult run_timed_program(const fs::path& dir) {
   for (const char* name : {"a.png", "b.png", "c.png"}) fs::remove(dir / name);
   vpc::Settings s;
   s.host = "headless";
-  s.script = (dir / "script.txt").string();
-  s.screenshots = dir.string();
   s.speed = vpc::Speed::unthrottled;
-  vpc::machine_boot(s);
+  test_support::boot_headless(s, (dir / "script.txt").string(), dir.string());
   vpc::RealModeRegs regs;
   regs.ax = 0x0013;
   vpc::real_mode_int(0x10, regs);

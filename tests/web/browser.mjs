@@ -96,6 +96,27 @@ export async function waitForOtherPicture(page, picture, timeoutMs = 30000) {
   throw new Error("the canvas never changed");
 }
 
+// Opens the page at `url` (or loads it again, without one) and waits until page.js runs
+// and its state, window.pds, is there: the page's scripts come after the document.
+export async function visit(page, url = null) {
+  if (url === null) await page.reload();
+  else await page.goto(url);
+  await page.waitForFunction(() => window.pds !== undefined);
+}
+
+// Waits until the element `selector` exists and its text is `expected`; a timeout says
+// what it said last (or that it never came).
+export async function waitForText(page, selector, expected, timeoutMs = 20000) {
+  const until = Date.now() + timeoutMs;
+  let text = null;
+  while (Date.now() < until) {
+    text = await page.evaluate(selector => document.querySelector(selector)?.textContent ?? null, selector);
+    if (text === expected) return;
+    await new Promise(resolve => setTimeout(resolve, 15));
+  }
+  throw new Error(text === null ? `${selector} never came` : `${selector} says "${text}", not "${expected}"`);
+}
+
 // Runs the native game under the headless host with a script, in a folder of its
 // own with the data files (but those in `leaveOut`); gives the folder, the output
 // and the exit status.
@@ -107,7 +128,7 @@ export function runNative(script, { leaveOut = [], env = {} } = {}) {
   const run = spawnSync(NATIVE_GAME, [], {
     cwd: dir,
     encoding: "utf8",
-    env: { ...process.env, VPC_HOST: "headless", VPC_SCRIPT: "script.txt", ...env },
+    env: { ...process.env, VPC_HOST: "headless", VPC_SCRIPT: "script.txt", VPC_DIR: dir, VPC_SCREENSHOTS: dir, ...env },
   });
   return { dir, stdout: run.stdout, stderr: run.stderr, status: run.status };
 }
@@ -175,7 +196,7 @@ export async function openHeld(browser, url, viewport = { width: 800, height: 56
     if (!/ExitStatus/.test(error.message)) page.errors.push(error.message);
   });
   await page.addInitScript(() => { window.pdsHold = true; });
-  await page.goto(url);
+  await visit(page, url);
   await page.waitForFunction(() => window.pds.held);
   return page;
 }

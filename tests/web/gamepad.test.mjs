@@ -5,7 +5,7 @@
 // alone.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture } from "./browser.mjs";
+import { launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture, visit } from "./browser.mjs";
 
 const STANDING = 20;  // every frame of the character's standing animation
 const MOVING = 250;
@@ -45,15 +45,23 @@ async function openWithPad(query = "") {
       },
     };
   });
-  await page.goto(site.url + query);
+  await visit(page, site.url + query);
   await page.focus("#screen");
   return page;
 }
 
-async function press(page, buttons, ms = 100) {
-  await page.evaluate(buttons => window.testPad.set({ buttons }), buttons);
-  await page.waitForTimeout(ms);
-  await page.evaluate(() => window.testPad.set({}));
+// Holds the buttons until the machine got the key they make and has made `pictures`
+// pictures more, then lets go and waits for the key's release: the page reads the pad at
+// animation frames, which a loaded machine may space out.
+async function press(page, buttons, key, pictures = 0) {
+  const sent = await page.evaluate(() => window.pds.sent.length);
+  const set = state => page.evaluate(state => window.testPad.set(state), state);
+  await set(buttons);
+  await page.waitForFunction(([sent, key]) => window.pds.sent.slice(sent).includes("1 " + key), [sent, key]);
+  const from = await page.evaluate(() => window.pds.pictures);
+  await page.waitForFunction(([from, pictures]) => window.pds.pictures >= from + pictures, [from, pictures]);
+  await set({});
+  await page.waitForFunction(([sent, key]) => window.pds.sent.slice(sent).includes("3 " + key), [sent, key]);
 }
 
 test("a gamepad plays: A as Enter, the pad and the stick as the arrows, B as Escape", async () => {
@@ -62,19 +70,16 @@ test("a gamepad plays: A as Enter, the pad and the stick as the arrows, B as Esc
   await page.keyboard.press("Space");  // the player's first input: the page looks for gamepads from then on
   await waitForPicture(page, one("menu"));
   await page.evaluate(() => window.testPad.connect());
-  await press(page, [0]);
+  await press(page, { buttons: [0] }, "Enter");
   await waitForPicture(page, picturesOf(shots, numbered("standing", STANDING)));
 
-  await press(page, [15], 500);
+  await press(page, { buttons: [15] }, "ArrowRight", 20);
   const first = await waitForPicture(page, moved());
-  await page.evaluate(() => window.testPad.set({ axes: [0.9, 0.1, 0, 0] }));
-  await page.waitForTimeout(500);
-  await page.evaluate(() => window.testPad.set({}));
-  await page.waitForTimeout(200);
+  await press(page, { axes: [0.9, 0.1, 0, 0] }, "ArrowRight", 20);
   const second = await waitForPicture(page, moved());
   assert.ok(Number(second.split("-")[1]) > Number(first.split("-")[1]) + 10, `the stick walked on (${first}, then ${second})`);
 
-  await press(page, [1]);
+  await press(page, { buttons: [1] }, "Escape");
   await waitForPicture(page, one("menu-after-play"));
   const sent = await page.evaluate(() => window.pds.sent.filter(event => !event.endsWith("Space")));
   assert.deepEqual(sent, ["1 Enter", "3 Enter", "1 ArrowRight", "3 ArrowRight", "1 ArrowRight", "3 ArrowRight", "1 Escape", "3 Escape"]);
@@ -87,8 +92,12 @@ test("VPC_GAMEPAD=0 leaves gamepads alone", async () => {
   await page.keyboard.press("Space");
   await waitForPicture(page, one("menu"));
   await page.evaluate(() => window.testPad.connect());
-  await press(page, [0], 300);
-  await page.waitForTimeout(300);
-  assert.deepEqual(await page.evaluate(() => window.pds.sent), ["1 Space", "3 Space"]);
+  // A pad read would come at an animation frame: after two of them with A held, a key
+  // of the keyboard is the next that reaches the machine.
+  await page.evaluate(() => window.testPad.set({ buttons: [0] }));
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.keyboard.press("KeyN");
+  await page.waitForFunction(() => window.pds.sent.length >= 4);
+  assert.deepEqual(await page.evaluate(() => window.pds.sent), ["1 Space", "3 Space", "1 KeyN", "3 KeyN"]);
   await page.close();
 });

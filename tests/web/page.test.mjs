@@ -13,8 +13,9 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { PAGE_DIR, canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, runNative, servePage, waitForOtherPicture,
-         waitForPicture } from "./browser.mjs";
+         waitForPicture, waitForText, visit } from "./browser.mjs";
 import { readPng } from "./png.mjs";
+import { serve } from "./serve.mjs";
 
 const STANDING = 20;  // play pictures before the Right arrow: every frame of the character's animation
 const MOVING = 250;   // play pictures with the Right arrow held
@@ -72,7 +73,7 @@ async function openPage(query = "?VPC_ASPECT=0") {
     if (error.name !== "ExitStatus" && !/ExitStatus/.test(error.message)) errors.push(error.message);
   });
   page.errors = errors;
-  await page.goto(site.url + query);
+  await visit(page, site.url + query);
   await page.focus("#screen");
   return page;
 }
@@ -171,6 +172,7 @@ describe("the game in the page", () => {
     assert.equal(shot.width, 320);
     assert.equal(shot.height, 200);
     assert.ok(shot.rgb.equals(refs.shots["menu-new-game"]), "the screenshot is the screen");
+    assert.equal(download.suggestedFilename(), "pds-0001.png", "named as the window names its screenshots");
 
     await page.keyboard.press("Alt+Enter");
     await page.waitForFunction(() => document.fullscreenElement === document.getElementById("stage"));
@@ -189,13 +191,31 @@ describe("the game in the page", () => {
     await page.close();
   });
 
-  test("the screen is where the window's placement puts it: 4:3 at whole-number scales by default, square pixels with VPC_ASPECT=0", async () => {
-    // Rooms the window's placement knows (its header): 960 x 800 holds 3 x 4 at 4:3, 1600 x
-    // 1200 5 x 6, 640 x 480 no pair nearer 4:3 than 2 x 2; a room smaller than the screen
-    // shows it smaller, whole.
+  test("the screenshots are numbered on across loads of the page, pds-0001.png, pds-0002.png, ...", async () => {
+    const page = await openPage();
+    const names = [];
+    for (let load = 0; load < 2; ++load) {
+      if (load) await visit(page);
+      await page.focus("#screen");
+      await waitForPicture(page, one("logo"));
+      for (let shot = 0; shot < 2; ++shot) {
+        const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+F5")]);
+        names.push(download.suggestedFilename());
+      }
+    }
+    assert.deepEqual(names, ["pds-0001.png", "pds-0002.png", "pds-0003.png", "pds-0004.png"]);
+    await page.close();
+  });
+
+  test("the screen is where the window's placement puts it: 4:3 filling the room by default, square pixels with VPC_ASPECT=0, whole-number scales with VPC_SCALING=whole", async () => {
+    // Rooms the window's placement knows (its header): by default the picture at 4:3 as
+    // large as the room allows; with VPC_SCALING=whole 960 x 800 holds 3 x 4 at 4:3, 1600
+    // x 1200 5 x 6, 640 x 480 no pair nearer 4:3 than 2 x 2; a room smaller than the
+    // screen shows it smaller, whole.
     for (const [query, room, picture] of [
-      ["", [960, 800], [960, 800]], ["", [1600, 1200], [1600, 1200]], ["", [640, 480], [640, 400]],
+      ["", [960, 800], [960, 720]], ["", [1600, 1200], [1600, 1200]], ["", [640, 480], [640, 480]],
       ["?VPC_ASPECT=0", [960, 800], [960, 600]], ["?VPC_ASPECT=0", [1600, 1200], [1600, 1000]], ["", [300, 180], null],
+      ["?VPC_SCALING=whole", [960, 800], [960, 800]], ["?VPC_SCALING=whole", [640, 480], [640, 400]],
     ]) {
       const page = await openPage(query);
       await page.waitForFunction(() => window.pds.presents > 0);
@@ -288,7 +308,7 @@ describe("the game in the page", () => {
   test("on a short screen the output panel goes below the picture rather than make it smaller", async () => {
     const page = await browser.newPage({ viewport: { width: 1000, height: 460 } });
     await page.route("**/kelpo.qlx", route => route.fulfill({ status: 404, body: "not found" }));
-    await page.goto(site.url + "?VPC_ASPECT=0");
+    await visit(page, site.url + "?VPC_ASPECT=0&VPC_SCALING=whole");
     await page.waitForFunction(() => window.pds.presents > 0 && !document.getElementById("output").hidden);
     const { shown, output, viewport } = await page.evaluate(() => ({
       shown: document.getElementById("screen").getBoundingClientRect().toJSON(),
@@ -311,7 +331,7 @@ describe("reports in the panel", () => {
 
     const page = await browser.newPage();
     await page.route("**/kelpo.qlx", route => route.fulfill({ status: 404, body: "not found" }));
-    await page.goto(site.url + "?VPC_ASPECT=0");
+    await visit(page, site.url + "?VPC_ASPECT=0");
     await page.focus("#screen");
     await waitForPicture(page, one("logo"));
     await page.keyboard.press("Space");
@@ -325,11 +345,12 @@ describe("reports in the panel", () => {
 
   test("a bad setting in the query string shows the native message and ends with status 2", async () => {
     for (const [name, value] of [["VPC_SPEED", "fast"], ["VPC_PROFILE", "cga"], ["VPC_ASPECT", "2"]]) {
-      const native = runNative("", { env: { [name]: value } });
+      // The window reads the page's settings too: it is the native host to compare with.
+      const native = runNative("", { env: { [name]: value, VPC_HOST: "window" } });
       fs.rmSync(native.dir, { recursive: true });
       assert.equal(native.status, 2);
       const page = await browser.newPage();
-      await page.goto(`${site.url}?${name}=${encodeURIComponent(value)}`);
+      await visit(page, `${site.url}?${name}=${encodeURIComponent(value)}`);
       assert.deepEqual(await endedWith(page), { status: 2, text: "The program ended with exit status 2." });
       assert.deepEqual(await panelLines(page), native.stderr.trimEnd().split("\n"), `${name}=${value}`);
       await page.close();
@@ -343,11 +364,11 @@ describe("reports in the panel", () => {
       ["VPC_SPEED", "\u0175nthrottled"], ["VPC_PROFILE", "\u016Eovbe"], ["VPC_SPEED", "period\u0000junk", "period\u007fjunk"],
       ["VPC_LOCKS", "caps\u0001"], ["VPC_ASPECT", "1\n"], ["VPC_PROFILE", "novbe\u00a0"],
     ]) {
-      const native = runNative("", { env: { [name]: nativeValue ?? value } });
+      const native = runNative("", { env: { [name]: nativeValue ?? value, VPC_HOST: "window" } });
       fs.rmSync(native.dir, { recursive: true });
       assert.equal(native.status, 2, `${name}=${JSON.stringify(value)} natively`);
       const page = await browser.newPage();
-      await page.goto(`${site.url}?${name}=${encodeURIComponent(value)}`);
+      await visit(page, `${site.url}?${name}=${encodeURIComponent(value)}`);
       assert.deepEqual(await endedWith(page), { status: 2, text: "The program ended with exit status 2." });
       assert.deepEqual(await panelLines(page), native.stderr.trimEnd().split("\n"), `${name}=${JSON.stringify(value)}`);
       await page.close();
@@ -358,15 +379,15 @@ describe("reports in the panel", () => {
     const page = await browser.newPage();
     const fetched = [];
     page.on("request", request => fetched.push(new URL(request.url()).pathname));
-    await page.goto(`${site.url}?VPC_SCALE=2&VPC_RECORD=session.vpc&VPC_SCREENSHOTS=shots&VPC_HOST=web&VPC_SCRIPT=s.vpc&VPC_SPEEED=period&touch=maybe`);
+    await visit(page, `${site.url}?VPC_SCALE=2&VPC_RECORD=session.vpc&VPC_SCREENSHOTS=shots&VPC_HOST=web&VPC_SCRIPT=s.vpc&VPC_SPEEED=period&touch=maybe`);
     await page.waitForFunction(() => window.pds.ended);
     assert.deepEqual(await panelLines(page), [
-      "page: VPC_SCALE is not a setting of the page: the page shows the screen at the largest whole-number scale that fits",
+      "page: VPC_SCALE is not a setting of the page: the page shows the screen as large as its room allows",
       "page: VPC_RECORD is not a setting of the page: the page records no session",
       "page: VPC_SCREENSHOTS is not a setting of the page: the page's screenshots are downloads, which the browser puts where it puts downloads",
       "page: VPC_HOST is not a setting of the page: the page is the host",
       "page: VPC_SCRIPT is not a setting of the page: the headless host's input script has no place on the page, whose input is the player's",
-      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD, VPC_SOUND",
+      "page: VPC_SPEEED is not a setting of the virtual PC: the page takes VPC_ASPECT, VPC_SCALING, VPC_SPEED, VPC_PROFILE, VPC_LOCKS, VPC_GAMEPAD, VPC_KEYS, VPC_SOUND",
       'page: touch="maybe" is not valid: expected on or off',
     ]);
     assert.match(await page.textContent("#status"), /^The page did not start the program/);
@@ -375,26 +396,112 @@ describe("reports in the panel", () => {
     await page.close();
   });
 
-  test("a file of the page or of the program that is missing or never comes is named in a plain message", async () => {
+  test("a name of an object's own (toString, constructor, __proto__, hasOwnProperty) is no setting, and the page runs", async () => {
+    const page = await openPage("?toString=1&constructor=1&__proto__=x&hasOwnProperty=1&VPC_ASPECT=0");
+    await waitForPicture(page, one("logo"));
+    assert.deepEqual(await panelLines(page), []);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("a file of the page or of the program that is missing, never comes or is cut short is named in a plain message", async () => {
     const never = () => {};  // a request that is never answered
     const missing = route => route.fulfill({ status: 404, body: "not found" });
-    for (const [file, answer, message] of [
+    const half = async route => {
+      const response = await route.fetch();
+      const body = await response.body();
+      await route.fulfill({ response, body: body.subarray(0, body.length >> 1) });
+    };
+    // Where the page has no hash to hold a file to, it still knows that a script did not run.
+    const unhashed = async route => {
+      const response = await route.fetch();
+      await route.fulfill({ response, body: (await response.text()).replace(/"pebbledriftsaga\.js": "\w+", /, "") });
+    };
+    const cut = "it is not the file this build made: cut short, or of another build";
+    for (const [file, answer, message, more] of [
       ["pebbledriftsaga.wasm", missing, "The page could not load pebbledriftsaga.wasm (404 Not Found): the program cannot start."],
       ["pebbledriftsaga.wasm", never, "The page could not load pebbledriftsaga.wasm (nothing came for 1.5 s): the program cannot start."],
-      ["pebbledriftsaga.js", missing, "The page could not load pebbledriftsaga.js (it is missing): the program cannot start."],
-      ["pebbledriftsaga.js", never, "The page could not load pebbledriftsaga.js (nothing came in 1.5 s): the program cannot start."],
-      ["page.js", missing, "The page could not load page.js (it is missing): it cannot start."],
-      ["page.js", never, "The page could not load page.js (nothing came in 1.5 s): it cannot start."],
-      ["files.js", missing, "The page could not load files.js (it is missing): it cannot start."],
+      ["pebbledriftsaga.js", missing, "The page could not load pebbledriftsaga.js (404 Not Found): the program cannot start."],
+      ["pebbledriftsaga.js", never, "The page could not load pebbledriftsaga.js (nothing came for 1.5 s): the program cannot start."],
+      ["pebbledriftsaga.js", half, `The page could not load pebbledriftsaga.js (${cut}): the program cannot start.`],
+      ["pebbledriftsaga.js", half, "The page could not load pebbledriftsaga.js (it did not run: it is cut short, or broken): the program cannot start.",
+       ["files.js", unhashed]],
+      ["page.js", missing, "The page could not load page.js (404 Not Found): it cannot start."],
+      ["page.js", never, "The page could not load page.js (nothing came for 1.5 s): it cannot start."],
+      ["page.js", half, `The page could not load page.js (${cut}): it cannot start.`],
+      ["files.js", missing, "The page could not load files.js (404 Not Found): it cannot start."],
     ]) {
       const page = await browser.newPage();
       await page.addInitScript(() => { window.pdsStallMs = 1500; });
       await page.route(`**/${file}`, answer);
+      if (more) await page.route(`**/${more[0]}`, more[1]);
       await page.goto(site.url, { waitUntil: "commit" });
-      await page.waitForFunction(expected => document.getElementById("status").textContent === expected, message, { timeout: 10000 })
-        .catch(async () => assert.fail(`${file}: the status says "${await page.textContent("#status")}"`));
+      await waitForText(page, "#status", message);
       assert.doesNotMatch(await page.textContent("body"), /ASSERTIONS/);
       await page.close();
+    }
+  });
+
+  test("a style sheet that is missing, or never comes, leaves the page unstyled but running", async () => {
+    for (const answer of [route => route.fulfill({ status: 404, body: "not found" }), () => {}]) {
+      const page = await browser.newPage();
+      await page.addInitScript(() => { window.pdsStallMs = 1500; });
+      await page.route("**/page.css", answer);
+      // The document's load waits for its style sheet, and so do animation frames: the page
+      // is looked at from its start, on a timer.
+      await page.goto(site.url, { waitUntil: "commit" });
+      await page.waitForFunction(() => window.pds?.running, null, { polling: 50 });
+      await page.close();
+    }
+  });
+
+  test("a program's script that comes whole only after the stall limit is given up on, and never runs", async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(() => { window.pdsStallMs = 1500; });
+    let late = null;
+    await page.route("**/pebbledriftsaga.js", route => {
+      late = new Promise(resolve => setTimeout(resolve, 3000)).then(() => route.fulfill({ path: path.join(PAGE_DIR, "pebbledriftsaga.js") }));
+    });
+    const givenUp = page.waitForEvent("requestfailed", request => request.url().endsWith("/pebbledriftsaga.js"));
+    await page.goto(site.url, { waitUntil: "commit" });
+    await waitForText(page, "#status", "The page could not load pebbledriftsaga.js (nothing came for 1.5 s): the program cannot start.");
+    await givenUp;
+    await late;
+    assert.equal(await page.evaluate(() => window.pds.running || window.pds.presents > 0), false);
+    await page.close();
+  });
+
+  test("a file that trickles, a byte every 0.4 s, is given up on at the total limit", async () => {
+    // The stall limit never ends it: a byte comes well within it each time.
+    for (const [file, limit] of [["pebbledriftsaga.js", "status"], ["kelpo.qlx", "note"]]) {
+      const trickle = await serve(PAGE_DIR, 0, {
+        answer: (name, request, response) => {
+          if (name !== "/" + file) return false;
+          response.writeHead(200, { "Content-Type": "application/octet-stream" });
+          const bytes = fs.readFileSync(path.join(PAGE_DIR, file));
+          let at = 0;
+          const timer = setInterval(() => {
+            if (at < bytes.length) response.write(bytes.subarray(at, ++at));
+            else response.end();
+          }, 400);
+          response.on("close", () => clearInterval(timer));
+          return true;
+        },
+      });
+      const page = await browser.newPage();
+      await page.addInitScript(() => {
+        window.pdsStallMs = 1500;
+        window.pdsTotalMs = 4000;
+      });
+      await page.goto(trickle.url);
+      if (limit === "status") {
+        await waitForText(page, "#status", `The page could not load ${file} (not whole after 4 s): the program cannot start.`);
+      } else {
+        await waitForText(page, "#output .note", `The page could not load ${file} (not whole after 4 s).`);
+        await page.waitForFunction(() => window.pds.running);
+      }
+      await page.close();
+      await trickle.close();
     }
   });
 
@@ -402,7 +509,7 @@ describe("reports in the panel", () => {
     const page = await browser.newPage();
     await page.addInitScript(() => { window.pdsStallMs = 1500; });
     await page.route("**/kelpo.qlx", () => {});
-    await page.goto(site.url);
+    await visit(page, site.url);
     await page.focus("#screen");
     await waitForPicture(page, one("logo"));
     assert.deepEqual(await page.$$eval("#output .note", lines => lines.map(line => line.textContent)),

@@ -6,7 +6,7 @@
 // scrolls and zooms nothing; the keys hidden while a keyboard is used.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture } from "./browser.mjs";
+import { canvasRgb, launch, numbered, picturesOf, playScript, referenceShots, servePage, waitForPicture, visit } from "./browser.mjs";
 
 const STANDING = 20;
 const MOVING = 250;
@@ -53,7 +53,7 @@ async function openPhone(width, height, query = "") {
   page.on("pageerror", error => {
     if (!/ExitStatus/.test(error.message)) page.errors.push(error.message);
   });
-  await page.goto(site.url + query);
+  await visit(page, site.url + query);
   await page.waitForFunction(() => window.pds.running);
   const cdp = await context.newCDPSession(page);
   const fingers = new Map();  // id: {x, y}
@@ -66,8 +66,9 @@ async function openPhone(width, height, query = "") {
     const box = element.getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   }, code);
+  // A finger on a key, or on a point {x, y}.
   page.down = async (id, code) => {
-    fingers.set(id, await page.keyAt(code));
+    fingers.set(id, typeof code === "string" ? await page.keyAt(code) : code);
     await send(fingers.size === 1 ? "touchStart" : "touchMove");
   };
   page.up = async id => {
@@ -95,15 +96,34 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
       assert.ok(!overlap(layout.screen, layout.pad) && !overlap(layout.screen, layout.keys), "the keys leave the picture free");
       assert.ok(layout.screen.right <= width && layout.screen.bottom <= height, "the picture is on the screen");
       assert.equal(layout.help, "none", "no keyboard help on a phone");
+      if (height > width) {
+        // Upright, the keys come right under the picture.
+        assert.ok(layout.pad.top - layout.screen.bottom <= 24 && layout.keys.top - layout.screen.bottom <= 24,
+                  `no gap between the picture and the keys (${layout.screen.bottom}, then ${layout.pad.top} and ${layout.keys.top})`);
+      }
+      // Each key says what it does in the game.
+      assert.deepEqual(await page.$$eval("#pad, #keys button", keys => keys.map(key => key.getAttribute("aria-label"))), [
+        "The arrow keys: move, pick", "Enter: choose", "Esc: back, quit", "Y: yes", "N: no", "Q: QUIT, or leave play",
+      ]);
+      assert.deepEqual(await page.$$eval("#keys .does", captions => captions.map(caption => caption.checkVisibility())),
+                       [true, true, true, true, true]);
 
+      // A tap on the picture is Enter, and the page says so.
+      assert.equal(await page.textContent("#status"), "Running: a tap on the picture is Enter");
       await waitForPicture(page, one("logo"));
-      await page.tap("Enter");
+      await page.down(1, { x: (layout.screen.left + layout.screen.right) / 2, y: (layout.screen.top + layout.screen.bottom) / 2 });
+      await page.waitForTimeout(60);
+      await page.up(1);
       await waitForPicture(page, one("menu"));
+      assert.deepEqual(await page.evaluate(() => window.pds.sent), ["1 Enter", "3 Enter"]);
       await page.tap("Enter");
       await waitForPicture(page, some("standing", STANDING));
-      // Held, the pad's right arrow walks the character until it is let go.
+      // Held, the pad's right arrow walks the character until it is let go: held for 40
+      // pictures of the machine's, however slowly a loaded machine makes them.
       await page.down(1, "ArrowRight");
-      await page.waitForTimeout(800);
+      await page.waitForFunction(() => window.pds.sent.includes("1 ArrowRight"));
+      const from = await page.evaluate(() => window.pds.pictures);
+      await page.waitForFunction(from => window.pds.pictures >= from + 40, from);
       await page.up(1);
       const stopped = await waitForPicture(page, some("moved", MOVING, 1));
       await page.waitForTimeout(300);
@@ -176,7 +196,7 @@ describe("the on-screen keys", () => {
     assert.equal(await never.evaluate(() => document.getElementById("pad").hidden), true);
     await never.context().close();
     const desktop = await browser.newPage();
-    await desktop.goto(site.url + "?touch=on");
+    await visit(desktop, site.url + "?touch=on");
     await desktop.waitForFunction(() => window.pds.running);
     assert.equal(await desktop.evaluate(() => document.getElementById("pad").hidden), false, "touch=on on a desktop");
     await desktop.focus("#screen");

@@ -18,6 +18,8 @@
 #include "tests/support/process.h"
 #include "zeq/blit.h"
 #include "zeq/bmisc.h"
+#include "zeq/brect.h"
+#include "zeq/kb.h"
 #include "zeq/jerror_private.h"
 #include "zeq/misc_private.h"
 #include "tests/support/machine.h"
@@ -253,6 +255,27 @@ TEST_F(Screen, WaitForRetraceReturnsAtTheStartOfARetrace) {
   ASSERT_GE(status_reads.size(), 2u);
   EXPECT_EQ(status_reads.back(), 0x08);
   EXPECT_EQ(status_reads[status_reads.size() - 2], 0);
+}
+
+// A game's loop of "empty the key queue, clear, draw a rectangle, present" makes 70
+// pictures a second of the machine's own time, as a PC's 70 Hz screen gives it: a
+// queue read that finds nothing returns at once, as on a PC, and the picture's copy is
+// what takes the time. 140 pictures: 2.00 s.
+TEST_F(Screen, APollDrawPresentLoopMakesSeventyPicturesASecondOfTheMachinesTime) {
+  boot("vbe2");
+  ASSERT_EQ(screen_set_video_mode(), 1);
+  kb_init();
+  buffer_rec* picture = make_buffer(320, 200);
+  const uint64_t start = vpc::machine_time_ns();
+  for (int i = 0; i < 140; ++i) {
+    while (kb_get_next_code() != KEY_QUEUE_EMPTY) {
+    }
+    buff_clear(picture);
+    buff_draw_rect(picture, i, 90, i + 19, 109, 15);
+    screen_blit_fs_buffer(picture);
+  }
+  EXPECT_NEAR((vpc::machine_time_ns() - start) / 1e9, 2.00, 0.04);
+  kb_closedown();
 }
 
 TEST_F(Screen, OutputBeforeSetUpEndsWithScreenInitialisationMessage) {

@@ -177,9 +177,7 @@ class Sound : public ::testing::Test {
     std::ofstream(path("script.vpc")) << "wait ms 600000\n";
     vpc::Settings settings = test_support::silent_settings(profile);
     settings.host = "headless";
-    settings.script = path("script.vpc");
-    settings.audio = path("sound.wav");
-    vpc::machine_boot(settings);
+    test_support::boot_headless(settings, path("script.vpc"), "", path("sound.wav"));
   }
   test_support::Wav finish() {
     sound_closedown();

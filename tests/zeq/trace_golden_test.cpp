@@ -187,8 +187,9 @@ struct Call {
   std::string name;
   std::function<void(World&)> run;
   bool before_setup = false;  // made before the screen is set up
-  // After an exit function that returns, the call goes on to read what its check refused:
-  // what it does then is the program's fault, not a trace to keep.
+  // Calls that once read on past their refusal under an exit function that returns: that run
+  // stays out of the record, which holds what it held before operations stopped at once.
+  // guard_test.cpp runs each such refusal under an exit function that returns.
   bool reads_on = false;
 };
 

@@ -120,6 +120,11 @@ void take_snapshots(std::vector<Snapshot>& into);  // in the order taken; into i
 void host_set_paused(bool paused);
 bool host_paused();
 
+// ---- The program --------------------------------------------------------------------------
+// The title the program gave itself (set_program_title in machine.h), or nullptr: the
+// window and the page show it, and the program's own name until it gives one.
+const char* program_title();
+
 // ---- What the monitor shows -----------------------------------------------------------
 // The visible screen memory through the DAC (the mouse driver's pointer, where it draws
 // one, is in that memory): 320 x 200 pixels of red, green, blue (the 6-bit DAC values

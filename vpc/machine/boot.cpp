@@ -93,13 +93,21 @@ void machine_boot(const Settings& s) {
   if (s.verbose)  // after the host's own line (the window's renderer)
     std::fprintf(stderr, "vpc: the program runs in %s; what the virtual PC writes goes to %s\n",
                  s.dir.empty() ? "the working directory" : s.dir.c_str(),
-                 s.output_dir.empty() ? "the working directory" : s.output_dir.c_str());
+                 !s.output_refused.empty() ? "nowhere (no folder can take it)"
+                 : s.output_dir.empty()    ? "the working directory"
+                                           : s.output_dir.c_str());
 }
 
 void machine_boot(const Settings& s, std::unique_ptr<Host> given) {
   boot_devices(s);
   enter_program_folder(s);
   attach_host(std::move(given));
+}
+
+void machine_boot_with(const Settings& s, const std::function<std::unique_ptr<Host>()>& make) {
+  boot_devices(s);
+  enter_program_folder(s);
+  attach_host(make());
 }
 
 bool machine_booted() { return booted; }

@@ -79,7 +79,7 @@ bool take_due_timer(Timer& timer) {
 
 void spend_time(uint64_t ns) {
   pc.clock.now += ns;
-  pc.pump.counters.time_ns = pc.clock.now;
+  pc.counters.time_ns = pc.clock.now;
 }
 
 // The video bytes' bus time: a whole screen a frame, the rest in proportion, carried
@@ -90,7 +90,7 @@ void note_video_write(const uint8_t* destination, size_t count) {
   spend_time(scaled / kScreenBytes);
   const uint8_t* screen = visible_screen_memory();
   if (destination <= screen && destination + count >= screen + kScreenBytes) {
-    if (++pc.pump.counters.pictures >= pc.input.pictures_mark) input_mark_reached();
+    if (++pc.counters.pictures >= pc.input.pictures_mark) input_mark_reached();
     want_boundary();
   }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,8 +32,13 @@ using PortWriter = void (*)(Port port, uint8_t value);
 
 struct PortBus {
   static constexpr int kPorts = 0x10000;
-  PortReader readers[kPorts];
-  PortWriter writers[kPorts];
+  // The handlers in blocks of 256 ports, each made when a device registers a port in
+  // it: the few dozen ports a PC answers take a few blocks, not memory for all 65536.
+  struct Block {
+    PortReader readers[256] = {};
+    PortWriter writers[256] = {};
+  };
+  std::unique_ptr<Block> blocks[kPorts / 256];
   uint8_t reported[kPorts / 8];  // open ports already named on stderr
 };
 void bus_register(Port port, PortReader reader, PortWriter writer);  // nullptr: open bus
@@ -54,6 +60,10 @@ constexpr int kScreenBytes = 320 * 200;
 // The machine's RAM: the first megabyte and the video card's memory.
 extern uint8_t conventional[kConventionalSize];
 extern uint8_t frame_buffer[kFrameBufferSize];
+// Clears `size` bytes of that RAM from `at`: its whole pages are given back to the host
+// (which reads them as zeros again), so that RAM cleared and never written since costs
+// the host no memory.
+void clear_ram(uint8_t* at, size_t size);
 
 struct Descriptor {
   uint32_t base = 0;
@@ -167,7 +177,6 @@ struct Pump {
   bool polled = false;         // the host was polled since boot
   uint64_t polled_at = 0;      // the machine's time of the last poll
   uint64_t polled_at_host = 0; // and the host's, at period speed
-  Counters counters;           // pictures, idles, port accesses and the time (counters.time_ns)
 };
 
 void slow_pump();

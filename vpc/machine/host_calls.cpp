@@ -10,7 +10,7 @@ namespace vpc {
 
 const Counters& counters() {
   ensure_booted();
-  return pc.pump.counters;
+  return pc.counters;
 }
 
 // ---- What the monitor shows ---------------------------------------------------------------

@@ -83,7 +83,7 @@ void apply_first(uint64_t target) {
   Input& in = pc.input;
   const PostedStep step = in.steps[in.head++];
   for (size_t i = 0; i < step.count; ++i) act(in.events[step.first + i]);
-  in.last_applied = pc.pump.counters;
+  in.last_applied = pc.counters;
   if (in.keep_log) {
     const size_t first = in.applied.events.size();
     in.applied.events.insert(in.applied.events.end(), in.events.begin() + static_cast<std::ptrdiff_t>(step.first),
@@ -102,7 +102,7 @@ void watch_first() {
     const uint64_t target = target_of(step);
     in.target = target;
     in.target_counter = step.mark.counter;
-    if (pc.pump.counters.of(step.mark.counter) >= target) {
+    if (pc.counters.of(step.mark.counter) >= target) {
       apply_first(target);
       continue;
     }
@@ -120,7 +120,7 @@ void watch_first() {
 
 void input_mark_reached() {
   Input& in = pc.input;
-  if (in.head == in.steps.size() || pc.pump.counters.of(in.target_counter) < in.target) return;
+  if (in.head == in.steps.size() || pc.counters.of(in.target_counter) < in.target) return;
   apply_first(in.target);
   watch_first();
 }
@@ -133,7 +133,7 @@ void post_input(const Mark& mark, std::span<const InputEvent> events, uint32_t t
   in.events.insert(in.events.end(), events.begin(), events.end());
   ++in.posted;
   if (!first) return;
-  if (pc.pump.counters.of(mark.counter) > target_of(in.steps[in.head])) in.late = true;
+  if (pc.counters.of(mark.counter) > target_of(in.steps[in.head])) in.late = true;
   watch_first();
 }
 

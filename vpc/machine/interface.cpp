@@ -16,11 +16,13 @@ constexpr uint64_t kPortAccessNs = 1000;  // an ISA bus cycle, about
 // real mode and back and the service's own work, some microseconds on a period PC. (The
 // video BIOS's calls set modes and palettes; their time is not counted.)
 constexpr uint64_t kServiceCallNs = 10000;
+// A question the program puts to the machine that returns at once (its window closed?).
+constexpr uint64_t kQuestionNs = 1000;
 
 inline void note_port_access(uint16_t port, uint8_t value, bool is_write) {
   if (pc.observed.port_tap) [[unlikely]] pc.observed.port_tap(port, value, is_write);
   spend_time(kPortAccessNs);
-  if (++pc.pump.counters.port_accesses >= pc.input.ports_mark) [[unlikely]] input_mark_reached();
+  if (++pc.counters.port_accesses >= pc.input.ports_mark) [[unlikely]] input_mark_reached();
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ void enable() {
 
 void idle() {
   ensure_booted();
-  if (++pc.pump.counters.idles >= pc.input.idles_mark) input_mark_reached();
+  if (++pc.counters.idles >= pc.input.idles_mark) input_mark_reached();
   idle_wait();
   want_boundary();
   pump();
@@ -95,6 +97,7 @@ void real_mode_int(int number, RealModeRegs& regs) {
 bool close_requested() {
   ensure_booted();
   pc.requests.program_watches_close = true;
+  spend_time(kQuestionNs);
   pump();
   return pc.requests.close;
 }

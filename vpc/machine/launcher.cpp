@@ -18,12 +18,15 @@ constexpr const char* kHostPart =
     "  Ctrl+F5       a screenshot, pds-0001.png, pds-0002.png, ... in the folder the\n"
     "                program was started from, or the pictures folder\n"
     "  Alt+Pause     pause, and again to go on\n"
+    "  F12           these keys over the picture, and again to hide them\n"
     "\n"
-    "The virtual PC it runs on takes its settings from the environment, for instance\n"
-    "VPC_SCALE=3 (the window's scale), VPC_ASPECT=0 (square pixels), VPC_SCREENSHOTS\n"
-    "(the screenshots' folder) or VPC_HOST=headless with VPC_SCRIPT (no window, input\n"
-    "from a script). More in the manual page %s, and every setting in\n"
-    "docs/settings.md in the source tree.\n";
+    "The virtual PC it runs on takes its settings from the environment, for\n"
+    "instance VPC_SCALE=3 (the window's scale), VPC_ASPECT=0 (square pixels),\n"
+    "VPC_SCALING=whole (whole-number blocks), VPC_KEYS=W:Up,PadX:Space (keys and\n"
+    "gamepad buttons as other keys), VPC_SCREENSHOTS (the screenshots' folder) or\n"
+    "VPC_HOST=headless with VPC_SCRIPT (no window, input from a script). More in\n"
+    "the manual page %s,\n"
+    "and every setting in docs/settings.md in the source tree.\n";
 
 // Ends the process after an answer: status 0 once it is all written.
 [[noreturn]] void end_after_answer(const char* name) {

@@ -12,6 +12,8 @@
 //   index 3: the first megabyte (base 0, limit FFFFFh)
 //   index 4 onward: allocate_descriptor, base 0 and limit 0 until set
 #include <csignal>
+#include <sys/mman.h>  // madvise: RAM cleared by giving its pages back
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -20,8 +22,23 @@
 
 namespace vpc {
 
-uint8_t conventional[kConventionalSize];
-uint8_t frame_buffer[kFrameBufferSize];
+// Page-aligned, in the program's zero-filled memory, so that their pages can be given back.
+alignas(4096) uint8_t conventional[kConventionalSize];
+alignas(4096) uint8_t frame_buffer[kFrameBufferSize];
+
+void clear_ram(uint8_t* at, size_t size) {
+#if defined(__linux__)
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(at), end = begin + size;
+  const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
+  if (first < last && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+    std::memset(at, 0, first - begin);
+    std::memset(reinterpret_cast<uint8_t*>(last), 0, end - last);
+    return;
+  }
+#endif
+  std::memset(at, 0, size);
+}
 
 namespace {
 
@@ -105,8 +122,8 @@ void poke(Selector selector, uint32_t offset, T value) {
 }  // namespace
 
 void memory_boot(const MachineProfile& profile) {
-  std::memset(conventional, 0, sizeof conventional);
-  std::memset(frame_buffer, 0, sizeof frame_buffer);
+  clear_ram(conventional, sizeof conventional);
+  clear_ram(frame_buffer, sizeof frame_buffer);
   mem.next_index = kFirstFreeIndex;
   mem.next_linear = kMappingBase;
   mem.frame_buffer_physical = profile.frame_buffer_physical;

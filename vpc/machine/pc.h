@@ -13,6 +13,8 @@
 namespace vpc {
 
 struct PC {
+  // First, where a benchmark reading a running program's memory finds the pictures.
+  Counters counters;  // pictures, idles, port accesses and the time (counters.time_ns)
   PortBus bus;
   Clock clock;
   Pump pump;

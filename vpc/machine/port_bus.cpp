@@ -20,18 +20,22 @@ void report_open_port(Port port, const char* what) {
 }  // namespace
 
 void bus_register(Port port, PortReader reader, PortWriter writer) {
-  pc.bus.readers[port] = reader;
-  pc.bus.writers[port] = writer;
+  std::unique_ptr<PortBus::Block>& block = pc.bus.blocks[port >> 8];
+  if (!block) block = std::make_unique<PortBus::Block>();
+  block->readers[port & 0xFF] = reader;
+  block->writers[port & 0xFF] = writer;
 }
 
 uint8_t bus_read(Port port) {
-  if (PortReader r = pc.bus.readers[port]) return r(port);
+  if (const PortBus::Block* block = pc.bus.blocks[port >> 8].get())
+    if (PortReader r = block->readers[port & 0xFF]) return r(port);
   report_open_port(port, "read");
   return 0xFF;
 }
 
 void bus_write(Port port, uint8_t value) {
-  if (PortWriter w = pc.bus.writers[port]) return w(port, value);
+  if (const PortBus::Block* block = pc.bus.blocks[port >> 8].get())
+    if (PortWriter w = block->writers[port & 0xFF]) return w(port, value);
   report_open_port(port, "write");
 }
 

@@ -2,11 +2,6 @@
 //
 //   VPC_HOST     window | headless | none                 default window
 //                (the hosts this build offers, and none)
-//   VPC_SCRIPT   the headless host's input script         default none
-//   VPC_SCALE    1 to 10, the window's whole-number scale  default the largest that
-//                                                          fits the desktop
-//   VPC_ASPECT   0 | 1: square pixels, or 4:3 as a monitor  default 1
-//                of the time showed 320 x 200
 //   VPC_SPEED    period | unthrottled                      default period in a window,
 //                                                          unthrottled otherwise
 //   VPC_PROFILE  vbe2 | novbe | vbe12 | nolinear | mapfail | setfail | tb511 | nomouse |
@@ -14,18 +9,13 @@
 //   VPC_LOCKS    none, or caps, num and scroll joined by commas: the lock keys on
 //                at boot                                   default the window's keyboard,
 //                                                          none otherwise
-//   VPC_SCREENSHOTS  the folder screenshots go to          default the output folder
-//   VPC_RECORD   a file: the window records the session    default no recording
-//                there as a headless script
-//   VPC_RENDERER auto | software | accelerated             default auto
-//   VPC_GAMEPAD  0 | 1, gamepads as arrows, Enter, Escape  default 1
 //   VPC_VERBOSE  0 | 1, the hosts say what they chose      default 0
-//   VPC_SOUND    0 | 1, the hosts play the machine's sound  default 1
-//   VPC_AUDIO    a file: the headless host writes the       default none
-//                machine's sound there as a WAV file
 //   VPC_DIR      the folder the program starts in          default the build's folder
 //                                                          for the program, else the
 //                                                          working directory
+// The hosts read theirs (VPC_SCRIPT, VPC_SCALE, VPC_ASPECT, VPC_SCREENSHOTS, VPC_RECORD,
+// VPC_RENDERER, VPC_GAMEPAD, VPC_KEYS, VPC_SOUND, VPC_AUDIO) behind their constructors,
+// with the helpers below.
 // A value outside these ends the process with a message on stderr and status 2.
 //
 // The output folder. What the virtual PC writes under a relative name (the window's
@@ -33,7 +23,9 @@
 // program was started from, unless that is the program's own folder (an installed
 // game's data, which is no place for a player's files) or cannot be written to: then
 // to $XDG_PICTURES_DIR (the environment's, or the one user-dirs.dirs names), else to
-// the home folder.
+// the home folder ($HOME). Folders named by relative paths are ignored, as the XDG
+// rules ask, and the program's own folder is never taken, whatever names it. Where none
+// can be written, the hosts say so plainly in place of writing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +37,7 @@
 #include <system_error>
 #include <vector>
 
+#include "io/quoted.h"
 #include "vpc/machine/settings.h"
 
 #include "vpc/machine/program.h"
@@ -95,33 +88,56 @@ fs::path folder_from_binary() {
   return (binary.parent_path() / folder).lexically_normal();
 }
 
+// A folder named by the environment, by its full path; none for a relative one, which
+// would lead wherever the program happens to be (the XDG rules ignore those).
+fs::path absolute_folder(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0' || v[0] != '/') return {};
+  return v;
+}
+
 // The player's pictures folder, as the desktop names it: the environment's
-// XDG_PICTURES_DIR, or the line of user-dirs.dirs (XDG_PICTURES_DIR="$HOME/Pictures").
-fs::path pictures_folder(const std::string& home) {
-  if (const char* v = std::getenv("XDG_PICTURES_DIR"); v && *v) return v;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path dirs = (config && *config ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
-  std::ifstream in(dirs);
+// XDG_PICTURES_DIR, or the line of user-dirs.dirs (XDG_PICTURES_DIR="$HOME/Pictures"),
+// in $XDG_CONFIG_HOME or else ~/.config. None without a home folder, or where they
+// name a folder by a relative path.
+fs::path pictures_folder(const fs::path& home) {
+  if (fs::path v = absolute_folder("XDG_PICTURES_DIR"); !v.empty()) return v;
+  fs::path config = absolute_folder("XDG_CONFIG_HOME");
+  if (config.empty() && !home.empty()) config = home / ".config";
+  if (config.empty()) return {};
+  std::ifstream in(config / "user-dirs.dirs");
   const std::string key = "XDG_PICTURES_DIR=\"";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    return value;
+    if (value.rfind("$HOME/", 0) == 0 && !home.empty()) return home / value.substr(6);
+    if (!value.empty() && value[0] == '/') return value;
+    return {};
   }
   return {};
 }
 
-// The output folder (above); "" when it is the working directory as it is.
-std::string output_folder(const fs::path& started_in, const fs::path& program_dir) {
+// The output folder (above), "" when it is the working directory as it is; or, when no
+// folder may take what is written, why not, in `refused`. The program's own folder is
+// never taken, whatever names it.
+std::string output_folder(const fs::path& started_in, const fs::path& program_dir, std::string& refused) {
   std::error_code error;
-  const bool own_folder = !program_dir.empty() && fs::equivalent(started_in, program_dir, error);
-  if (!own_folder && writable(started_in)) return program_dir.empty() ? "" : started_in.string();
-  const char* home = std::getenv("HOME");
-  const std::string home_folder = home && *home ? home : "";
-  for (const fs::path& folder : {pictures_folder(home_folder), fs::path(home_folder)})
-    if (writable(folder)) return folder.string();
-  return started_in.string();  // nowhere better: what is written there says why it fails
+  const auto own = [&](const fs::path& folder) { return !program_dir.empty() && fs::equivalent(folder, program_dir, error); };
+  if (!own(started_in) && writable(started_in)) return program_dir.empty() ? "" : started_in.string();
+  const fs::path home = absolute_folder("HOME");
+  const fs::path pictures = pictures_folder(home);
+  for (const fs::path& folder : {pictures, home})
+    if (!folder.empty() && !own(folder) && writable(folder)) return folder.string();
+  // Nowhere: what is written there says so, in place of trying a folder again.
+  const auto why = [&](const fs::path& folder) {
+    return " (" + io::quoted(folder.string()) + ")" + (own(folder) ? " is the program's own" : " cannot be written");
+  };
+  refused = "nowhere to write it: the folder the program was started from" + why(started_in) + ", " +
+            (pictures.empty() ? std::string("there is no pictures folder") : "the pictures folder" + why(pictures)) +
+            ", and " +
+            (home.empty() ? std::string("there is no home folder (HOME does not name one by its full path)")
+                          : "the home folder" + why(home));
+  return "";
 }
 
 std::string absolute_from(const fs::path& folder, const std::string& name) {
@@ -131,12 +147,10 @@ std::string absolute_from(const fs::path& folder, const std::string& name) {
 
 }  // namespace
 
-
-
 namespace {
 
-// The folder the program starts in, the output folder, and the names of files made
-// absolute where the program will not start in the working directory.
+// The folder the program starts in, the folder it was started from, and the output
+// folder.
 void place_files(Settings& s) {
   std::error_code error;
   const fs::path started_in = fs::current_path(error);
@@ -153,15 +167,10 @@ void place_files(Settings& s) {
       std::exit(2);
     }
   }
-  s.output_dir = output_folder(started_in, dir);
+  s.output_dir = output_folder(started_in, dir, s.output_refused);
   if (!dir.empty() && fs::equivalent(dir, started_in, error)) dir.clear();  // where it is already
   s.dir = dir.string();
-  if (!s.dir.empty()) s.script = absolute_from(started_in, s.script);
-  if (!s.output_dir.empty()) {
-    s.screenshots = s.screenshots.empty() ? s.output_dir : absolute_from(s.output_dir, s.screenshots);
-    s.record = absolute_from(s.output_dir, s.record);
-    s.audio = absolute_from(s.output_dir, s.audio);
-  }
+  if (!s.dir.empty()) s.started_in = started_in.string();
 }
 
 }  // namespace
@@ -182,17 +191,6 @@ Settings settings_from_environment() {
     }
     s.host = v;
   }
-  if (read_variable("VPC_SCRIPT", v)) {
-    if (v.empty()) bad_value("VPC_SCRIPT", v, "a file name");
-    s.script = v;
-  }
-  if (read_variable("VPC_SCALE", v)) {
-    if (v.size() < 1 || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(v) < 1 || std::stoi(v) > 10)
-      bad_value("VPC_SCALE", v, "a whole number from 1 to 10");
-    s.scale = std::stoi(v);
-  }
-  read_switch("VPC_ASPECT", s.aspect);
   s.speed = s.host == "window" ? Speed::period : Speed::unthrottled;
   if (read_variable("VPC_SPEED", v)) {
     if (v != "period" && v != "unthrottled") bad_value("VPC_SPEED", v, "period or unthrottled");
@@ -220,29 +218,31 @@ Settings settings_from_environment() {
     }
     s.lock_keys = locks;
   }
-  if (read_variable("VPC_SCREENSHOTS", v)) {
-    if (v.empty()) bad_value("VPC_SCREENSHOTS", v, "a folder");
-    s.screenshots = v;
-  }
-  if (read_variable("VPC_RECORD", v)) {
-    // Its name goes into the recording's first line, which a line break would split.
-    if (v.empty() || std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
-      bad_value("VPC_RECORD", v, "a file name without control characters");
-    s.record = v;
-  }
-  if (read_variable("VPC_RENDERER", v)) {
-    if (v != "auto" && v != "software" && v != "accelerated") bad_value("VPC_RENDERER", v, "auto, software or accelerated");
-    s.renderer = v;
-  }
-  read_switch("VPC_GAMEPAD", s.gamepad);
   read_switch("VPC_VERBOSE", s.verbose);
-  read_switch("VPC_SOUND", s.sound);
-  if (read_variable("VPC_AUDIO", v)) {
-    if (v.empty()) bad_value("VPC_AUDIO", v, "a file name");
-    s.audio = v;
-  }
   place_files(s);
   return s;
+}
+
+// ---- For the hosts ------------------------------------------------------------------
+
+bool read_setting(const char* name, std::string& value) { return read_variable(name, value); }
+
+bool read_switch_setting(const char* name, bool& value) { return read_switch(name, value); }
+
+void bad_setting(const char* name, const std::string& value, const char* expected) { bad_value(name, value, expected); }
+
+std::string read_name(const Settings& settings, const std::string& name) {
+  return settings.started_in.empty() ? name : absolute_from(settings.started_in, name);
+}
+
+std::string written_name(const Settings& settings, const std::string& name, const char* way_out,
+                         std::string& refused) {
+  if (!settings.output_refused.empty() && (name.empty() || fs::path(name).is_relative())) {
+    refused = settings.output_refused + "; " + way_out;
+    return name;
+  }
+  if (settings.output_dir.empty()) return name;
+  return name.empty() ? settings.output_dir : absolute_from(settings.output_dir, name);
 }
 
 }  // namespace vpc

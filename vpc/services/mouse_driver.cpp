@@ -138,10 +138,16 @@ void define_pointer(const RealModeRegs& r) {
   restore_background();
   mouse.hot_x = static_cast<int16_t>(r.bx);
   mouse.hot_y = static_cast<int16_t>(r.cx);
+  // The masks are read a byte at a time: a shape that reaches past the top of the first
+  // MiB runs on from its start, as a real-mode address beyond it wraps.
   const uint32_t at = uint32_t{r.es} * 16 + r.dx;
+  const auto word_at = [at](uint32_t offset) {
+    return static_cast<uint16_t>(conventional[(at + offset) % kConventionalSize] |
+                                 conventional[(at + offset + 1) % kConventionalSize] << 8);
+  };
   for (uint32_t row = 0; row < kPointerSize; ++row) {
-    mouse.screen_mask[row] = peek16((at + row * 2) % kConventionalSize);
-    mouse.cursor_mask[row] = peek16((at + 32 + row * 2) % kConventionalSize);
+    mouse.screen_mask[row] = word_at(row * 2);
+    mouse.cursor_mask[row] = word_at(32 + row * 2);
   }
   redraw_pointer();
 }

@@ -122,7 +122,7 @@ void set_bios_mode(int mode, bool clear) {
     if (text) {
       for (uint32_t i = 0; i < 80 * 25; ++i) poke16(kTextMemory + i * 2, 0x0720);
     } else {
-      std::memset(conventional + kVgaWindow, 0, 0x10000);
+      clear_ram(conventional + kVgaWindow, 0x10000);
     }
   }
   set_bios_fields(mode, *m, clear);
@@ -219,8 +219,8 @@ void set_vbe_mode(RealModeRegs& r) {
   video->scan_line_bytes = m->width * bytes_per_pixel(*m);
   video->start_x = video->start_y = 0;
   if (clear) {
-    if (linear) std::memset(frame_buffer, 0, kFrameBufferSize);
-    else std::memset(conventional + kVgaWindow, 0, 0x10000);
+    if (linear) clear_ram(frame_buffer, kFrameBufferSize);
+    else clear_ram(conventional + kVgaWindow, 0x10000);
   }
   conventional[0x449] = static_cast<uint8_t>(number);
   dac_load_default_palette();

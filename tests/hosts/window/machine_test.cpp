@@ -49,8 +49,8 @@ void boot_window(const std::string& display, const char* profile, bool gamepad =
   setenv("DISPLAY", display.c_str(), 1);
   vpc::Settings settings;
   settings.host = "window";
-  settings.gamepad = gamepad;
   vpc::profile_by_name(profile, settings.profile);
+  if (!gamepad) setenv("VPC_GAMEPAD", "0", 1);
   vpc::machine_boot(settings);
 }
 
@@ -77,11 +77,15 @@ class WindowMachine : public ::testing::Test {
       _exit(127);
     }
     close(fds[1]);
-    char number[32] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    // The number and its line's end come in two writes: the pipe stays open until both
+    // have, or Xvfb's second write fails and ends it.
+    std::string number;
+    char part[32];
+    for (ssize_t got; number.find('\n') == std::string::npos && (got = read(fds[0], part, sizeof part)) > 0;)
+      number.append(part, static_cast<size_t>(got));
     close(fds[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    display_ = ":" + std::string(number, static_cast<size_t>(got));
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
     x_ = XOpenDisplay(display_.c_str());
     ASSERT_NE(x_, nullptr);

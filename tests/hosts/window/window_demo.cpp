@@ -4,13 +4,17 @@
 // arrives ("key E0 48" is a grey Up press, one byte a line: "key E0", "key 48"),
 // "ready" once the first picture is on the screen, and after the first picture
 // that shows a press, "press picture T" with T the host's monotonic clock in
-// nanoseconds (for measuring the time from a key press to the window).
+// nanoseconds (for measuring the time from a key press to the window). It asks the
+// virtual PC for what the game asks (vpc/machine/program.h), unless
+// DEMO_ASKS_NOTHING=1, as a program of someone else's.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include "vpc/observe.h"
 #include "vpc/machine.h"
 #include "vpc/machine/program.h"
+#include "vpc/observe.h"
 
 namespace {
 
@@ -39,13 +43,14 @@ void set_dac(int index, int r, int g, int b) {
 }  // namespace
 
 int main() {
-  // As the game asks (cmake/pebbledriftsaga_program.cpp): the window's cheapest
-  // renderer, and the display's loss ending the process with its line, which the
-  // window tests look at.
-  vpc::ProgramOptions options;
-  options.choose_renderer = true;
-  options.end_at_display_loss = true;
-  vpc::ask_of_the_machine(options);
+  const char* plain = std::getenv("DEMO_ASKS_NOTHING");
+  if (!plain || std::strcmp(plain, "1") != 0) {
+    vpc::ProgramOptions options;
+    options.choose_renderer = true;
+    options.end_at_display_loss = true;
+    options.end_on_out_of_memory = true;
+    vpc::ask_of_the_machine(options);
+  }
   vpc::machine_boot(vpc::settings_from_environment());
   vpc::RealModeRegs regs;
   regs.ax = 0x0013;

@@ -1,8 +1,11 @@
-// The window host under a virtual X display: the window's title and size, the
-// whole-number scales across and down (square pixels and 4:3) seen on a screenshot of
-// the display with either renderer, key events reaching the program as set-1 bytes,
-// the host's keys (fullscreen, screenshot, pause), and the window closed, destroyed
-// or its display lost. Skipped where Xvfb, xdotool or ImageMagick is missing.
+// The window host under a virtual X display: the window's title and size, the sharp
+// 4:3 picture at the sizes players have and the whole-number scales (square pixels
+// and 4:3) seen on a screenshot of the display with either renderer, the window's
+// frame within the screen and its shape kept, the host's pointer hidden over the
+// picture, key events reaching the program as set-1 bytes, the host's keys
+// (fullscreen, screenshot, pause, the keys' card) and the overlay's cards, keys mapped
+// by VPC_KEYS, and the window closed, destroyed or its display lost. Skipped where
+// Xvfb, xdotool or ImageMagick is missing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -29,6 +32,7 @@
 #include "tests/support/process.h"
 
 #include <X11/Xlib.h>  // the close request a window manager sends
+#include <X11/extensions/Xfixes.h>  // the pointer's picture
 
 namespace {
 
@@ -163,16 +167,22 @@ class WindowOnXvfb : public ::testing::Test {
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", auth.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      // -noreset: the server stays as it is when its last client leaves, where a reset
+      // would refuse the next program's connection while it lasts.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-auth", auth.c_str(), "-screen", "0",
+             screen_.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
-    char number[32] = {};
-    ssize_t got = read(fds[0], number, sizeof number - 1);
+    // The number and its line's end come in two writes: the pipe stays open until both
+    // have, or Xvfb's second write fails and ends it.
+    std::string number;
+    char part[32];
+    for (ssize_t got; number.find('\n') == std::string::npos && (got = read(fds[0], part, sizeof part)) > 0;)
+      number.append(part, static_cast<size_t>(got));
     close(fds[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    display_ = ":" + std::string(number, static_cast<size_t>(got));
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
     ASSERT_TRUE(add_cookie(display_)) << "xauth failed";
   }
@@ -208,23 +218,41 @@ class WindowOnXvfb : public ::testing::Test {
     return out;
   }
 
+  // A display of another size in place of the one SetUp started.
+  void restart_xvfb(const std::string& screen) {
+    stop(xvfb_);
+    screen_ = screen;
+    start_xvfb();
+  }
+
   void start_demo(const std::vector<std::string>& settings) {
     start_program(PDS_WINDOW_DEMO, settings, "");
-    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_);
+    ASSERT_TRUE(wait_for_text(output_, "ready", 20000ms)) << file_text(output_) << error_text();
     find_window();
   }
 
   void start_program(const std::string& binary, const std::vector<std::string>& settings,
                      const std::string& directory) {
-    // The virtual display has no sound device: SDL's dummy driver takes the window's
-    // sound, unless a test names a driver (a later setting wins), so that what the window
-    // says is what these tests read.
-    std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window", "SDL_AUDIODRIVER=dummy"};
+    // The renderer's choice is kept in the cache folder: the test's own. The virtual
+    // display has no sound device: SDL's dummy driver takes the window's sound, unless a
+    // test names a driver (a later setting wins), so that what the window says is what
+    // these tests read.
+    std::vector<std::string> environment = {"DISPLAY=" + display_, "VPC_HOST=window",
+                                            "XDG_CACHE_HOME=" + (dir_ / "cache").string(), "SDL_AUDIODRIVER=dummy"};
     // Under the sanitizers: the display's libraries (D-Bus, the GL driver) keep
     // memory to the end that is theirs to free, not the program's.
     const char* asan = std::getenv("ASAN_OPTIONS");
     environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     environment.insert(environment.end(), settings.begin(), settings.end());
+    // The run's folder, not the game's own data folder, and its screenshots there, where
+    // the test names no folder of its own.
+    auto set = [&](const std::string& name) {
+      return std::any_of(settings.begin(), settings.end(), [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
+    };
+    if (!directory.empty()) {
+      environment.push_back("VPC_DIR=" + directory);
+      if (!set("VPC_SCREENSHOTS")) environment.push_back("VPC_SCREENSHOTS=" + directory);
+    }
     output_ = (dir_ / "out.txt").string();
     fs::remove(output_);  // a new run's "ready", not the last one's
     fs::remove(dir_ / "err.txt");
@@ -309,21 +337,26 @@ class WindowOnXvfb : public ::testing::Test {
 
   // The screenshot key's file once the host has said it wrote it, as RGB (empty if none).
   std::vector<uint8_t> screenshot_key_file(const fs::path& file) {
-    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot " + file.string() + "\n", 20000ms)) return {};
+    if (!wait_for_text((dir_ / "err.txt").string(), "window: screenshot '" + file.string() + "'\n", 20000ms)) return {};
     io::PngImage image;
     if (!io::read_png(file.string(), image).empty() || image.width != 320 || image.height != 200) return {};
     return io::png_rgb_pixels(image);
   }
 
-  // Waits until the display shows `screen` (320 x 200 RGB) at `scale` across and
-  // `scale_down` down (the same when not given) with its top left corner at window
-  // pixel (left, top), every pixel sharp, and black around it to the window's edges.
-  bool shows_scaled(const std::vector<uint8_t>& screen, int left, int top, int scale, int scale_down = 0) {
+  // Where the picture stands in the window, in window pixels.
+  struct Picture {
+    int x = 0, y = 0, width = 320, height = 200;
+  };
+
+  // Waits (up to 20 s: a screenshot's card goes after 3) until the display shows
+  // `screen` (320 x 200 RGB) as the picture `at`, sharp, and black around it to the
+  // window's edges.
+  bool shows_picture(const std::vector<uint8_t>& screen, Picture at) {
     std::string mismatch;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20000ms; std::chrono::steady_clock::now() < deadline;) {
       Geometry g = geometry();
       io::PngImage root = screenshot();
-      mismatch = compare_scaled(root, g, screen, left, top, scale, scale_down ? scale_down : scale);
+      mismatch = compare_picture(root, g, screen, at);
       if (mismatch.empty()) return true;
       std::this_thread::sleep_for(100ms);
     }
@@ -331,28 +364,75 @@ class WindowOnXvfb : public ::testing::Test {
     return false;
   }
 
-  static std::string compare_scaled(const io::PngImage& root, const Geometry& g, const std::vector<uint8_t>& screen,
-                                    int left, int top, int scale, int scale_down) {
+  // The picture is sharp: a window pixel that lies inside one screen pixel's block (the
+  // picture's width over 320 across, its height over 200 down) is that pixel's
+  // colour, and only one that a seam crosses is a mix, each of its channels between
+  // those of the screen pixels it covers. At whole-number scales no seam crosses a
+  // window pixel: every one is its block's colour.
+  static std::string compare_picture(const io::PngImage& root, const Geometry& g, const std::vector<uint8_t>& screen,
+                                     Picture at) {
     if (root.pixels.empty() || g.x < 0 || g.y < 0 || g.x + g.width > root.width || g.y + g.height > root.height)
       return "no screenshot of the window";
+    // The screen pixels [first, last] that window pixel p of n covers, of `pixels`.
+    auto covered = [](int p, int n, int pixels, int& first, int& last) {
+      first = p * pixels / n;
+      last = ((p + 1) * pixels + n - 1) / n - 1;
+    };
     for (int y = 0; y < g.height; ++y)
       for (int x = 0; x < g.width; ++x) {
-        int sx = x - left, sy = y - top;
-        bool inside = sx >= 0 && sy >= 0 && sx < 320 * scale && sy < 200 * scale_down;
-        uint32_t expected = 0;
+        const int px = x - at.x, py = y - at.y;
+        const bool inside = px >= 0 && py >= 0 && px < at.width && py < at.height;
+        const uint32_t seen = colour_at(root, g, x, y);
+        uint32_t low = 0, high = 0;
         if (inside) {
-          const uint8_t* p = &screen[(static_cast<size_t>(sy / scale_down) * 320 + sx / scale) * 3];
-          expected = static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+          int left, right, top, bottom;
+          covered(px, at.width, 320, left, right);
+          covered(py, at.height, 200, top, bottom);
+          low = 0xFFFFFF;
+          for (int sy = top; sy <= bottom; ++sy)
+            for (int sx = left; sx <= right; ++sx) {
+              const uint8_t* p = &screen[(static_cast<size_t>(sy) * 320 + sx) * 3];
+              for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                const uint32_t lo = low >> shift & 0xFF, hi = high >> shift & 0xFF;
+                low = (low & ~(0xFFu << shift)) | std::min<uint32_t>(lo, p[c]) << shift;
+                high = (high & ~(0xFFu << shift)) | std::max<uint32_t>(hi, p[c]) << shift;
+              }
+            }
+          if (left != right || top != bottom) {  // a seam's pixel: within what it mixes, give or take rounding
+            bool between = true;
+            for (int shift : {16, 8, 0}) {
+              const int v = seen >> shift & 0xFF, lo = low >> shift & 0xFF, hi = high >> shift & 0xFF;
+              between = between && v >= lo - 2 && v <= hi + 2;
+            }
+            if (between) continue;
+          }
         }
-        uint32_t seen = colour_at(root, g, x, y);
-        if (seen != expected) {
-          char text[160];
-          std::snprintf(text, sizeof text, "window pixel (%d, %d) of %d x %d is %06X, expected %06X", x, y, g.width,
-                        g.height, seen, expected);
+        if (seen != low || low != high) {
+          char text[200];
+          std::snprintf(text, sizeof text, "window pixel (%d, %d) of %d x %d is %06X, expected %06X%s%06X", x, y,
+                        g.width, g.height, seen, low, low == high ? " (sharp) = " : " to ", high);
           return text;
         }
       }
     return "";
+  }
+
+  // The picture's measured shape: the box of what is not black in the window (the demo's
+  // picture has no black), its width over its height.
+  double measured_shape() {
+    Geometry g = geometry();
+    io::PngImage root = screenshot();
+    int left = g.width, right = -1, top = g.height, bottom = -1;
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (colour_at(root, g, x, y)) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    return right < left ? 0 : static_cast<double>(right - left + 1) / (bottom - top + 1);
   }
 
   // Waits until the window shows something other than `before` that stays for a
@@ -409,13 +489,14 @@ class WindowOnXvfb : public ::testing::Test {
     int status = wait_for(program_, 20000ms);
     ASSERT_NE(status, -1) << "the program did not end";
     program_ = -1;
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), code);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << error_text();
+    EXPECT_EQ(WEXITSTATUS(status), code) << error_text();
   }
 
   fs::path dir_;
   pid_t xvfb_ = -1, program_ = -1, window_manager_ = -1;
   std::string display_, output_, window_;
+  std::string screen_ = "1280x1024x24";
 };
 
 // 6-bit DAC values through the machine's widening to 8 bits.
@@ -480,16 +561,19 @@ TEST_F(WindowOnXvfb, HeldKeyRepeatsItsMakeCodeAndBreaksOnce) {
   EXPECT_EQ(keys, "key E1\nkey 1D\nkey 45\nkey E1\nkey 9D\nkey C5\nkey 30\nkey B0\n");
 }
 
-// 4:3 by default, sharp: whole-number scales across and down, the pair nearest 4:3
-// that fits (placement.h), with either renderer.
-TEST_F(WindowOnXvfb, FourByThreeIsTheDefaultAtWholeScalesAcrossAndDownWithEitherRenderer) {
+// 4:3 by default, sharp, at the sizes players have: the picture exactly 4:3 (its
+// measured shape within 0.5 %), filling the window, centred, each screen pixel a sharp
+// block softened only where a seam crosses a window pixel (placement.h), with either
+// renderer. The window at VPC_SCALE=3 is 960 x 720.
+TEST_F(WindowOnXvfb, SharpFourByThreeIsTheDefaultAtEverySizeWithEitherRenderer) {
+  restart_xvfb("2000x1200x24");
   for (const char* renderer : {"VPC_RENDERER=software", "VPC_RENDERER=accelerated"}) {
     SCOPED_TRACE(renderer);
     fs::path shots = dir_ / (std::string("shots-") + (renderer + 13));
     start_demo({"VPC_SCALE=3", renderer, "VPC_VERBOSE=1", "VPC_SCREENSHOTS=" + shots.string()});
     Geometry g = geometry();
     EXPECT_EQ(g.width, 960);
-    EXPECT_EQ(g.height, 800);
+    EXPECT_EQ(g.height, 720);
     keys("ctrl+F5");
     std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
     ASSERT_FALSE(screen.empty()) << error_text();
@@ -497,16 +581,53 @@ TEST_F(WindowOnXvfb, FourByThreeIsTheDefaultAtWholeScalesAcrossAndDownWithEither
     std::string said = error_text();
     EXPECT_EQ(said.substr(0, said.find('\n')), std::string("window: renderer ") +
                                                     (renderer[13] == 's' ? "software" : "opengl") + " (" + renderer + ")");
-    EXPECT_TRUE(shows_scaled(screen, 0, 0, 3, 4));
+    EXPECT_TRUE(shows_picture(screen, {0, 0, 960, 720}));
     struct Case {
-      int width, height, left, top, scale, scale_down;
+      int width, height;
+      Picture picture;
     };
     x_command("xdotool windowmove --sync " + window_ + " 0 0");
-    for (Case c : {Case{1280, 1024, 0, 12, 4, 5}, Case{700, 500, 30, 50, 2, 2}, Case{1000, 1000, 20, 100, 3, 4}}) {
+    // Screens, a laptop's, a tall window, a phone's room upright at 2 device pixels a
+    // CSS pixel (390 wide), the scale 3 window.
+    for (Case c : {Case{1920, 1080, {240, 0, 1440, 1080}}, Case{1366, 768, {171, 0, 1024, 768}},
+                   Case{1280, 800, {106, 0, 1067, 800}}, Case{700, 900, {0, 187, 700, 525}},
+                   Case{780, 1100, {0, 257, 780, 585}}, Case{960, 720, {0, 0, 960, 720}}}) {
       SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
       x_command("xdotool windowsize --sync " + window_ + " " + std::to_string(c.width) + " " + std::to_string(c.height));
       ASSERT_TRUE(wait_for_geometry(c.width, c.height));
-      EXPECT_TRUE(shows_scaled(screen, c.left, c.top, c.scale, c.scale_down));
+      EXPECT_TRUE(shows_picture(screen, c.picture));
+      EXPECT_NEAR(measured_shape(), 4.0 / 3.0, 4.0 / 3.0 * 0.005);
+    }
+    stop(program_);
+    program_ = -1;
+  }
+}
+
+// VPC_SCALING=whole: whole-number scales across and down, the pair nearest 4:3 that
+// fits, centred on black (placement.h), with either renderer.
+TEST_F(WindowOnXvfb, WholeScalingShowsWholeNumberScalesAcrossAndDownWithEitherRenderer) {
+  for (const char* renderer : {"VPC_RENDERER=software", "VPC_RENDERER=accelerated"}) {
+    SCOPED_TRACE(renderer);
+    fs::path shots = dir_ / (std::string("shots-") + (renderer + 13));
+    start_demo({"VPC_SCALE=3", "VPC_SCALING=whole", renderer, "VPC_SCREENSHOTS=" + shots.string()});
+    Geometry g = geometry();
+    EXPECT_EQ(g.width, 960);
+    EXPECT_EQ(g.height, 800);
+    keys("ctrl+F5");
+    std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
+    ASSERT_FALSE(screen.empty()) << error_text();
+    EXPECT_TRUE(shows_picture(screen, {0, 0, 960, 800}));
+    struct Case {
+      int width, height;
+      Picture picture;
+    };
+    x_command("xdotool windowmove --sync " + window_ + " 0 0");
+    for (Case c : {Case{1280, 1024, {0, 12, 1280, 1000}}, Case{700, 500, {30, 50, 640, 400}},
+                   Case{1000, 1000, {20, 100, 960, 800}}}) {
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+      x_command("xdotool windowsize --sync " + window_ + " " + std::to_string(c.width) + " " + std::to_string(c.height));
+      ASSERT_TRUE(wait_for_geometry(c.width, c.height));
+      EXPECT_TRUE(shows_picture(screen, c.picture));
     }
     stop(program_);
     program_ = -1;
@@ -540,14 +661,22 @@ bool ask_window_to_close(const std::string& display, const std::string& window) 
   return sent != 0;
 }
 
+// Closing the window ends the program with status 0, and its recording, made over an
+// earlier one once the window was open, with `close`.
 TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  start_demo({});
+  const fs::path recording = dir_ / "session.txt";
+  std::ofstream(recording) << "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless "
+                              "VPC_SCRIPT=session.txt VPC_LOCKS=none\nwait idles 3\nexit 7\n";
+  start_demo({"VPC_RECORD=" + recording.string()});
   ASSERT_TRUE(ask_window_to_close(display_, window_));
   int status = wait_for(program_, 10000ms);
   ASSERT_NE(status, -1) << "the program did not end";
   program_ = -1;
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string script = file_text(recording.string());
+  EXPECT_EQ(script.find("exit 7"), std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() < 6 ? 0 : script.size() - 6), "close\n") << script;
 }
 
 // The game in a window: its logo fades in, a key leads to the title, Escape opens
@@ -558,7 +687,7 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
   EXPECT_EQ(x_command("xdotool getwindowname " + window_), "PebbleDriftSaga\n");
   Geometry g = geometry();
   ASSERT_EQ(g.width, 640);
-  ASSERT_EQ(g.height, 400);
+  ASSERT_EQ(g.height, 480);
   std::vector<uint8_t> title = reach_title();
   ASSERT_FALSE(title.empty());
   x_command("xdotool key Escape");
@@ -569,17 +698,29 @@ TEST_F(WindowOnXvfb, GameRunsInTheWindowAndQuitsThroughItsDialog) {
 }
 
 // No display, or a recording that cannot be written (said before any window opens).
+// A recording is made only once the window is open, and never over a file that is not
+// an earlier recording: the game run without a display leaves a player's notes, or an
+// earlier recording, as they were, and makes no file.
 TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMessage) {
   std::string dir = (fs::temp_directory_path() / ("window_nodisplay_" + std::to_string(getpid()))).string();
   fs::create_directories(dir);
-  std::string recording = dir + "/missing/session.txt";
+  std::string recording = dir + "/missing/session.txt", notes = dir + "/notes.txt", earlier = dir + "/earlier.txt";
+  const std::string earlier_text =
+      "# PebbleDriftSaga session recorded in the window: replay with VPC_HOST=headless VPC_SCRIPT=earlier.txt "
+      "VPC_LOCKS=none\nwait idles 3\nexit 0\n";
+  { std::ofstream(notes) << "important notes\n"; }
+  { std::ofstream(earlier) << earlier_text; }
   struct Case {
     std::string setting, message;
   };
   for (const Case& c : {Case{"VPC_SCALE=2", "window: cannot open a window: no display"},
-                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording " + recording}}) {
+                        Case{"VPC_RECORD=" + recording, "window: cannot write the recording '" + recording + "'"},
+                        Case{"VPC_RECORD=" + notes, "window: cannot write the recording '" + notes +
+                                                        "': is not a recording of a session; it is left as it is\n"},
+                        Case{"VPC_RECORD=" + earlier, "window: cannot open a window: no display"},
+                        Case{"VPC_RECORD=" + dir + "/new.txt", "window: cannot open a window: no display"}}) {
     SCOPED_TRACE(c.setting);
-    pid_t pid = spawn({PDS_WINDOW_DEMO},
+    pid_t pid = spawn({PDS_GAME_BINARY},
                       {"DISPLAY=:none", "WAYLAND_DISPLAY=", "VPC_HOST=window", "ASAN_OPTIONS=detect_leaks=0", c.setting},
                       dir + "/out.txt", dir + "/err.txt");
     int status = wait_for(pid, 20000ms);
@@ -589,6 +730,9 @@ TEST(WindowWithoutDisplay, NoWindowOrNoRecordingEndsTheProcessWithStatus1AndAMes
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(file_text(notes), "important notes\n");
+    EXPECT_EQ(file_text(earlier), earlier_text);
+    EXPECT_FALSE(fs::exists(dir + "/new.txt"));
   }
   fs::remove_all(dir);
 }
@@ -632,23 +776,23 @@ TEST_F(WindowOnXvfb, AltEnterAndTheScreenshotKeysSendNothingOfTheirCombination) 
   EXPECT_FALSE(fs::exists(dir_ / "pds-0002.png"));
 }
 
-TEST_F(WindowOnXvfb, AltEnterFillsTheScreenWithTheLargestWholeScaleAndGoesBack) {
+TEST_F(WindowOnXvfb, AltEnterFillsTheScreenAtFourByThreeAndGoesBack) {
   start_window_manager();
   fs::path shots = dir_ / "made" / "here";  // the window makes the folder
   start_demo({"VPC_SCALE=2", "VPC_SCREENSHOTS=" + shots.string()});
   keys("ctrl+F5");
   std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");
   ASSERT_FALSE(screen.empty()) << error_text();
-  ASSERT_TRUE(shows_scaled(screen, 0, 0, 2));
+  ASSERT_TRUE(shows_picture(screen, {0, 0, 640, 480}));
   Geometry windowed = geometry();
 
   keys("alt+Return");
   ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
-  EXPECT_TRUE(shows_scaled(screen, 0, 12, 4, 5));  // 1280 x 1000 at 4:3, centred from top to bottom
+  EXPECT_TRUE(shows_picture(screen, {0, 32, 1280, 960}));  // 4:3, centred from top to bottom
 
   keys("alt+Return");
-  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
-  EXPECT_TRUE(shows_scaled(screen, 0, 0, 2));
+  ASSERT_TRUE(wait_for_geometry(640, 480)) << "not back in a window";
+  EXPECT_TRUE(shows_picture(screen, {0, 0, 640, 480}));
   Geometry back = geometry();
   EXPECT_EQ(back.x, windowed.x);
   EXPECT_EQ(back.y, windowed.y);
@@ -675,7 +819,7 @@ TEST_F(WindowOnXvfb, ScreenshotKeyTakesTheNextFreeNumberAndLeavesEarlierFilesAlo
 }
 
 TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
-  start_demo({"VPC_SCALE=1", "VPC_ASPECT=0", "VPC_SCREENSHOTS=" + dir_.string()});
+  start_demo({"VPC_SCALE=1", "VPC_ASPECT=0", "VPC_SCALING=whole", "VPC_SCREENSHOTS=" + dir_.string()});
   keys("ctrl+F5");
   std::vector<uint8_t> screen = screenshot_key_file(dir_ / "pds-0001.png");
   ASSERT_FALSE(screen.empty()) << error_text();
@@ -687,7 +831,7 @@ TEST_F(WindowOnXvfb, ResizedWindowShowsTheLargestWholeScaleCentredOnBlack) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     x_command("xdotool windowsize --sync " + window_ + " " + std::to_string(c.width) + " " + std::to_string(c.height));
     ASSERT_TRUE(wait_for_geometry(c.width, c.height));
-    EXPECT_TRUE(shows_scaled(screen, c.left, c.top, c.scale));
+    EXPECT_TRUE(shows_picture(screen, {c.left, c.top, 320 * c.scale, 200 * c.scale}));
   }
   // Smaller than the screen: scaled down smoothly to fit, whole, between black bars.
   x_command("xdotool windowsize --sync " + window_ + " 160 160");
@@ -711,9 +855,9 @@ TEST_F(WindowOnXvfb, WindowOpensAtTheLargestScaleThatFitsTheDesktop) {
     int width, height;
     bool clamped;
   };
-  for (Case c : {Case{"VPC_SCALE=2", 640, 400, false}, Case{"VPC_ASPECT=0", 1280, 800, false},
-                 Case{"VPC_SCALE=10", 1280, 1000, true}, Case{"VPC_ASPECT=1", 1280, 1000, false},
-                 Case{"VPC_SCALE=3", 960, 800, false}}) {
+  for (Case c : {Case{"VPC_SCALE=2", 640, 480, false}, Case{"VPC_ASPECT=0", 1280, 800, false},
+                 Case{"VPC_SCALE=10", 1280, 960, true}, Case{"VPC_ASPECT=1", 1280, 960, false},
+                 Case{"VPC_SCALE=3", 960, 720, false}, Case{"VPC_SCALING=whole", 1280, 1000, false}}) {
     SCOPED_TRACE(c.setting);
     start_demo({c.setting});
     Geometry g = geometry();
@@ -765,6 +909,157 @@ TEST_F(WindowOnXvfb, WindowDestroyedFromOutsideEndsTheProcessWithItsLineAndStatu
   }
 }
 
+// A program that asks the virtual PC for nothing keeps its process as it is: SDL's own
+// choice of renderer, no child asked about OpenGL first, and Xlib's own handlers, so
+// the window destroyed from outside ends it as Xlib ends a program, not with the
+// window's line.
+TEST_F(WindowOnXvfb, AProgramThatAsksForNothingGetsNoEffectOnItsProcess) {
+  start_demo({"DEMO_ASKS_NOTHING=1", "VPC_VERBOSE=1"});
+  EXPECT_EQ(error_text().rfind("window: renderer ", 0), 0u) << error_text();
+  EXPECT_NE(error_text().find("(SDL's own choice)"), std::string::npos) << error_text();
+  x_command("xdotool windowclose " + window_);
+  const int status = wait_for(program_, 20000ms);
+  ASSERT_NE(status, -1) << "the program did not end";
+  program_ = -1;
+  EXPECT_EQ(error_text().find("window: the window was destroyed from outside"), std::string::npos) << error_text();
+}
+
+// ---- The overlay, the pointer, the frame, mapped keys ------------------------------------
+
+// Whether the pointer's picture on the display is empty (the window hid the host's
+// pointer), waiting up to 10 s for it to become `hidden` with the pointer moved to
+// window pixel (x, y).
+bool pointer_becomes(const std::string& display, const std::string& window, bool hidden, int x, int y) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window w = std::strtoul(window.c_str(), nullptr, 10);
+  bool seen = !hidden;
+  for (auto deadline = std::chrono::steady_clock::now() + 10000ms; std::chrono::steady_clock::now() < deadline;) {
+    XWarpPointer(d, 0, w, 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    std::this_thread::sleep_for(50ms);
+    XWarpPointer(d, 0, w, 0, 0, 0, 0, x + 1, y);  // a motion the window reads where it is
+    XSync(d, False);
+    std::this_thread::sleep_for(50ms);
+    if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+      bool empty = true;
+      for (int i = 0; i < image->width * image->height; ++i) empty = empty && (image->pixels[i] >> 24 & 0xFF) == 0;
+      XFree(image);
+      seen = empty;
+      if (seen == hidden) break;
+    }
+  }
+  XCloseDisplay(d);
+  return seen == hidden;
+}
+
+// Over the picture the host's pointer is hidden (the demo, like the game, never starts
+// the mouse driver); over the black beside it, it shows; in fullscreen it is hidden
+// everywhere.
+TEST_F(WindowOnXvfb, HostsPointerIsHiddenOverThePictureAndInFullscreen) {
+  start_demo({"VPC_SCALE=2"});
+  EXPECT_TRUE(pointer_becomes(display_, window_, true, 320, 240)) << "shown over the picture";
+  x_command("xdotool windowsize --sync " + window_ + " 900 480");  // the picture 640 x 480 at x = 130
+  ASSERT_TRUE(wait_for_geometry(900, 480));
+  EXPECT_TRUE(pointer_becomes(display_, window_, false, 60, 240)) << "hidden over the black";
+  EXPECT_TRUE(pointer_becomes(display_, window_, true, 450, 240)) << "shown over the picture";
+  stop(program_);
+  program_ = -1;
+
+  start_window_manager();
+  start_demo({"VPC_SCALE=2"});
+  keys("alt+Return");
+  ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
+  EXPECT_TRUE(pointer_becomes(display_, window_, true, 640, 8)) << "shown in fullscreen, over the black above";
+}
+
+// Yellow of a card's title (255, 255, 85): no colour of the demo's picture.
+bool shows_card_title(const io::PngImage& root, int x0, int y0, int width, int height) {
+  for (int y = y0; y < y0 + height && y < root.height; ++y)
+    for (int x = x0; x < x0 + width && x < root.width; ++x) {
+      const uint8_t* p = &root.pixels[(static_cast<size_t>(y) * root.width + x) * root.channels];
+      if (p[0] == 255 && p[1] == 255 && p[2] == 85) return true;
+    }
+  return false;
+}
+
+// The overlay's cards show over the picture and never in the machine's screen: the
+// screenshot's card (its file and its folder, whole, also on stderr) at the bottom
+// left for 3 seconds, the keys' card on F12 (which the program never hears of) and
+// "Paused" while paused; a screenshot taken under a card is the picture alone.
+TEST_F(WindowOnXvfb, OverlayCardsShowOverThePictureAndNeverInTheScreenshots) {
+  fs::path shots = dir_ / "shots";
+  start_demo({"VPC_SCALE=3", "VPC_SCREENSHOTS=" + shots.string()});
+  Geometry g = geometry();
+  keys("ctrl+F5");
+  std::vector<uint8_t> screen = screenshot_key_file(shots / "pds-0001.png");  // "window: screenshot /...": absolute
+  ASSERT_FALSE(screen.empty()) << error_text();
+  bool card = false;
+  for (int attempt = 0; attempt < 50 && !card; ++attempt) card = shows_card_title(screenshot(), g.x, g.y + 600, 480, 120);
+  EXPECT_TRUE(card) << "no screenshot's card at the bottom left";
+  EXPECT_TRUE(shows_picture(screen, {0, 0, 960, 720}));  // and then it goes
+
+  const size_t bytes_before = count_of(key_lines(file_text(output_)), "\n");
+  keys("F12 shift");  // Shift leaves the demo's square as it is
+  ASSERT_TRUE(wait_for_text(output_, "key AA", 10000ms));
+  EXPECT_EQ(bytes_after(file_text(output_), bytes_before), "2A AA");  // nothing of F12
+  card = false;
+  for (int attempt = 0; attempt < 50 && !card; ++attempt) card = shows_card_title(screenshot(), g.x, g.y + 200, 960, 320);
+  EXPECT_TRUE(card) << "no keys' card in the middle";
+  keys("ctrl+F5");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
+  keys("F12");
+  keys("alt+Pause");
+  card = false;
+  for (int attempt = 0; attempt < 50 && !card; ++attempt) card = shows_card_title(screenshot(), g.x + 300, g.y + 300, 360, 120);
+  EXPECT_TRUE(card) << "no paused card";
+  keys("ctrl+F5");
+  ASSERT_FALSE(screenshot_key_file(shots / "pds-0003.png").empty()) << error_text();
+  keys("alt+Pause");
+  EXPECT_TRUE(shows_picture(screen, {0, 0, 960, 720}));  // every card gone
+  for (const char* name : {"pds-0002.png", "pds-0003.png"})
+    EXPECT_TRUE(file_text((shots / name).string()) == file_text((shots / "pds-0001.png").string())) << name;
+}
+
+// Under a window manager the window opens with its frame (title bar, borders) within
+// the screen's usable area, centred: 1600 x 1200 takes scale 4 (1280 x 960), as scale
+// 5 fills the screen with no room for the title bar; and as the player resizes it the
+// manager keeps it 4:3.
+TEST_F(WindowOnXvfb, WindowOpensWithItsFrameWithinTheScreenAndKeepsFourByThree) {
+  restart_xvfb("1600x1200x24");
+  start_window_manager();
+  start_demo({});
+  ASSERT_TRUE(wait_for_geometry(1280, 960));
+  std::string extents;
+  for (int attempt = 0; attempt < 100 && extents.find(" = ") == std::string::npos; ++attempt) {
+    extents = x_command("xprop -id " + window_ + " _NET_FRAME_EXTENTS");
+    std::this_thread::sleep_for(50ms);
+  }
+  int left = 0, right = 0, top = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(extents.c_str() + extents.find(" = ") + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom), 4)
+      << extents;
+  Geometry g;
+  for (auto deadline = std::chrono::steady_clock::now() + 10000ms; std::chrono::steady_clock::now() < deadline;) {
+    g = geometry();
+    if (g.y - top >= 0 && g.x - left >= 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_GE(g.x - left, 0);
+  EXPECT_GE(g.y - top, 0);
+  EXPECT_LE(g.x + g.width + right, 1600);
+  EXPECT_LE(g.y + g.height + bottom, 1200);
+  x_command("xdotool windowsize --sync " + window_ + " 1000 500");
+  EXPECT_TRUE(wait_for_geometry(1000, 750)) << geometry().width << " x " << geometry().height;
+}
+
+// VPC_KEYS: W plays as Up, Up as nothing, and the host's keys stay the host's.
+TEST_F(WindowOnXvfb, MappedKeysReachTheProgramAsTheKeysTheyPlayAs) {
+  start_demo({"VPC_KEYS=W:Up,Up:none"});
+  keys("w Up b");
+  ASSERT_TRUE(wait_for_text(output_, "key B0", 10000ms)) << file_text(output_);
+  EXPECT_EQ(bytes_after(file_text(output_), 0), "E0 48 E0 C8 30 B0");
+}
+
 // ---- The game in the window --------------------------------------------------------------
 
 std::string file_bytes(const fs::path& file) {
@@ -800,7 +1095,7 @@ TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
     keys("alt+Return");
     EXPECT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
     keys("alt+Return");
-    EXPECT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+    EXPECT_TRUE(wait_for_geometry(640, 480)) << "not back in a window";
   };
 
   std::vector<uint8_t> title = reach_title();
@@ -812,9 +1107,9 @@ TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
   ASSERT_FALSE(menu.empty()) << error_text();
   keys("alt+Return");
   ASSERT_TRUE(wait_for_geometry(1280, 1024)) << "not fullscreen";
-  EXPECT_TRUE(shows_scaled(menu, 0, 12, 4, 5));
+  EXPECT_TRUE(shows_picture(menu, {0, 32, 1280, 960}));
   keys("alt+Return");
-  ASSERT_TRUE(wait_for_geometry(640, 400)) << "not back in a window";
+  ASSERT_TRUE(wait_for_geometry(640, 480)) << "not back in a window";
   toggle_twice();
   keys("ctrl+F5");
   ASSERT_FALSE(screenshot_key_file(shots / "pds-0002.png").empty()) << error_text();
@@ -836,8 +1131,8 @@ TEST_F(WindowOnXvfb, AltEnterLeavesTheMenuAndTheQuitDialogAsTheyWere) {
   int status = wait_for(program_, 20000ms);
   ASSERT_NE(status, -1) << "the game did not end";
   program_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << error_text();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << error_text();
 
   test_support::RunDir headless("window-game-headless");
   test_support::ProcessResult replay = test_support::run_game(
@@ -1031,7 +1326,11 @@ TEST_F(GameInWindow, AltPauseHoldsTheGameStillAndItsRecordingReplaysTheSame) {
   std::this_thread::sleep_for(700ms);  // the arrow still held, and Escape
   keys("Escape");
   x_command("xdotool keyup Right");
-  EXPECT_EQ(window_pixels(screenshot(), g.x, g.y, g.width, g.height), paused) << "the picture moved while paused";
+  // The picture as the pause began once the screenshot's card has gone (after 3 s).
+  bool still = false;
+  for (auto deadline = std::chrono::steady_clock::now() + 20000ms; !still && std::chrono::steady_clock::now() < deadline;)
+    still = window_pixels(screenshot(), g.x, g.y, g.width, g.height) == paused;
+  EXPECT_TRUE(still) << "the picture moved while paused";
   keys("alt+Pause");
   for (int tries = 0; tries < 100 && title() != "PebbleDriftSaga"; ++tries) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(title(), "PebbleDriftSaga");
@@ -1049,6 +1348,39 @@ TEST_F(GameInWindow, AltPauseHoldsTheGameStillAndItsRecordingReplaysTheSame) {
   quit_from_play(play_);
 
   expect_replay_gives(file_text(recording.string()), shots_);
+}
+
+// SIGINT (the game's own handler first, with its report), SIGTERM and SIGHUP, each
+// right after a key and a screenshot: the game ends by the signal, and its recording
+// holds what came last and ends with the signal's status, so that it replays headless
+// to the same screenshot and that status.
+TEST_F(GameInWindow, ASignalEndsTheRecordingWithItsLastLinesAndTheGameAsTheSignalDoes) {
+  for (const auto& [sig, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    const fs::path recording = dir_ / (std::string("session-") + name + ".txt");
+    start_game({"VPC_SCALE=2", "VPC_RECORD=" + recording.string()});
+    std::vector<uint8_t> title = reach_title();
+    ASSERT_FALSE(title.empty());
+    keys("Down");
+    ASSERT_FALSE(settled_change_from(title).empty()) << "the highlight did not move";
+    keys("ctrl+F5");
+    ASSERT_FALSE(screenshot_key_file(shots_ / "pds-0001.png").empty()) << error_text();
+    kill(program_, sig);
+    const int status = wait_for(program_, 20000ms);
+    ASSERT_NE(status, -1) << "the game did not end";
+    program_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    const std::string script = file_text(recording.string());
+    const std::string last = "exit " + std::to_string(128 + sig) + "   # the session ended by " + name + "\n";
+    EXPECT_EQ(script.substr(script.size() < last.size() ? 0 : script.size() - last.size()), last) << script;
+    EXPECT_NE(script.find("\nscreenshot pds-0001.png\n"), std::string::npos) << script;
+    test_support::RunDir replay_dir("window-replay-signal");
+    const test_support::ProcessResult replay = test_support::run_game(replay_dir, script);
+    EXPECT_EQ(replay.exit_code(), 128 + sig) << script;
+    EXPECT_TRUE(file_bytes(shots_ / "pds-0001.png") == file_bytes(replay_dir.path() / "pds-0001.png"))
+        << "the replay's screenshot differs";
+    fs::remove_all(shots_);
+  }
 }
 
 // Under a window manager, in play with an arrow held (the keyboard repeating it), Ctrl

@@ -45,8 +45,11 @@ FrontEnd::~FrontEnd() = default;
 // ---- What the player did ------------------------------------------------------------------
 
 void FrontEnd::key(const KeyEvent& event) {
+  KeyEvent played = event;
+  played.key = key_map_.key(event.key);
+  if (!played.key) return;  // mapped to none
   outcomes_.clear();
-  keys_.take(event, outcomes_);
+  keys_.take(played, outcomes_);
   take_outcomes();
 }
 
@@ -103,7 +106,7 @@ void FrontEnd::set_buttons(unsigned buttons) {
 void FrontEnd::gamepad_button(int pad, GamepadKeys::Button button, bool down) {
   if (!gamepads_on_) return;
   pad_events_.clear();
-  pads_[pad].button(button, down, pad_events_);
+  pads_.try_emplace(pad, key_map_.gamepad()).first->second.button(button, down, pad_events_);
   outcomes_.clear();
   for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
   take_outcomes();
@@ -112,7 +115,7 @@ void FrontEnd::gamepad_button(int pad, GamepadKeys::Button button, bool down) {
 void FrontEnd::gamepad_stick(int pad, double x, double y) {
   if (!gamepads_on_) return;
   pad_events_.clear();
-  pads_[pad].stick(x, y, pad_events_);
+  pads_.try_emplace(pad, key_map_.gamepad()).first->second.stick(x, y, pad_events_);
   outcomes_.clear();
   for (const KeyEvent& event : pad_events_) keys_.take(event, outcomes_);
   take_outcomes();
@@ -160,6 +163,7 @@ void FrontEnd::take_outcomes() {
       case KeyOutcome::screenshot: ++screenshots_asked_; break;
       case KeyOutcome::pause: break;   // the machine holds still at the boundary
       case KeyOutcome::resume: break;  // and goes on from it
+      case KeyOutcome::help: screen_.toggle_help(); break;
     }
   }
 }
@@ -173,6 +177,7 @@ void FrontEnd::at_boundary() {
     log_kept_ = true;
   }
   record_applied();
+  if (recording_) recording_->seen(counters());  // where a signal would end it
   take_screenshots();
   if (!keys_.paused() && host_paused()) set_buttons(page_buttons_);  // what changed meanwhile
   hand_over();

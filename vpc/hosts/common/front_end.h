@@ -3,10 +3,11 @@
 //
 // In: the adapter reads its events when the machine calls it (Host::poll and
 // Host::wait, at the machine's boundaries) and hands them here: keys of the host's
-// keyboard and on-screen keys (the key policy of vpc/hosts/keys/key_policy.h decides
-// what reaches the machine: the host keeps Alt+Enter, Ctrl+F5 and Alt+Pause), the
-// mouse's motion over the picture and its buttons, gamepads (their buttons and left
-// stick play as keys: gamepad_keys.h), the window's close.
+// keyboard and on-screen keys (played as VPC_KEYS maps them, key_map.h; the key policy
+// of vpc/hosts/keys/key_policy.h decides what reaches the machine: the host keeps
+// Alt+Enter, Ctrl+F5, Alt+Pause and F12), the mouse's motion over the picture and its
+// buttons, gamepads (their buttons and left stick play as keys: gamepad_keys.h), the
+// window's close.
 //
 // Out, at each boundary (at_boundary(), from the adapter's poll): everything read since
 // the last reaches the machine as one step, stamped with a mark on the machine's time
@@ -34,6 +35,7 @@
 #include "vpc/hosts/common/script.h"
 #include "vpc/hosts/host.h"
 #include "vpc/hosts/keys/gamepad_keys.h"
+#include "vpc/hosts/keys/key_map.h"
 #include "vpc/hosts/keys/key_policy.h"
 
 namespace vpc {
@@ -45,6 +47,7 @@ class SessionLog {
   virtual ~SessionLog() = default;
   virtual void lock_keys(uint8_t flags) = 0;
   virtual void step(uint64_t target, const Counters& at, const std::vector<ScriptCommand>& commands) = 0;
+  virtual void seen(const Counters&) {}  // the machine's counters at a boundary
   virtual void end(const Counters& now, int status) = 0;
   virtual void finish(const Counters& now) = 0;
   virtual std::string save() = 0;  // "" or why the lines could not be written
@@ -61,6 +64,7 @@ class FrontEndScreen {
   virtual ~FrontEndScreen() = default;
   virtual void toggle_fullscreen() = 0;
   virtual void show_paused(bool paused) = 0;
+  virtual void toggle_help() {}  // F12: the host's keys over the picture, or no more
   // A screenshot of the 320 x 200 RGB picture: its file's name for the recording, or
   // "" when none was made (the adapter said why).
   virtual std::string save_screenshot(const uint8_t rgb[320 * 200 * 3]) = 0;
@@ -73,6 +77,8 @@ class FrontEnd {
   // `recording`: where the session is recorded, or nullptr.
   FrontEnd(FrontEndScreen& screen, bool gamepads, std::unique_ptr<SessionLog> recording);
   ~FrontEnd();
+  // What the keys and gamepad buttons play as (VPC_KEYS), before any input.
+  void map_keys(const KeyMap& map) { key_map_ = map; }
 
   // ---- What the player did, as the adapter reads it ----
   void key(const KeyEvent& event);
@@ -114,6 +120,7 @@ class FrontEnd {
   std::unique_ptr<SessionLog> recording_;
   bool recording_failed_ = false;
   bool log_kept_ = false;
+  KeyMap key_map_;
   KeyPolicy keys_;
   std::vector<KeyOutcome> outcomes_;
   std::map<int, GamepadKeys> pads_;

@@ -1,4 +1,5 @@
-// The picture's place in a window or a canvas, and the pointer's motion over it.
+// The picture's place in a window or a canvas, its sharp scaling, and the pointer's
+// motion over it.
 #include "vpc/hosts/common/placement.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@ namespace vpc {
 
 namespace {
 
-constexpr int kAspectHeight = 240;  // the screen's rows on a 4:3 monitor, for shrinking
+constexpr int kAspectHeight = 240;  // the screen's rows on a 4:3 monitor
 constexpr int kMaxScale = 10;
 
 // A pair of scales and how far its picture is from 4:3: the picture's width over its
@@ -39,42 +40,69 @@ Pair whole_scales(int width, int height, bool aspect) {
   return best;
 }
 
+// The largest picture of the screen's shape in the area, rounded to whole pixels: 4:3
+// is 320 x 240, square pixels 320 x 200.
+AreaSize exact_shape(int width, int height, bool aspect) {
+  const int across = kShownWidth, down = aspect ? kAspectHeight : kShownHeight;
+  if (static_cast<int64_t>(width) * down <= static_cast<int64_t>(height) * across)  // the width is the tighter
+    return {width, static_cast<int>((static_cast<int64_t>(width) * down + across / 2) / across)};
+  return {static_cast<int>((static_cast<int64_t>(height) * across + down / 2) / down), height};
+}
+
 }  // namespace
 
-Placement place_picture(int width, int height, bool aspect) {
+Placement place_picture(int width, int height, const PictureRule& rule) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
   Placement p;
-  const Pair scales = whole_scales(width, height, aspect);
-  p.scale_x = scales.sx;
-  p.scale_y = scales.sy;
+  const Pair scales = rule.scaling == Scaling::whole ? whole_scales(width, height, rule.aspect) : Pair{};
   if (scales.sx >= 1) {
+    p.scale_x = scales.sx;
+    p.scale_y = scales.sy;
     p.width = kShownWidth * scales.sx;
     p.height = kShownHeight * scales.sy;
   } else {
-    const int shown = aspect ? kAspectHeight : kShownHeight;
-    p.scale_x = p.scale_y = 0;
-    if (width * shown < height * kShownWidth) {  // width is the tighter
-      p.width = std::max(width, 1);
-      p.height = std::max(width * shown / kShownWidth, 1);
-    } else {
-      p.height = std::max(height, 1);
-      p.width = std::max(height * kShownWidth / shown, 1);
-    }
+    const AreaSize shape = exact_shape(width, height, rule.aspect);
+    p.width = std::max(shape.width, 1);
+    p.height = std::max(shape.height, 1);
+    const bool smaller = p.width < kShownWidth || p.height < kShownHeight;
+    // The smallest whole-number scales at least as large as the picture.
+    p.scale_x = smaller ? 0 : (p.width + kShownWidth - 1) / kShownWidth;
+    p.scale_y = smaller ? 0 : (p.height + kShownHeight - 1) / kShownHeight;
   }
   p.x = (width - p.width) / 2;
   p.y = (height - p.height) / 2;
   return p;
 }
 
-AreaSize window_size(int scale, bool aspect) {
+// Area pixel o covers [o, o + 1) of the picture, [o, o + 1) x pixels / size of the
+// screen: screen pixel i = o x pixels / size, whose end at (i + 1) x size / pixels may
+// fall inside it; then screen pixel i + 1 covers the rest, ((o + 1) x pixels - (i + 1)
+// x size) / pixels of it. With size >= pixels no area pixel covers more than one seam.
+std::vector<SharpStep> sharp_steps(int pixels, int size) {
+  std::vector<SharpStep> steps(static_cast<size_t>(std::max(size, 0)));
+  for (int o = 0; o < size; ++o) {
+    const int64_t i = static_cast<int64_t>(o) * pixels / size;
+    const int64_t rest = static_cast<int64_t>(o + 1) * pixels - (i + 1) * size;  // over pixels
+    SharpStep& step = steps[static_cast<size_t>(o)];
+    step.pixel = static_cast<uint16_t>(i);
+    if (rest > 0 && i + 1 < pixels) step.next = static_cast<uint16_t>((rest * 256 + pixels / 2) / pixels);
+    if (step.next >= 256) step = {static_cast<uint16_t>(i + 1), 0};
+  }
+  return steps;
+}
+
+AreaSize window_size(int scale, const PictureRule& rule) {
+  if (rule.scaling == Scaling::sharp) return {kShownWidth * scale, (rule.aspect ? kAspectHeight : kShownHeight) * scale};
   // 1.2 times the scale, rounded: no scale falls on a half.
-  const int rows = aspect ? (6 * scale + 2) / 5 : scale;
+  const int rows = rule.aspect ? (6 * scale + 2) / 5 : scale;
   return {kShownWidth * scale, kShownHeight * rows};
 }
 
-int opening_scale(int asked, int usable_width, int usable_height, bool aspect) {
+int opening_scale(int asked, int usable_width, int usable_height, const PictureRule& rule) {
   int fits = 0;
   for (int scale = 1; scale <= kMaxScale; ++scale) {
-    const AreaSize size = window_size(scale, aspect);
+    const AreaSize size = window_size(scale, rule);
     if (size.width <= usable_width && size.height <= usable_height) fits = scale;
   }
   if (fits < 1) fits = asked > 0 ? asked : 1;  // no desktop size known: trust the setting

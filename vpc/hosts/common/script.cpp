@@ -22,12 +22,14 @@
 //   close              the player closes the window: the program ends with status 0,
 //                      or, if it asks whether it was closed, ends itself
 //
-// A line holds at most 64 KiB; a byte-order mark at the start of the first is skipped.
+// A line holds at most 64 KiB; a byte-order mark that starts the script is no part of
+// the first, and is not counted in its length.
 // KEY is a name of vpc/hosts/keys/scancodes (case does not matter). Numbers are decimal.
 // Example: "key Down   # to OPTIONS" on line 3 gives one send_bytes command of
 // E0 50 E0 D0 with line 3.
 #include "vpc/hosts/common/script.h"
 
+#include "io/quoted.h"
 #include "vpc/hosts/keys/scancodes.h"
 
 namespace vpc {
@@ -104,12 +106,9 @@ bool parse_hex_byte(std::string_view word, uint8_t& value) {
   return true;
 }
 
-std::string quoted(std::string_view word) {
-  std::string out = "'";
-  for (char c : word.substr(0, 40)) out += (c >= 32 && c < 127) ? c : '?';
-  if (word.size() > 40) out += "...";
-  return out + "'";
-}
+constexpr size_t kLongestShownWord = 40;  // of a word in a message, where it is cut
+
+std::string quoted(std::string_view word) { return io::quoted(word, kLongestShownWord); }
 
 // ---- The verbs ------------------------------------------------------------------------
 // One table serves the parser and the writer. Each verb parses its arguments into a
@@ -329,9 +328,12 @@ std::string parse_line(const Line& line, ScriptCommand& command) {
 
 std::string screenshot_name_problem(std::string_view name) {
   if (name.empty()) return "usage: screenshot FILE";
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 32 || c == 127)
+  // The C0 controls and DEL, and the C1 controls U+0080 to U+009F (C2 80 to C2 9F in UTF-8).
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = [&name](size_t at) { return static_cast<unsigned char>(name[at]); };
+    if (byte(i) < 32 || byte(i) == 127 || (byte(i) == 0xC2 && i + 1 < name.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F))
       return "a screenshot's name holds a control character: " + quoted(name);
+  }
   if (name.find('/') != std::string_view::npos)
     return "a screenshot is named by a plain file name, without a folder: " + quoted(name);
   if (name == "." || name == "..") return "a screenshot is named by a plain file name, not " + quoted(name);
@@ -339,9 +341,12 @@ std::string screenshot_name_problem(std::string_view name) {
   return "";
 }
 
-LineKind parse_script_line(std::string_view line, int number, ScriptCommand& command, std::string& error) {
+size_t byte_order_mark_at(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) line.remove_prefix(kByteOrderMark.size());
+  return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
+
+LineKind parse_script_line(std::string_view line, int number, ScriptCommand& command, std::string& error) {
   if (line.size() > kMaxLineLength) {
     error = "the line is longer than " + std::to_string(kMaxLineLength) + " bytes";
     return LineKind::error;
@@ -357,7 +362,7 @@ LineKind parse_script_line(std::string_view line, int number, ScriptCommand& com
 ParsedScript parse_headless_script(std::string_view text) {
   ParsedScript script;
   int line_number = 0;
-  size_t position = 0;
+  size_t position = byte_order_mark_at(text);
   while (position < text.size()) {
     size_t end = text.find('\n', position);
     if (end == std::string_view::npos) end = text.size();

@@ -52,16 +52,20 @@ struct ParsedScript {
 ParsedScript parse_headless_script(std::string_view text);
 
 // One line (without its newline) of a script read line by line: a command, nothing
-// (a blank line, a comment), or an error message. Line `number` 1 may begin with a
-// UTF-8 byte-order mark.
+// (a blank line, a comment), or an error message. The line is measured as it is given:
+// a byte-order mark that starts the script is taken off it first (skip_byte_order_mark).
 enum class LineKind { blank, command, error };
 constexpr size_t kMaxLineLength = 65536;
 LineKind parse_script_line(std::string_view line, int number, ScriptCommand& command, std::string& error);
 
+// The bytes of a UTF-8 byte-order mark at the start of `text`, which is then no part
+// of its first line: 3 or 0.
+size_t byte_order_mark_at(std::string_view text);
+
 // "" when `name` may name a screenshot: a plain file name, in the run's screenshot
 // folder. Else why not: a folder part ('/', so nothing absolute either), "." or "..",
-// a control character (a newline would split the line a recording writes it on), or
-// more than 255 bytes.
+// a control character (a newline would split the line a recording writes it on; a C1
+// control, U+0080 to U+009F, a terminal may act on), or more than 255 bytes.
 std::string screenshot_name_problem(std::string_view name);
 
 // ---- Writing ----------------------------------------------------------------------

@@ -41,10 +41,13 @@
 #include <system_error>
 #include <thread>
 
+#include "vpc/hosts/common/host_settings.h"
 #include "vpc/hosts/common/recording.h"
+#include "vpc/hosts/headless/headless_host.h"
 #include "vpc/hosts/common/script.h"
 #include "vpc/hosts/host.h"
 #include "io/png_image.h"
+#include "io/quoted.h"
 
 namespace vpc {
 
@@ -245,12 +248,21 @@ class ScriptFile {
     offset_ = 0;
     start_ = 0;
     skipping_ = false;
+    at_start_ = true;
     if (!held_) buffer_.clear();
   }
 
   // The next line, without its newline, valid until the next call; false at the end,
-  // or with `error` set when the file cannot be read.
+  // or with `error` set when the file cannot be read. A byte-order mark that starts
+  // the script is taken off before its first line is measured.
   bool next(std::string_view& line, std::string& error) {
+    if (at_start_) {
+      at_start_ = false;
+      while (buffer_.size() - start_ < kMarkBytes && refill(error) > 0) {
+      }
+      if (!error.empty()) return false;
+      start_ += byte_order_mark_at(std::string_view(buffer_).substr(start_));
+    }
     for (;;) {
       const size_t newline = buffer_.find('\n', start_);
       if (newline != std::string::npos) {
@@ -283,6 +295,7 @@ class ScriptFile {
 
  private:
   static constexpr size_t kBlock = 65536;
+  static constexpr size_t kMarkBytes = 3;  // of a UTF-8 byte-order mark
 
   // Reads another block after what is left of the buffer; gives how much came.
   size_t refill(std::string& error) {
@@ -325,6 +338,7 @@ class ScriptFile {
   uint64_t offset_ = 0;        // in the file, of the buffer's end
   uint64_t end_ = UINT64_MAX;  // in the file, where reading stops
   bool skipping_ = false;      // the rest of a line too long
+  bool at_start_ = true;       // nothing of this reading taken yet
 };
 
 // What the first reading found.
@@ -378,11 +392,13 @@ constexpr uint64_t kStuckNs = 60ull * 1000000000;
 class HeadlessHost : public Host {
  public:
   HeadlessHost(std::string script_name, std::unique_ptr<ScriptFile> script, const ScriptSummary& summary,
-               std::string screenshots, std::string audio, Clock::time_point started)
+               std::string screenshots, std::string screenshots_refused, std::string audio,
+               Clock::time_point started)
       : script_name_(std::move(script_name)),
         script_(std::move(script)),
         summary_(summary),
         screenshots_(std::move(screenshots)),
+        screenshots_refused_(std::move(screenshots_refused)),
         audio_(std::move(audio)),
         started_(started) {
     if (!audio_.empty()) keep_audio();
@@ -565,7 +581,8 @@ class HeadlessHost : public Host {
     const Shot& asked = shots_[shot.id];
     std::vector<uint8_t> rgb(320 * 200 * 3), png;
     render_screen(shot.screen, shot.dac, rgb.data());
-    std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
+    std::string error = screenshots_refused_;
+    if (error.empty()) error = io::encode_png_rgb(320, 200, rgb.data(), png);
     if (error.empty()) {
       std::error_code ignored;  // a folder that cannot be made is reported by the file
       if (!screenshots_.empty()) std::filesystem::create_directories(screenshots_, ignored);
@@ -704,7 +721,8 @@ class HeadlessHost : public Host {
       const Shot& asked = shots_[shot.id];
       std::vector<uint8_t> rgb(320 * 200 * 3), png;
       render_screen(shot.screen, shot.dac, rgb.data());
-      std::string error = io::encode_png_rgb(320, 200, rgb.data(), png);
+      std::string error = screenshots_refused_;
+      if (error.empty()) error = io::encode_png_rgb(320, 200, rgb.data(), png);
       if (error.empty())
         error = io::write_file_safely(screenshot_path(screenshots_, asked.file), png.data(), png.size(), io::kPngPicture);
       if (!error.empty()) {
@@ -739,6 +757,7 @@ class HeadlessHost : public Host {
   std::unique_ptr<ScriptFile> script_;
   ScriptSummary summary_;
   std::string screenshots_;
+  std::string screenshots_refused_;  // "" or why no screenshot can be written
   std::string audio_;          // the WAV file, or ""
   std::vector<int16_t> sound_;
   bool sound_written_ = false;
@@ -775,7 +794,7 @@ class HeadlessHost : public Host {
 // the program starts. Every line in error is reported (the first 20 of them); a
 // time-limit as the first command holds from then on, for the rest of the reading too.
 ScriptSummary check_script(ScriptFile& script, const std::string& name, const std::string& screenshots,
-                           Clock::time_point started) {
+                           const std::string& screenshots_refused, Clock::time_point started) {
   ScriptSummary summary;
   int errors = 0, line_number = 0;
   auto report = [&](int line, const std::string& message) {
@@ -802,8 +821,9 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
         summary.last_line = line_number;
         if (command.action == ScriptAction::screenshot) {
           const std::string path = HeadlessHost::screenshot_path(screenshots, command.file);
-          if (std::string refused = io::check_replaceable(path, io::kPngPicture); !refused.empty())
-            report(line_number, "screenshot " + command.file + ": " + refused);
+          std::string refused = screenshots_refused;
+          if (refused.empty()) refused = io::check_replaceable(path, io::kPngPicture);
+          if (!refused.empty()) report(line_number, "screenshot " + io::quoted(command.file) + ": " + refused);
         }
         break;
     }
@@ -824,7 +844,26 @@ ScriptSummary check_script(ScriptFile& script, const std::string& name, const st
 
 // The host table (host_table.cpp.in) names this factory. The time limit holds from
 // here on, before the script is even opened.
-std::unique_ptr<Host> make_headless_host(const Settings& settings) {
+HeadlessSettings headless_settings_from_environment(const Settings& machine) {
+  HeadlessSettings s;
+  if (read_setting("VPC_SCRIPT", s.script)) {
+    if (s.script.empty()) bad_setting("VPC_SCRIPT", s.script, "a file name");
+    s.script = read_name(machine, s.script);
+  }
+  s.screenshots = screenshots_from_environment(machine, s.screenshots_refused);
+  std::string v;
+  if (read_setting("VPC_AUDIO", v)) {
+    if (v.empty()) bad_setting("VPC_AUDIO", v, "a file name");
+    s.audio = written_name(machine, v, "VPC_AUDIO may name a file in a folder that can be written", s.audio_refused);
+  }
+  return s;
+}
+
+std::unique_ptr<Host> make_headless_host(const Settings& machine) {
+  return make_headless_host(machine, headless_settings_from_environment(machine));
+}
+
+std::unique_ptr<Host> make_headless_host(const Settings&, const HeadlessSettings& settings) {
   const Clock::time_point started = Clock::now();
   if (settings.script.empty()) script_error("no input script: name its file in VPC_SCRIPT");
   watchdog::start();
@@ -832,13 +871,16 @@ std::unique_ptr<Host> make_headless_host(const Settings& settings) {
   watchdog::arm(started + kDefaultTimeLimit, kReadingTimeText, kDefaultTimeLimit.count(), settings.script);
   auto script = std::make_unique<ScriptFile>();
   if (std::string error = script->open(settings.script); !error.empty()) script_error(error);
-  const ScriptSummary summary = check_script(*script, settings.script, settings.screenshots, started);
-  if (!settings.audio.empty())
-    if (std::string refused = io::check_replaceable(settings.audio, kWavFile); !refused.empty())
-      script_error("VPC_AUDIO: " + refused);
+  const ScriptSummary summary =
+      check_script(*script, settings.script, settings.screenshots, settings.screenshots_refused, started);
+  if (!settings.audio.empty()) {
+    std::string refused = settings.audio_refused;
+    if (refused.empty()) refused = io::check_replaceable(settings.audio, kWavFile);
+    if (!refused.empty()) script_error("VPC_AUDIO: " + refused);
+  }
   script->rewind();
   return std::make_unique<HeadlessHost>(settings.script, std::move(script), summary, settings.screenshots,
-                                        settings.audio, started);
+                                        settings.screenshots_refused, settings.audio, started);
 }
 
 }  // namespace vpc

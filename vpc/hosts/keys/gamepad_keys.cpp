@@ -1,6 +1,8 @@
 // The gamepad's buttons and stick as key events.
 #include "vpc/hosts/keys/gamepad_keys.h"
 
+#include <algorithm>
+
 namespace vpc {
 
 namespace {
@@ -13,9 +15,18 @@ bool stick_holds(bool was, double along) { return was ? along >= kStickReleases 
 
 }  // namespace
 
-GamepadKeys::GamepadKeys()
-    : keys_{key_by_name("Up"), key_by_name("Down"), key_by_name("Left"), key_by_name("Right"), key_by_name("Enter"),
-            key_by_name("Escape")} {}
+GamepadKeys::Keys GamepadKeys::default_keys() {
+  Keys keys{};
+  keys[dpad_up] = key_by_name("Up");
+  keys[dpad_down] = key_by_name("Down");
+  keys[dpad_left] = key_by_name("Left");
+  keys[dpad_right] = key_by_name("Right");
+  keys[a] = keys[start] = key_by_name("Enter");
+  keys[b] = key_by_name("Escape");
+  return keys;
+}
+
+GamepadKeys::GamepadKeys(const Keys& keys) : keys_(keys) {}
 
 void GamepadKeys::button(Button which, bool down, std::vector<KeyEvent>& out) {
   buttons_[which] = down;
@@ -23,10 +34,10 @@ void GamepadKeys::button(Button which, bool down, std::vector<KeyEvent>& out) {
 }
 
 void GamepadKeys::stick(double x, double y, std::vector<KeyEvent>& out) {
-  stick_[up] = stick_holds(stick_[up], -y);
-  stick_[down] = stick_holds(stick_[down], y);
-  stick_[left] = stick_holds(stick_[left], -x);
-  stick_[right] = stick_holds(stick_[right], x);
+  stick_[0] = stick_holds(stick_[0], -y);
+  stick_[1] = stick_holds(stick_[1], y);
+  stick_[2] = stick_holds(stick_[2], -x);
+  stick_[3] = stick_holds(stick_[3], x);
   update(out);
 }
 
@@ -36,18 +47,34 @@ void GamepadKeys::release_all(std::vector<KeyEvent>& out) {
   update(out);
 }
 
+// The keys held now, each once, in the buttons' order; then what changed, in that order.
 void GamepadKeys::update(std::vector<KeyEvent>& out) {
-  const bool wanted[key_count] = {
-      buttons_[dpad_up] || stick_[up],       buttons_[dpad_down] || stick_[down],
-      buttons_[dpad_left] || stick_[left],   buttons_[dpad_right] || stick_[right],
-      buttons_[a] || buttons_[start],        buttons_[b],
-  };
-  for (int k = 0; k < key_count; ++k) {
-    if (wanted[k] == held_[k]) continue;
-    held_[k] = wanted[k];
-    KeyEvent event{wanted[k] ? KeyEvent::down : KeyEvent::up, keys_[k]};
+  const KeyScanCode* wanted[button_count];
+  int count = 0;
+  for (int b = 0; b < button_count; ++b) {
+    const bool down = buttons_[b] || (b <= dpad_right && stick_[b]);
+    const KeyScanCode* key = keys_[b];
+    if (down && key && std::find(wanted, wanted + count, key) == wanted + count) wanted[count++] = key;
+  }
+  auto emit = [&](KeyEvent::Kind kind, const KeyScanCode* key) {
+    KeyEvent event{kind, key};
     event.from_gamepad = true;
     out.push_back(event);
+  };
+  // In the buttons' order, whether the key goes up or down.
+  for (int b = 0; b < button_count; ++b) {
+    const KeyScanCode* key = keys_[b];
+    if (!key || std::find(keys_.begin(), keys_.begin() + b, key) != keys_.begin() + b) continue;  // seen
+    const bool want = std::find(wanted, wanted + count, key) != wanted + count;
+    auto held = std::find(held_.begin(), held_.end(), key);
+    if (want == (held != held_.end())) continue;
+    if (want) {
+      held_.push_back(key);
+      emit(KeyEvent::down, key);
+    } else {
+      held_.erase(held);
+      emit(KeyEvent::up, key);
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// The keys the hosts keep (Alt+Enter, Ctrl+F5, Alt+Pause), the Alt key held back for
+// The keys the hosts keep (Alt+Enter, Ctrl+F5, Alt+Pause, F12), the Alt key held back for
 // them, the pause's hold on input, and the gamepad's keys joined with the keyboard's.
 #include "vpc/hosts/keys/key_policy.h"
 
@@ -8,6 +8,7 @@ KeyPolicy::KeyPolicy()
     : alts_{key_by_name("LeftAlt"), key_by_name("RightAlt")},
       enters_{key_by_name("Enter"), key_by_name("KeypadEnter")},
       f5_(key_by_name("F5")),
+      f12_(key_by_name("F12")),
       pause_(key_by_name("Pause")) {
   int count = 0;
   table_ = all_keys(count);
@@ -107,6 +108,11 @@ void KeyPolicy::key_down(const KeyEvent& event, std::vector<KeyOutcome>& out) {
   if (key == f5_ && event.ctrl) {
     keep_for_combination(key);
     out.push_back({KeyOutcome::screenshot});
+    return;
+  }
+  if (key == f12_) {
+    keep_for_combination(key);
+    out.push_back({KeyOutcome::help});
     return;
   }
   if (key == pause_ && alt_down()) {

@@ -1,12 +1,16 @@
 // The keys a host keeps for itself, and what reaches the machine of the rest: one
 // policy that the window and the page both follow.
 //
-// Three combinations are the host's, and none of their keys' codes reaches the
-// machine but those of Ctrl (the machine sees it pressed and released):
+// Three combinations and one key are the host's, and none of their keys' codes reaches
+// the machine but those of Ctrl (the machine sees it pressed and released):
 //   Alt+Enter   fullscreen and back
 //   Ctrl+F5     a screenshot (no desktop claims it, and Ctrl with an arrow held is
 //               no desktop's key either, where Ctrl+Alt with an arrow switches desktops)
 //   Alt+Pause   pause, and again to go on: no DOS program used Alt with Pause
+//   F12         the host's keys over the picture, and again to hide them (overlay.h):
+//               F11 and F12 came with the 101-key keyboard, and the BIOS's own keyboard
+//               calls (int 16h functions 0 and 1) drop them, so a DOS program of the
+//               84-key keyboard's calls never sees them; no desktop claims F12 alone
 // An Alt key's press is held back until the next key shows that it does not begin
 // Alt+Enter or Alt+Pause (then it goes first), or until Alt is let go (then it is
 // pressed and released at once). The Enter, F5 or Pause of a combination sends
@@ -41,6 +45,7 @@ namespace vpc {
 inline constexpr const char kFullscreenKeys[] = "Alt+Enter";
 inline constexpr const char kScreenshotKeys[] = "Ctrl+F5";
 inline constexpr const char kPauseKeys[] = "Alt+Pause";
+inline constexpr const char kHelpKeys[] = "F12";
 
 // What the host's keyboard (or a gamepad) did. `ctrl`: a Ctrl key is down, as the
 // host's own keyboard state says (SDL's modifiers, a KeyboardEvent's ctrlKey).
@@ -55,7 +60,7 @@ struct KeyEvent {
 // What reaches the machine, or what the host does instead, in order. On `pause` the
 // host holds the machine still (its clock too) until `resume`.
 struct KeyOutcome {
-  enum Kind { press, repeat, release, fullscreen, screenshot, pause, resume } kind;
+  enum Kind { press, repeat, release, fullscreen, screenshot, pause, resume, help } kind;
   const KeyScanCode* key = nullptr;  // for press, repeat and release
 };
 
@@ -101,6 +106,7 @@ class KeyPolicy {
   const KeyScanCode* alts_[2];
   const KeyScanCode* enters_[2];
   const KeyScanCode* f5_;
+  const KeyScanCode* f12_;
   const KeyScanCode* pause_;
   bool paused_ = false;
 };

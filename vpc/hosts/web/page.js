@@ -1,5 +1,6 @@
 // The page around the virtual PC: it loads the program and its data files (the list
-// the build wrote into files.js), each within a time limit, hands the query string's
+// the build wrote into files.js) through index.html's loader, each within its time
+// limits and held to the build's hash, hands the query string's
 // settings to the machine, lays the screen out where the web host's placement puts it,
 // draws the host's pictures at animation frames, queues the input for the web host
 // (web_host.cpp, which decides what reaches the machine): the keyboard, the mouse over
@@ -15,14 +16,12 @@
 // then); until then they are let go. Its queue is kept between 20 and 60 ms, so that the
 // sound keeps with the pictures; a pause empties it and suspends the sound.
 // The page's own: touch=on|off shows the on-screen keys always or never (by default
-// on a touch screen, and not while a keyboard is used).
+// on a touch screen, and not while a keyboard is used). Any other name that is not a
+// VPC_ one is left alone.
 "use strict";
 
 (function () {
-  if (window.pdsPageStarted) return;  // index.html has said that a file is missing
-  window.pdsPageStarted = true;
-
-  const site = self.PDS_SITE;  // files.js: {program, title, data, icons, files, version}
+  const site = self.PDS_SITE;  // files.js: {program, title, data, icons, files, version, touch, hashes}
   const WIDTH = 320, HEIGHT = 200;
   // The kinds of input event the web host takes (the same numbers there).
   const KEY_DOWN = 1, KEY_UP = 2, FOCUS_LOST = 3, MOUSE_MOTION = 4, MOUSE_BUTTONS = 5, PAUSE = 6;
@@ -32,8 +31,6 @@
   // Keys that stay the browser's as well: its own fullscreen and tools, and reload (F5;
   // Ctrl+F5 is the screenshot's, and the machine gets its Ctrl alone).
   const BROWSER_KEYS = new Set(["F11", "F12"]);
-  // A file that gives no byte for this long is given up on (tests set a shorter one).
-  const STALL_MS = window.pdsStallMs || 20000;
 
   const body = document.body;
   const stage = document.getElementById("stage");
@@ -48,14 +45,15 @@
   const pad = document.getElementById("pad");
   const keys = document.getElementById("keys");
 
-  // What tests and the figures script read: pictures the machine made so far, the
-  // time the first logo picture reached the canvas, the key events that reached the
-  // machine ("1 ArrowUp": 1 press, 2 repeat, 3 release, and the code), how the
-  // program ended, whether it is paused, the counters a test holds it at (step()).
-  // The machine's sound: the frames it gave (kept for a test that sets window.pdsKeepAudio)
-  // and whether the page plays them ("off" before the first key or tap, or with VPC_SOUND=0).
+  // What tests and the figures scripts read: pictures the machine made so far, the
+  // times the program's first picture and the first logo picture reached the canvas,
+  // the key events that reached the machine ("1 ArrowUp": 1 press, 2 repeat, 3 release,
+  // and the code), how the program ended, whether it is paused, the counters a test
+  // holds it at (step()). The machine's sound: the frames it gave (kept for a test that
+  // sets window.pdsKeepAudio) and whether the page plays them ("off" before the first
+  // key or tap, or with VPC_SOUND=0).
   const state = window.pds = {
-    pictures: 0, presents: 0, firstLogoMs: null, sent: [], ended: false, status: null, failed: null,
+    pictures: 0, presents: 0, firstPictureMs: null, firstLogoMs: null, sent: [], ended: false, status: null, failed: null,
     running: false, paused: false, held: null, offline: false, audio: [], sound: "off",
   };
   const SENT_KEPT = 10000;
@@ -80,7 +78,8 @@
     status.className = state.paused ? "paused" : "";
     if (!state.running) status.textContent = "Loading\u2026";
     else if (state.paused) status.textContent = "Paused: " + pauseKeys + " resumes";
-    else if (document.activeElement === canvas || touchShown) status.textContent = "Running";
+    else if (touchShown) status.textContent = "Running: a tap on the picture is Enter";
+    else if (document.activeElement === canvas) status.textContent = "Running";
     else status.textContent = "Running: click the screen to play";
   }
 
@@ -135,7 +134,7 @@
     const upright = touchShown && window.matchMedia("(orientation: portrait)").matches;
     let room = stage.getBoundingClientRect();
     if (upright) {
-      const keysHeight = Math.max(pad.getBoundingClientRect().height, keys.getBoundingClientRect().height) + 24;
+      const keysHeight = Math.max(pad.getBoundingClientRect().height + 48, keys.getBoundingClientRect().height + 24);
       const height = window.innerHeight - document.getElementById("bar").getBoundingClientRect().height - keysHeight;
       room = { width: room.width, height: Math.max(height, 0) };
     } else if (!output.hidden) {
@@ -166,6 +165,7 @@
   function draw(part = { x: 0, y: 0, width: WIDTH, height: HEIGHT }) {
     changed = null;
     context.putImageData(picture, 0, 0, part.x, part.y, part.width, part.height);
+    if (state.presents > 0 && state.firstPictureMs === null) state.firstPictureMs = performance.now();
   }
 
   function drawAtNextFrame(part) {
@@ -200,7 +200,21 @@
     canvas.focus();
   });
 
+  // The screenshots are numbered as the window's, pds-0001.png, pds-0002.png, ..., the
+  // count kept with the site (across loads) where the browser keeps storage for it.
+  const SHOTS_KEPT = "pds screenshots";
   let screenshots = 0;
+  function nextScreenshot() {
+    let count = screenshots;
+    try {
+      count = Math.max(count, Number(localStorage.getItem(SHOTS_KEPT)) || 0);
+      localStorage.setItem(SHOTS_KEPT, String(count + 1));
+    } catch {
+      // storage refused (a private window may): counted for this visit only
+    }
+    screenshots = count + 1;
+    return "pds-" + String(screenshots).padStart(4, "0") + ".png";
+  }
   function screenshot(rgba) {
     const shot = document.createElement("canvas");
     shot.width = WIDTH;
@@ -211,7 +225,7 @@
     shot.toBlob(blob => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);
-      link.download = site.program + "-" + ++screenshots + ".png";
+      link.download = nextScreenshot();
       link.click();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     }, "image/png");
@@ -280,6 +294,7 @@
     for (const element of document.querySelectorAll(".touch .down")) element.classList.remove("down");
     padPointers.clear();
     padHeld.clear();
+    tapping.clear();
   }
 
   // ---- The mouse -----------------------------------------------------------------------
@@ -330,6 +345,21 @@
     mouseButtons(event);
   });
   stage.addEventListener("pointerup", mouseButtons);
+  // A finger on the picture holds Enter (the logo's "any key", the menu's choice), as
+  // the on-screen Enter does.
+  const tapping = new Set();
+  stage.addEventListener("pointerdown", event => {
+    if (event.pointerType !== "touch") return;
+    stage.setPointerCapture(event.pointerId);
+    if (tapping.size === 0) hold("Enter", true);
+    tapping.add(event.pointerId);
+  });
+  for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+    stage.addEventListener(type, event => {
+      if (!tapping.delete(event.pointerId) || tapping.size > 0) return;
+      hold("Enter", false);
+    });
+  }
   stage.addEventListener("contextmenu", event => event.preventDefault());  // the right button is the program's
   capture.addEventListener("click", () => {
     canvas.focus();
@@ -403,6 +433,22 @@
   for (const element of [pad, keys, stage]) {
     element.addEventListener("contextmenu", event => event.preventDefault());
     element.addEventListener("touchstart", event => event.preventDefault(), { passive: false });
+  }
+
+  // What each key does in the program, as its page's build says (zeq_add_web_page's
+  // TOUCH_KEYS; "Arrows" for the pad): under the key's name, and in its label.
+  function describeKeys() {
+    const does = new Map(Object.entries(site.touch || {}));
+    for (const key of [pad, ...keys.querySelectorAll("button")]) {
+      const code = key === pad ? "Arrows" : key.dataset.code;
+      if (!does.has(code)) continue;
+      const caption = document.createElement("span");
+      caption.className = "does";
+      caption.textContent = does.get(code);
+      key.appendChild(caption);
+      const name = key === pad ? "The arrow keys" : key.firstChild.textContent.trim();
+      key.setAttribute("aria-label", `${name}: ${does.get(code)}`);
+    }
   }
 
   // Shown on a touch screen (or always, or never, by the touch setting), and hidden while
@@ -661,18 +707,19 @@
   // ---- Settings ------------------------------------------------------------------------------
   // The machine's settings with the environment's names, and the reason for each that
   // the page does not take.
-  const MACHINE_SETTINGS = new Set(["VPC_ASPECT", "VPC_SPEED", "VPC_PROFILE", "VPC_LOCKS", "VPC_GAMEPAD", "VPC_SOUND"]);
-  const NOT_THE_PAGES = {
+  const MACHINE_SETTINGS = new Set(["VPC_ASPECT", "VPC_SCALING", "VPC_SPEED", "VPC_PROFILE", "VPC_LOCKS", "VPC_GAMEPAD",
+                                    "VPC_KEYS", "VPC_SOUND"]);
+  const NOT_THE_PAGES = new Map(Object.entries({
     VPC_HOST: "the page is the host",
     VPC_SCRIPT: "the headless host's input script has no place on the page, whose input is the player's",
-    VPC_SCALE: "the page shows the screen at the largest whole-number scale that fits",
+    VPC_SCALE: "the page shows the screen as large as its room allows",
     VPC_SCREENSHOTS: "the page's screenshots are downloads, which the browser puts where it puts downloads",
     VPC_RECORD: "the page records no session",
     VPC_AUDIO: "the page plays its sound; the headless host writes it",
     VPC_RENDERER: "the page's picture is drawn by the browser",
     VPC_DIR: "the program starts in the page's folder, with the page's data files",
     VPC_VERBOSE: "the page chooses no renderer and no folder to report",
-  };
+  }));
 
   // The environment holds bytes: a value goes in as its UTF-8 bytes, so that the
   // machine's checks refuse what they would refuse of a native program, with the same
@@ -691,8 +738,8 @@
       if (name === "touch") {
         if (value !== "on" && value !== "off") refusals.push(`page: touch="${value}" is not valid: expected on or off`);
         else touchSetting = value;
-      } else if (NOT_THE_PAGES[name]) {
-        refusals.push(`page: ${name} is not a setting of the page: ${NOT_THE_PAGES[name]}`);
+      } else if (NOT_THE_PAGES.has(name)) {
+        refusals.push(`page: ${name} is not a setting of the page: ${NOT_THE_PAGES.get(name)}`);
       } else if (MACHINE_SETTINGS.has(name)) {
         env[name] = environmentValue(value);
       } else if (name.startsWith("VPC_")) {
@@ -706,44 +753,9 @@
   }
   let gamepads = true;
 
-  // ---- Fetching, within a time limit ---------------------------------------------------------
-  // A file's bytes; a file that is missing, or that gives no byte for STALL_MS, fails
-  // with the reason.
-  async function fetchBytes(name) {
-    const controller = new AbortController();
-    let timer = null;
-    const stalled = () => {
-      clearTimeout(timer);
-      timer = setTimeout(() => controller.abort(), STALL_MS);
-    };
-    stalled();
-    try {
-      const response = await fetch(name, { signal: controller.signal });
-      if (!response.ok) throw new Error((response.status + " " + response.statusText).trim());
-      const reader = response.body.getReader();
-      const chunks = [];
-      let length = 0;
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        stalled();
-        chunks.push(value);
-        length += value.length;
-      }
-      const bytes = new Uint8Array(length);
-      let at = 0;
-      for (const chunk of chunks) {
-        bytes.set(chunk, at);
-        at += chunk.length;
-      }
-      return bytes;
-    } catch (error) {
-      if (controller.signal.aborted) throw new Error("nothing came for " + STALL_MS / 1000 + " s");
-      throw new Error(error.message === "Failed to fetch" ? "the server did not answer" : error.message);
-    } finally {
-      clearTimeout(timer);
-    }
-  }
+  // ---- Fetching ------------------------------------------------------------------------------
+  // A file's bytes, within the loader's limits (index.html), and the build's own file.
+  const fetchBytes = name => pdsFetch(name).then(bytes => pdsCheck(name, bytes));
 
   // ---- The program ---------------------------------------------------------------------------
   // exit() ends the program by throwing ExitStatus through whatever called into it
@@ -756,6 +768,17 @@
     if (isExit(event.reason)) event.preventDefault();
   });
 
+  // The service worker, once every file the page fetches has come (and the program's
+  // first picture is out): it keeps them from the browser's cache, where this visit left
+  // them, so that a first visit fetches each file once.
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator)) return;
+    navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" })
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => { state.offline = true; })
+      .catch(error => print("This page will not be kept for offline visits: " + error.message, "note"));
+  }
+
   function start() {
     if (!site) {
       failed("files.js", "it holds no site");
@@ -764,30 +787,19 @@
     document.title = site.title;
     canvas.setAttribute("aria-label", site.title + ": click the screen to play");
     if (site.icons.length) document.querySelector("link[rel=icon]").href = site.icons[0];
-    if (window.location.protocol === "file:") {
-      status.textContent = "This page was opened from the disk (file://), where browsers do not let it load " +
-        "its files: serve its folder with a web server (scripts/web serves the game's) and open it there.";
-      status.className = "ended";
-      state.failed = "file://";
-      return;
-    }
     const env = settings();
     if (!env) {
       ended("The page did not start the program: it does not take a setting it was given (below).", 2);
       restart.hidden = true;
       return;
     }
+    describeKeys();
     showTouch();
-    if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" })
-        .then(() => navigator.serviceWorker.ready)
-        .then(() => { state.offline = true; })
-        .catch(error => print("This page will not be kept for offline visits: " + error.message, "note"));
-    }
 
     // The data files and the program's WebAssembly, fetched at once, side by side.
     const data = site.data.map(name => ({ name: name, bytes: fetchBytes(name) }));
-    const wasm = fetchBytes(site.program + ".wasm");
+    // The WebAssembly compiled as soon as it is there, while the program's script runs.
+    const wasm = fetchBytes(site.program + ".wasm").then(bytes => WebAssembly.compile(bytes));
     wasm.catch(error => failed(site.program + ".wasm", error.message));
     for (const file of data) file.bytes.catch(() => {});
 
@@ -808,8 +820,9 @@
       ],
       instantiateWasm: (imports, received) => {
         wasm
-          .then(bytes => WebAssembly.instantiate(bytes, imports))
-          .then(result => received({ exports: wrapExports(result.instance.exports) }, result.module))
+          .then(module => WebAssembly.instantiate(module, imports).then(instance => {
+            received({ exports: wrapExports(instance.exports) }, module);
+          }))
           .catch(error => failed(site.program + ".wasm", error.message));
         return {};
       },
@@ -819,6 +832,9 @@
       print: text => print(text),
       printErr: text => print(text),
       onRuntimeInitialized: () => {
+        // The worker once the page is idle, after the program's first picture.
+        if (window.requestIdleCallback) requestIdleCallback(keepForOffline, { timeout: 2000 });
+        else setTimeout(keepForOffline, 500);
         place = Module._pds_place_picture;
         state.running = true;
         pauseButton.hidden = false;
@@ -877,16 +893,12 @@
       },
     };
 
-    const program = document.createElement("script");
-    program.src = site.program + ".js";
-    program.async = true;
-    const late = setTimeout(() => failed(program.src.split("/").pop(), "nothing came in " + STALL_MS / 1000 + " s"), STALL_MS);
-    program.onload = () => clearTimeout(late);
-    program.onerror = () => {
-      clearTimeout(late);
-      failed(site.program + ".js", "it is missing");
-    };
-    document.body.appendChild(program);
+    // The program's script, run once it is all there: the runtime then waits for the
+    // WebAssembly and the data files.
+    const script = site.program + ".js";
+    fetchBytes(script)
+      .then(bytes => state.failed ? null : pdsRun(script, bytes))
+      .catch(error => failed(script, error.message));
   }
 
   start();

@@ -23,6 +23,11 @@
 //   pdsScreenshot(rgba)     the screenshot key: the picture, downloaded as a PNG
 //   pdsPaused(on)           the machine is paused, or goes on
 //   pdsMouseInUse()         the program uses the mouse: the page hides its own pointer
+//   pdsTitle(title)         the program's title (screen_set_app_title), for the tab
+//   pdsOverlay(cards)       where the page defines it: the overlay's cards changed
+//                           (overlay.h), [{kind, lines}] with kind "paused",
+//                           "screenshot" or "keys", the first line the card's title;
+//                           pds_overlay_layout lays them out with their bitmaps
 //   pdsWait(ms)             a promise that settles after ms, or sooner on input
 //   pdsHolding()            a test holds the machine from its boot (below)
 //   pdsHeld(p, i, a)        the machine is held at these counters (pictures, idles,
@@ -35,7 +40,7 @@
 //
 // The key policy (vpc/hosts/keys/key_policy.h) is the window's: the page hands over
 // every key event of a key the machine has, and this host decides what reaches the
-// machine. For example, a press of the grey Up arrow arrives as {kind: 1, code:
+// machine, playing each key as VPC_KEYS maps it (key_map.h; the query string gives it). For example, a press of the grey Up arrow arrives as {kind: 1, code:
 // "ArrowUp"}, becomes E0h 48h in the keyboard controller's FIFO and is recorded as
 // pdsSent(1, "ArrowUp"); its release is {kind: 2, ...}, E0h C8h and pdsSent(3, ...).
 // The on-screen keys arrive the same way, as the keys they stand for; a gamepad's
@@ -60,6 +65,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,7 +76,10 @@
 #include "vpc/hosts/keys/key_policy.h"
 #include "vpc/hosts/keys/scancodes.h"
 #include "vpc/hosts/common/front_end.h"
+#include "vpc/hosts/common/host_settings.h"
+#include "vpc/hosts/common/overlay.h"
 #include "vpc/hosts/common/placement.h"
+#include "vpc/hosts/keys/key_map.h"
 
 namespace vpc {
 
@@ -82,11 +91,17 @@ constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
 constexpr double kFrameMs = 1000.0 / 60;      // a display frame: how often poll() looks for a new picture
 constexpr double kLongestRunMs = 1000.0 / 60;  // between turns of the browser
 constexpr double kPausedWaitMs = 1000;         // a paused machine looks at its input this often, or on input
+constexpr size_t kSoundHandedOver = kAudioRate / 100 * 2;  // samples: 10 ms of frames
 
 // The page's own keys as the key policy (key_policy.h) names them, for the page's help
 // line.
 const std::string kPageKeysHelp = std::string(kFullscreenKeys) + ": fullscreen \u00b7 " + kScreenshotKeys +
-                                  ": screenshot \u00b7 " + kPauseKeys + ": pause";
+                                  ": screenshot \u00b7 " + kPauseKeys + ": pause \u00b7 " + kHelpKeys + ": keys";
+
+// The picture's rule (VPC_ASPECT, VPC_SCALING) and the overlay, for the page's calls
+// below: one page, one machine.
+PictureRule page_rule;
+Overlay page_overlay("The page's own keys");
 
 // The kinds of input event pdsTakeInput hands over; page.js uses the same numbers.
 enum PageEvent {
@@ -149,8 +164,21 @@ EM_JS(void, js_screenshot, (const uint8_t* rgba), {
 EM_JS(void, js_paused, (int on), {
   Module.pdsPaused(on != 0);
 });
+EM_JS(void, js_title, (const char* title), {
+  if (Module.pdsTitle) Module.pdsTitle(UTF8ToString(title));
+});
 EM_JS(void, js_mouse_in_use, (), {
   Module.pdsMouseInUse();
+});
+// `cards`: the cards' kinds and lines, a card a line of text, its fields split by
+// U+001F ("keys\x1fThe page's own keys\x1fAlt+Enter  fullscreen and back...").
+EM_JS(void, js_overlay, (const char* cards), {
+  if (!Module.pdsOverlay) return;
+  var text = UTF8ToString(cards);
+  Module.pdsOverlay(text ? text.split("\n").map(function (card) {
+    var fields = card.split(String.fromCharCode(31));
+    return {kind: fields[0], lines: fields.slice(1)};
+  }) : []);
 });
 EM_ASYNC_JS(void, js_wait, (double ms), {
   await Module.pdsWait(ms);
@@ -177,6 +205,11 @@ bool gamepad_button(int standard, GamepadKeys::Button& button) {
   switch (standard) {
     case 0: button = GamepadKeys::a; return true;
     case 1: button = GamepadKeys::b; return true;
+    case 2: button = GamepadKeys::x; return true;
+    case 3: button = GamepadKeys::y; return true;
+    case 4: button = GamepadKeys::left_shoulder; return true;
+    case 5: button = GamepadKeys::right_shoulder; return true;
+    case 8: button = GamepadKeys::back; return true;
     case 9: button = GamepadKeys::start; return true;
     case 12: button = GamepadKeys::dpad_up; return true;
     case 13: button = GamepadKeys::dpad_down; return true;
@@ -199,10 +232,14 @@ constexpr uint32_t kHoldTag = 0x484F4C44;  // a test's step to its hold
 
 class WebHost : public Host, public FrontEndScreen {
  public:
-  explicit WebHost(const Settings& settings)
+  explicit WebHost(const PlayerSettings& settings)
       : rgb_(kScreenBytes * 3), rgba_(kScreenBytes * 4, 255), front_(*this, settings.gamepad, nullptr),
         sound_on_(settings.sound) {
     if (sound_on_) keep_audio();
+    page_rule = {settings.aspect, settings.scaling};
+    KeyMap key_map;
+    KeyMap::parse(settings.keys, key_map);  // checked with the settings
+    if (!settings.keys.empty()) front_.map_keys(key_map);
     std::string codes;
     int count = 0;
     const KeyScanCode* keys = all_keys(count);
@@ -224,13 +261,18 @@ class WebHost : public Host, public FrontEndScreen {
   // The page shows what the monitor showed when the program ended, and has its sound.
   ~WebHost() override {
     present();
-    hand_over_sound();
+    hand_over_sound(true);
   }
 
   void poll() override {
     take_input();
     front_.at_boundary();
     hand_over_sound();
+    if (program_title() != title_given_) {  // the program named itself: the page's title
+      title_given_ = program_title();
+      if (title_given_) js_title(title_given_);
+    }
+    if (page_overlay.update(emscripten_get_now() / 1000)) tell_overlay();
     if (holding_ && hold_reached()) hold();
     const double now = emscripten_get_now();
     if (now >= next_look_ms_) {
@@ -252,7 +294,9 @@ class WebHost : public Host, public FrontEndScreen {
   void show_paused(bool paused) override {
     if (paused) present();
     js_paused(paused ? 1 : 0);
+    page_overlay.set_paused(paused);
   }
+  void toggle_help() override { page_overlay.toggle_keys(); }
   std::string save_screenshot(const uint8_t rgb[320 * 200 * 3]) override {
     for (int p = 0; p < kScreenBytes; ++p) {
       rgba_[p * 4] = rgb[p * 3];
@@ -272,6 +316,19 @@ class WebHost : public Host, public FrontEndScreen {
   void give_turn(double ms) {
     js_wait(ms);
     last_turn_ms_ = emscripten_get_now();
+    if (page_overlay.update(last_turn_ms_ / 1000)) tell_overlay();
+  }
+
+  // The overlay's cards to the page, as js_overlay takes them.
+  static void tell_overlay() {
+    static const char* const kKinds[] = {"paused", "screenshot", "keys"};
+    std::string text;
+    for (const OverlayCard& card : page_overlay.cards()) {
+      if (!text.empty()) text += '\n';
+      text += kKinds[card.kind];
+      for (const std::string& line : card.lines) text += "\x1f" + line;
+    }
+    js_overlay(text.c_str());
   }
 
   // ---- Input ---------------------------------------------------------------------------
@@ -360,11 +417,14 @@ class WebHost : public Host, public FrontEndScreen {
   }
 
   // ---- Sound ----------------------------------------------------------------------------
-  void hand_over_sound() {
+  // The frames go to the page 10 ms at a time (the last of them when the program
+  // ends), which keeps the page's calls and its worklet's messages few.
+  void hand_over_sound(bool all = false) {
     if (!sound_on_) return;
-    sound_.clear();
     take_audio(sound_);
-    if (!sound_.empty()) js_audio(sound_.data(), static_cast<int>(sound_.size()));
+    if (sound_.empty() || (!all && sound_.size() < kSoundHandedOver)) return;
+    js_audio(sound_.data(), static_cast<int>(sound_.size()));
+    sound_.clear();
   }
 
   // ---- Pictures --------------------------------------------------------------------------
@@ -409,6 +469,7 @@ class WebHost : public Host, public FrontEndScreen {
   std::vector<int16_t> sound_;
   AppliedInput applied_;
   bool mouse_in_use_ = false;
+  const char* title_given_ = nullptr;  // the program's title the page shows
   bool holding_ = false;
   double next_look_ms_ = 0;
   double last_turn_ms_ = 0;
@@ -417,24 +478,57 @@ class WebHost : public Host, public FrontEndScreen {
 }  // namespace
 
 // The host table (host_table.cpp.in) names this factory.
-std::unique_ptr<Host> make_web_host(const Settings& settings) { return std::make_unique<WebHost>(settings); }
+std::unique_ptr<Host> make_web_host(const Settings&) {
+  return std::make_unique<WebHost>(player_settings_from_environment());
+}
 
 }  // namespace vpc
 
 // The picture's place in a room of width x height device pixels, for the page's
-// layout: the window's placement (vpc/hosts/common/placement.h), so that the page and
-// the window show the screen alike. Gives x, y, width, height and the scales across
-// and down, in that order.
+// layout: the window's placement (vpc/hosts/common/placement.h), by VPC_SCALING, so
+// that the page and the window show the screen alike. Gives x, y, width, height, the
+// whole-number scales across and down, and 1 where the picture is whole blocks (else
+// 0: a sharp picture, drawn in two steps: the screen at the scales with the nearest
+// pixels, then one linear step down to width x height), in that order.
 extern "C" EMSCRIPTEN_KEEPALIVE const int* pds_place_picture(int width, int height, int aspect) {
-  static int placed[6];
-  const vpc::Placement p = vpc::place_picture(width, height, aspect != 0);
+  static int placed[7];
+  const vpc::Placement p = vpc::place_picture(width, height, {aspect != 0, vpc::page_rule.scaling});
   placed[0] = p.x;
   placed[1] = p.y;
   placed[2] = p.width;
   placed[3] = p.height;
   placed[4] = p.scale_x;
   placed[5] = p.scale_y;
+  placed[6] = p.whole() ? 1 : 0;
   return placed;
+}
+
+// The overlay's cards laid out over a picture placed at x, y, width x height device
+// pixels (overlay.h): the count, then for each card its kind (0 paused, 1 screenshot,
+// 2 keys), x, y, scale, the bitmap's columns and rows and the address of its RGBA
+// pixels, 7 numbers a card; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* pds_overlay_layout(int x, int y, int width, int height) {
+  static std::vector<vpc::OverlayCard> cards;
+  static std::vector<int> laid;
+  vpc::Placement picture;
+  picture.x = x;
+  picture.y = y;
+  picture.width = width;
+  picture.height = height;
+  cards = vpc::page_overlay.layout(picture);
+  laid.assign(1, static_cast<int>(cards.size()));
+  for (const vpc::OverlayCard& card : cards)
+    laid.insert(laid.end(), {static_cast<int>(card.kind), card.x, card.y, card.scale, card.columns, card.rows,
+                             static_cast<int>(reinterpret_cast<intptr_t>(card.rgba.data()))});
+  return laid.data();
+}
+
+// The page downloaded screenshot `number`, named as the window names its files
+// (pds-0001.png): the overlay's card says so, and where the browser put it.
+extern "C" EMSCRIPTEN_KEEPALIVE void pds_overlay_screenshot(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "pds-%04d.png", number);
+  vpc::page_overlay.screenshot_saved(name, "the browser's downloads", emscripten_get_now() / 1000);
 }
 
 // The program's return from main after it has waited comes back to the page, not to

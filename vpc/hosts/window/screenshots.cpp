@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/png_image.h"
+#include "io/quoted.h"
 #include "io/safe_file.h"
 
 namespace vpc {
@@ -19,11 +20,28 @@ std::string numbered_name(int number) {
   return name;
 }
 
+// The folder from the root, as it is named now: the program may change its working
+// directory later.
+std::string absolute_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(folder.empty() ? "." : folder, error);
+  if (error) return folder.empty() ? "." : folder;
+  path = path.lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
-ScreenshotFolder::ScreenshotFolder(std::string folder) : folder_(folder.empty() ? "." : std::move(folder)) {}
+ScreenshotFolder::ScreenshotFolder(std::string folder, std::string refused)
+    : folder_(absolute_folder(folder)), refused_(std::move(refused)) {}
 
 std::string ScreenshotFolder::write(const uint8_t* rgb) {
+  if (!refused_.empty()) {
+    std::fprintf(stderr, "window: screenshot failed: %s\n", refused_.c_str());
+    return "";
+  }
   std::error_code ignored;  // a folder that cannot be made is reported below, by the file
   std::filesystem::create_directories(folder_, ignored);
   std::vector<uint8_t> png;
@@ -36,7 +54,7 @@ std::string ScreenshotFolder::write(const uint8_t* rgb) {
     return "";
   }
   last_ = number;
-  std::fprintf(stderr, "window: screenshot %s\n", (folder_ + "/" + name).c_str());
+  std::fprintf(stderr, "window: screenshot %s\n", io::quoted(folder_ == "/" ? "/" + name : folder_ + "/" + name).c_str());
   return name;
 }
 

@@ -1,23 +1,29 @@
-// The window's picture: the screen through the DAC, drawn where placement.h puts it,
-// in one of two ways (renderer_choice.h says which costs least here):
+// The window's picture: the screen through the DAC, drawn where and as placement.h
+// puts it (sharp blocks by default), with the overlay's cards over it (overlay.h), in
+// one of two ways (renderer_choice.h says which costs least here):
 //
 //   software     into the window's own framebuffer (SDL's window surface, an X11
-//                shared-memory image), by the host: each screen row widened once and
-//                copied down for the rows below it, and only the band of rows that
-//                changed drawn and sent to the display (a character moving over a still
-//                screen is a few dozen rows of the window, not all of it)
+//                shared-memory image), by the host: each screen row widened once by
+//                the sharp rule's steps across, then copied into the window rows it
+//                alone covers and mixed with its neighbour into the one at their seam;
+//                only the band of rows that changed drawn and sent to the display (a
+//                character moving over a still screen is a few dozen rows of the
+//                window, not all of it)
 //   accelerated  one of SDL's accelerated renderers (OpenGL): the screen in a streaming
-//                texture, the GPU scaling all of it
+//                texture, enlarged by whole numbers into a target texture with the
+//                nearest pixels, and that one scaled down linearly to the picture's
+//                size, all by the GPU (the two-step sharp drawing of placement.h)
 //
-// Both are sharp at whole-number scales and smooth when the window is smaller than
-// the screen.
+// Both smooth a picture smaller than the screen.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "vpc/hosts/common/overlay.h"
 #include "vpc/hosts/common/placement.h"
 
 namespace vpc {
@@ -34,9 +40,10 @@ class WindowPicture {
   virtual void resized() {}
   // Shows `screen` (320 x 200 colour indices) through `rgb` (256 entries of 8-bit red,
   // green, blue): its rows `first` to `last` where only they changed, or with `whole`
-  // all of it and the black around it.
+  // all of it and the black around it; and `cards` (laid out for this placement) over
+  // it. The host draws whole when the cards change.
   virtual void show(const uint8_t* screen, const uint8_t rgb[256 * 3], const Placement& placement, int first,
-                    int last, bool whole) = 0;
+                    int last, bool whole, const std::vector<OverlayCard>& cards) = 0;
 };
 
 }  // namespace vpc
