@@ -13,8 +13,9 @@
  * sample on the card's voices (paddle.wav, brick.wav, lost.wav) or, on a PC without a
  * card, a tone on the speaker.
  *
- * It reads the font qlix1.fnt, breakout.qlx and the three sounds from its working
- * directory (build/examples). */
+ * Its text is in the library's built-in 8 x 8 font. It reads breakout.qlx and the three
+ * sounds from its own folder (zeq_program_folder(): build/examples, where the build makes
+ * them), whatever the working directory. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -161,7 +162,7 @@ static void play_for(uint32_t us) {
 
 /* A line of text centred on the screen. */
 static void centred(buffer_rec* b, int y, const char* text, int colour) {
-  text_draw(b, 160 - 4 * (int)strlen(text), y, text, colour, BLACK, 0);
+  text_draw(b, 160 - text_width(text) / 2, y, text, colour, BLACK, 0);
 }
 
 static void draw(buffer_rec* b) {
@@ -174,7 +175,7 @@ static void draw(buffer_rec* b) {
   snprintf(line, sizeof line, "SCORE %d", score);
   text_draw(b, FIELD_LEFT - 8, 4, line, WHITE, BLACK, 0);
   snprintf(line, sizeof line, "LIVES %d", lives);
-  text_draw(b, FIELD_RIGHT + 8 - 8 * (int)strlen(line), 4, line, WHITE, BLACK, 0);
+  text_draw(b, FIELD_RIGHT + 8 - text_width(line), 4, line, WHITE, BLACK, 0);
   centred(b, 4, "BREAKOUT", YELLOW);
   if (!served && lives > 0 && bricks_left > 0) centred(b, 120, "SPACE LAUNCHES THE BALL", LIGHT_GREY);
   buff_draw_all_sprites(sprites, b);
@@ -224,6 +225,7 @@ static int game_over(buffer_rec* b, const uint8_t* pal, uint8_t* grey) {
 }
 
 int main(void) {
+  char file[512];
   uint8_t *pal, *grey;
   buffer_rec* picture;
   int i, playing = 1;
@@ -235,16 +237,19 @@ int main(void) {
     return 1;
   }
   sprites = sprite_init(SPRITES, FRAME_BRICK + ROWS);
-  if (text_load_font("qlix1.fnt") != TEXT_FONT_LOADED || sprite_load("breakout.qlx", sprites) != SPRITE_LOAD_OK) {
+  snprintf(file, sizeof file, "%sbreakout.qlx", zeq_program_folder());
+  if (sprite_load(file, sprites) != SPRITE_LOAD_OK) {
     screen_restore_video_mode();
-    puts("qlix1.fnt or breakout.qlx is missing: run it in build/examples.");
+    printf("%s is missing: the build makes it beside the program.\n", file);
     return 1;
   }
   kb_init();
   uclock_init();
   sound_init();
-  for (i = 0; i < 3; ++i)
-    if (sound_load_wav(sound_files[i], &sounds[i]) != WAV_OK) sounds[i] = NULL; /* a tone instead */
+  for (i = 0; i < 3; ++i) {
+    snprintf(file, sizeof file, "%s%s", zeq_program_folder(), sound_files[i]);
+    if (sound_load_wav(file, &sounds[i]) != WAV_OK) sounds[i] = NULL; /* a tone instead */
+  }
   pal = pal_get_default();
   grey = pal_init();
   picture = buff_init(320, 200);
