@@ -220,7 +220,7 @@ static int game_over(buffer_rec* b, const uint8_t* pal, uint8_t* grey) {
         return 1;
       }
     }
-    screen_blit_fs_buffer(b); /* a picture a frame, as in play */
+    screen_blit_fs_buffer(b); /* the same picture again: a copy takes a frame, the loop's pace */
   }
 }
 
@@ -278,8 +278,10 @@ int main(void) {
       playing = 0;
     } else if (lives == 0 || bricks_left == 0) {
       playing = game_over(picture, pal, grey);
-      new_game();
-      last = uclock_read();
+      if (playing) {
+        new_game();
+        last = uclock_read();
+      }
     }
   }
 
