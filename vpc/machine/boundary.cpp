@@ -52,6 +52,10 @@ void poll(Host* host) {
 
 bool poll_due() {
   if (!pc.pump.polled) return true;
+  // Input applied since the last poll is the host's to hear of at once, whatever its clock
+  // says: a page's test holds the machine at such a step's mark, and a machine that makes
+  // up for the time the last hold took would otherwise run past it.
+  if (pc.input.last_applied.time_ns > pc.pump.polled_at) return true;
   if (pc.clock.now - pc.pump.polled_at < kPollIntervalNs) return false;
   return !at_period_speed() || host_nanoseconds() - pc.pump.polled_at_host >= kPollIntervalNs;
 }
