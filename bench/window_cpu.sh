@@ -6,8 +6,8 @@
 # and Left held by turns, two seconds each), how
 # many pictures a second play shows (the machine's picture counter, read from the
 # running process's memory, which does not stop it), and the process's resident
-# memory (VmHWM, its peak) at the end. The window says which renderer it chose
-# (VPC_VERBOSE=1).
+# memory (VmHWM, its peak) at the end. The window says which renderer it chose and
+# where its sound goes (VPC_VERBOSE=1).
 #
 #   bench/window_cpu.sh [BUILD_DIR] [SECONDS]     defaults: build, 10; VPC_SCALE (3) as set
 #   WINDOW=1920x1080 SCREEN=2000x1200x24 bench/window_cpu.sh   the window resized to
@@ -15,7 +15,8 @@
 #
 # Prints one line a state, e.g. "menu: 0.3 % of a core (Xvfb 0.0 %), 18.5 pictures a
 # second", and "resident: 17.9 MiB at most". Other VPC_ settings (VPC_RENDERER,
-# VPC_ASPECT) pass through to the game. Needs Xvfb, xdotool and python3 (openbox for
+# VPC_ASPECT, VPC_SOUND) and SDL's pass through to the game (bench/window_sound.sh
+# compares the sound on and off). Needs Xvfb, xdotool and python3 (openbox for
 # the second run), and reading /proc/PID/mem of a child (root, or ptrace allowed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -154,6 +155,7 @@ run_once() {
   echo "  window: $(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w " x " h }')"
 
   sleep 4  # the logo's fade-in is over: it waits for a key
+  sed -n '/^window: \(sound\|no sound\)/s/^/  /p' "$work/err.txt"  # the sound's driver, or none
   measure "logo waiting"
   xdotool key space
   sleep 3  # the title's fade-in
