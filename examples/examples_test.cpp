@@ -56,6 +56,10 @@ const ExampleRun kRuns[] = {
     {"sound_keys", "sound_keys", "sound_keys", "vbe2", {"playing", "looped", "stopped"}, {}, "sound_keys"},
     // Without a card the keys play tones on the speaker, and the program runs the same.
     {"sound_keys_nosb", "sound_keys", "sound_keys", "nosb", {"playing"}, {}, "sound_keys_nosb"},
+    {"breakout", "breakout", "breakout", "vbe2", {"serve", "play", "over"}, {}, "breakout"},
+    // Without a card its sounds are tones on the speaker, which hold the game up while they
+    // play: the game ends all the same, its sound is the speaker's.
+    {"breakout_nosb", "breakout", "breakout", "nosb", {}, {}, "breakout_nosb"},
 };
 
 void PrintTo(const ExampleRun& run, std::ostream* out) { *out << run.name; }

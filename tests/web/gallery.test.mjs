@@ -55,6 +55,21 @@ test("the index page shows every example with its pictures, its source and a lin
   await page.close();
 });
 
+// A test's hold takes the host's time, which the machine makes up afterwards at full speed:
+// the next hold comes at its step's mark all the same, not some pictures past it.
+test("a held page stops at each step's mark, however long the hold before it was", async () => {
+  const page = await openHeld(browser, `${site.url}clock_timing/index.html?VPC_ASPECT=0`);
+  let pictures = 0;
+  for (const count of [2, 2, 5, 2, 5]) {
+    await new Promise(resolve => setTimeout(resolve, 100));  // held long, as a screenshot's read holds it
+    await page.evaluate(n => window.pds.step("pictures", n), count);
+    await page.waitForFunction(() => window.pds.held);
+    pictures += count;
+    assert.equal(await page.evaluate(() => window.pds.held.pictures), pictures);
+  }
+  await page.close();
+});
+
 describe("every example on its page, driven by its headless script", () => {
   for (const name of examples()) {
     test(name, async () => {
