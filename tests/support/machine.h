@@ -23,6 +23,19 @@ inline vpc::Settings silent_settings(const char* profile = "vbe2", vpc::Speed sp
   return settings;
 }
 
+// A joystick plugged in: its axes X1, Y1, X2, Y2 from -1000 to 1000, its buttons a mask
+// (1, 2, 4, 8).
+inline vpc::JoystickState stick(int x1, int y1, int x2, int y2, uint8_t buttons = 0) {
+  vpc::JoystickState s;
+  s.plugged = true;
+  s.axes[0] = static_cast<int16_t>(x1);
+  s.axes[1] = static_cast<int16_t>(y1);
+  s.axes[2] = static_cast<int16_t>(x2);
+  s.axes[3] = static_cast<int16_t>(y2);
+  s.buttons = buttons;
+  return s;
+}
+
 // Boots a fresh silent machine.
 inline void boot_silent_machine(const char* profile = "vbe2", vpc::Speed speed = vpc::Speed::unthrottled) {
   vpc::machine_boot(silent_settings(profile, speed));

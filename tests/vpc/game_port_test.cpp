@@ -16,16 +16,7 @@ constexpr uint16_t kGamePort = 0x201;
 constexpr uint64_t kUs = 1000;
 constexpr uint64_t kServiceCallNs = 10 * kUs;  // what any BIOS call costs
 
-vpc::JoystickState stick(int x1, int y1, int x2, int y2, uint8_t buttons = 0) {
-  vpc::JoystickState s;
-  s.plugged = true;
-  s.axes[0] = static_cast<int16_t>(x1);
-  s.axes[1] = static_cast<int16_t>(y1);
-  s.axes[2] = static_cast<int16_t>(x2);
-  s.axes[3] = static_cast<int16_t>(y2);
-  s.buttons = buttons;
-  return s;
-}
+using test_support::stick;
 
 // A position's one-shot by the potentiometer's resistance: -1000 is 0 kOhm, 1000 is 100.
 uint64_t expected_ns(int position) { return 24 * kUs + 11 * kUs * static_cast<uint64_t>(position + 1000) / 20; }

@@ -25,16 +25,7 @@ namespace {
 
 constexpr uint64_t kUs = 1000;
 
-vpc::JoystickState stick(int x1, int y1, int x2, int y2, uint8_t buttons = 0) {
-  vpc::JoystickState s;
-  s.plugged = true;
-  s.axes[0] = static_cast<int16_t>(x1);
-  s.axes[1] = static_cast<int16_t>(y1);
-  s.axes[2] = static_cast<int16_t>(x2);
-  s.axes[3] = static_cast<int16_t>(y2);
-  s.buttons = buttons;
-  return s;
-}
+using test_support::stick;
 
 // A position's one-shot in whole microseconds, rounded up: the reads that count it.
 int reads_of(int position) { return static_cast<int>((24000 + 550 * static_cast<uint64_t>(position + 1000) + kUs - 1) / kUs); }
